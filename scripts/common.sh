@@ -1,0 +1,27 @@
+# Shared by run.sh and test.sh: installs what is missing, then configures and
+# builds a tree. Sourced, not run.
+set -euo pipefail
+
+AQUARIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+AQUARIX_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev)
+
+aquarix_install_missing() {
+    local missing=()
+    for p in "${AQUARIX_PACKAGES[@]}" "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# aquarix_build DIR [cmake options...]
+aquarix_build() {
+    local dir="$1"; shift
+    cmake -S "$AQUARIX_ROOT" -B "$AQUARIX_ROOT/$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$AQUARIX_ROOT/$dir"
+}
