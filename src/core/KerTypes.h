@@ -69,3 +69,21 @@ public:
 };
 
 }  // namespace kerno
+
+namespace kerno {
+
+// The expression evaluator's own not-a-number (the FPU's indefinite NaN);
+// kept apart from MissingFloat.
+inline constexpr std::uint64_t ParserNaNBits = 0xFFF8000000000000ull;
+inline double ParserNaN() {
+    double d;
+    std::memcpy(&d, &ParserNaNBits, sizeof d);
+    return d;
+}
+inline bool IsParserNaN(double d) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits == ParserNaNBits;
+}
+
+}  // namespace kerno

@@ -1,0 +1,41 @@
+// What the tables need of an expression parser: table filters and calculated
+// fields compile an expression once, bind its unknown names to database
+// variables and evaluate it per record. The expression library implements
+// this; the database's CreateParser is the one factory.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kerno {
+
+// A word the parser made for a name it did not know; the host writes a
+// record's value into it before each evaluation.
+class TParserVariable {
+public:
+    virtual ~TParserVariable() = default;
+    virtual const std::string& Name() const = 0;
+    // True when the expression uses the word as text (compared with a text).
+    virtual bool IsStringKind() const = 0;
+    virtual void SetNumber(double value) = 0;
+    virtual void SetText(const std::string& value) = 0;
+};
+
+class TKernoParser {
+public:
+    virtual ~TKernoParser() = default;
+    // Compiles (or reuses) the expression and makes it current; -1 for an
+    // empty text. Raises on a parse error, leaving the parser as it was.
+    virtual int AddExpression(const std::string& text) = 0;
+    virtual void ClearExpressions() = 0;
+    // The words generated for unknown names, in word-list order.
+    virtual void GetGeneratedVars(std::vector<TParserVariable*>& list) = 0;
+    // Binds a name to a float the host keeps alive as long as the parser.
+    virtual void DefineVariable(const std::string& name, double* value) = 0;
+    // Runs the current expression; ParserNaN() when there is none.
+    virtual double EvaluateCurrent() = 0;
+    // Truth value of expression `index`; raises when it is not boolean.
+    virtual bool GetAsBoolean(int index) = 0;
+};
+
+}  // namespace kerno
