@@ -1,0 +1,57 @@
+// A text file as the data and settings files see it: comments in braces
+// removed (also across lines), lines trimmed, empty lines dropped, with a
+// cursor and logical lines that run to the next ";".
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kerno {
+
+class TFileContent {
+public:
+    TFileContent() = default;
+    // An empty name or a file that does not exist gives an empty content.
+    explicit TFileContent(const std::string& aFile);
+    static TFileContent FromText(std::string_view text, const std::string& name = {});
+    void Assign(const TFileContent& source) { *this = source; }
+
+    bool Eof() const { return FCurrentLine >= Count(); }
+    // The line under the cursor, and advance; empty at the end.
+    std::string ReadString();
+    // One logical line: lines joined by a line feed and a tab until the text holds ";".
+    std::string ReadLine();
+
+    int CurrentLine() const { return FCurrentLine; }
+    void SetCurrentLine(int line) { FCurrentLine = line < 0 ? 0 : line; }
+    int Count() const { return static_cast<int>(lines_.size()); }
+    const std::string& Line(int i) const { return lines_[static_cast<size_t>(i)]; }
+    // Physical line number (from 1) in the file where line i starts.
+    int SourceLine(int i) const;
+    // Source line of the line read last, for messages.
+    int LastSourceLine() const { return SourceLine(FCurrentLine - 1); }
+    const std::string& FileName() const { return fileName_; }
+    // "file, line N: " prefix for error messages about the line read last.
+    std::string Where() const;
+
+private:
+    void Prepare(std::string_view text);
+
+    std::vector<std::string> lines_;
+    std::vector<int> sourceLines_;
+    std::string fileName_;
+    int FCurrentLine = 0;
+};
+
+// Takes the first field off `line` (separators "," and ";"); a field with a
+// quote character is the text between that quote and the next one of the same
+// kind. `line` keeps what follows the separator, or becomes empty.
+void NextField(std::string& line, std::string& field);
+// The field as written in data and settings files: quoted when it must be;
+// raises "Cannot write this field: " + text when it holds both quote kinds.
+std::string QuoteField(const std::string& text);
+
+// Trims characters up to and including blank at both ends.
+std::string TrimText(std::string_view text);
+
+}  // namespace kerno

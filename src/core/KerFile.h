@@ -1,0 +1,38 @@
+// Text files in and out: decoding of old 8-bit files, and the one way every
+// writer puts a file on disk (temporary file beside the target, flushed, then
+// renamed over it), so a failed or interrupted save never destroys the old file.
+#pragma once
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "core/KerTypes.h"
+
+namespace kerno {
+
+// Raised when a file cannot be read or written; the message names the file.
+class EFileError : public EKernoError {
+public:
+    using EKernoError::EKernoError;
+};
+
+// Whole file as UTF-8. Files that are not valid UTF-8 were written by the
+// older 8-bit programs and are read as Windows-1252. A UTF-8 byte-order mark
+// is dropped. Raises EFileError when the file cannot be opened or read.
+std::string ReadTextFile(const std::string& fileName);
+
+// Text as UTF-8: unchanged when valid UTF-8 (without a leading byte-order
+// mark), otherwise converted from Windows-1252.
+std::string DecodeText(std::string_view bytes);
+bool IsValidUtf8(std::string_view bytes);
+
+// Writes through `write` into a temporary file in the target's folder, flushes
+// it to disk and renames it over `fileName`. When `write` throws or the disk
+// refuses, the temporary file is removed, the target is untouched and the
+// exception passes on (an EFileError for disk failures).
+void SaveFileSafely(const std::string& fileName, const std::function<void(std::ostream&)>& write);
+// Convenience for writers that have the whole text at hand.
+void SaveTextSafely(const std::string& fileName, std::string_view text);
+
+}  // namespace kerno

@@ -1,0 +1,88 @@
+#include "core/FileContent.h"
+
+#include <gtest/gtest.h>
+
+#include "core/KerTypes.h"
+
+using namespace kerno;
+
+namespace {
+std::vector<std::string> LinesOf(const TFileContent& c) {
+    std::vector<std::string> v;
+    for (int i = 0; i < c.Count(); ++i) v.push_back(c.Line(i));
+    return v;
+}
+}  // namespace
+
+TEST(FileContent, CommentsTrimmingAndEmptyLines) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"comment over lines vanishes", "a;\r\n{one\r\ntwo}\r\nb;\r\n", {"a;", "b;"}},
+        {"text around a comment joins", "ab{x\ny}cd\n", {"abcd"}},
+        {"comment after text keeps the text", "  x,1; {note}  \n", {"x,1;"}},
+        {"unterminated comment runs to the end", "a\n{open\nb\n", {"a"}},
+        {"blank lines dropped, LF and CRLF", "\n  \r\n\tz \n", {"z"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LinesOf(TFileContent::FromText(c.text)), c.lines) << c.name;
+}
+
+TEST(FileContent, LogicalLinesJoinUntilSemicolon) {
+    auto c = TFileContent::FromText("header\nm,Memo,first\n   second;\nx,1;\nno end");
+    EXPECT_EQ(c.ReadString(), "header");
+    EXPECT_EQ(c.ReadLine(), "m,Memo,first\n\tsecond;");
+    EXPECT_EQ(c.LastSourceLine(), 3);
+    EXPECT_EQ(c.ReadLine(), "x,1;");
+    EXPECT_EQ(c.ReadLine(), "no end");
+    EXPECT_TRUE(c.Eof());
+    EXPECT_EQ(c.ReadLine(), "");
+}
+
+TEST(FileContent, MissingFileIsEmpty) {
+    EXPECT_EQ(TFileContent("").Count(), 0);
+    EXPECT_EQ(TFileContent("/nonexistent/file.dat").Count(), 0);
+    EXPECT_THROW(TFileContent("/"), EKernoError);
+}
+
+TEST(FileContent, NextFieldSplitsAndUnquotes) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"a,b;", {"a", "b"}},
+        {"50-00-0,7,X,3.5;", {"50-00-0", "7", "X", "3.5"}},
+        {"'a,b;c',\"it's\";", {"a,b;c", "it's"}},
+        {" keep blanks ,x;", {" keep blanks ", "x"}},
+        {"pre'quoted'post,x;", {"quoted", "x"}},
+        {"a,,b;", {"a", "", "b"}},
+        {"'unterminated", {"unterminated"}},
+        {"last", {"last"}},
+    };
+    for (const auto& c : cases) {
+        std::string line = c.line, field;
+        std::vector<std::string> got;
+        while (!line.empty()) {
+            NextField(line, field);
+            got.push_back(field);
+        }
+        EXPECT_EQ(got, c.fields) << c.line;
+    }
+}
+
+TEST(FileContent, QuoteFieldRoundTripsThroughNextField) {
+    for (std::string text : {"plain", "a,b", "semi;colon", "it's", "say \"hi\"", ""}) {
+        std::string line = QuoteField(text) + ";", field;
+        NextField(line, field);
+        EXPECT_EQ(field, text);
+    }
+    EXPECT_EQ(QuoteField("a,b"), "'a,b'");
+    EXPECT_EQ(QuoteField("it's"), "\"it's\"");
+    try {
+        QuoteField("both ' and \"");
+        FAIL();
+    } catch (const EKernoError& e) {
+        EXPECT_STREQ(e.what(), "Cannot write this field: both ' and \"");
+    }
+}
