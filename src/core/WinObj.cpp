@@ -31,8 +31,9 @@ const void* TFlexArray::Items(int Index) const {
     return FMemory.data() + static_cast<std::size_t>(Index) * FElementSize;
 }
 
-void TFlexArray::CheckFits(std::size_t size) const {
+void TFlexArray::CheckFits(std::size_t size, std::size_t alignment) const {
     if (size > FElementSize) throw EFlexArrayException("Element of array too small for the requested type");
+    if (FElementSize % alignment != 0) throw EFlexArrayException("Element of array not aligned for the requested type");
 }
 
 void TFlexArray::SetCapacity(int NewCapacity) {

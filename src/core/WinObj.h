@@ -28,17 +28,18 @@ public:
     // outside 0..Capacity-1.
     void* Items(int Index);
     const void* Items(int Index) const;
-    // Typed view of element Index; T must fit in one element.
+    // Typed view of element Index; T must fit in one element, and the
+    // element size must keep every element aligned for T.
     template <class T>
     T& Item(int Index) {
         static_assert(std::is_trivially_copyable_v<T>);
-        CheckFits(sizeof(T));
+        CheckFits(sizeof(T), alignof(T));
         return *static_cast<T*>(Items(Index));
     }
     template <class T>
     const T& Item(int Index) const {
         static_assert(std::is_trivially_copyable_v<T>);
-        CheckFits(sizeof(T));
+        CheckFits(sizeof(T), alignof(T));
         return *static_cast<const T*>(Items(Index));
     }
 
@@ -56,7 +57,7 @@ public:
 
 protected:
     std::byte* Element(int Index) { return FMemory.data() + static_cast<std::size_t>(Index) * FElementSize; }
-    void CheckFits(std::size_t size) const;
+    void CheckFits(std::size_t size, std::size_t alignment) const;
 
     int FCapacity = 0;
     std::uint16_t FElementSize;
@@ -136,7 +137,7 @@ public:
     void Reorder() override;
 
 protected:
-    bool IsOrdered() const override { return FKeyCol >= 0; }
+    bool IsOrdered() const override { return FKeyCol >= 0 && TSortedArray::IsOrdered(); }
 
 private:
     int FKeyCol = -1;

@@ -2,9 +2,7 @@
 // by reflecting one member through the centroid of a random subset of others.
 // The caller evaluates; the search only reads and writes parameters.
 #pragma once
-#include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 

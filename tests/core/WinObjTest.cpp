@@ -50,6 +50,9 @@ TEST(FlexArray, IndexOutsideCapacityRaisesWithTheIndex) {
     EXPECT_THROW(TFlexArray(-1, 4), EFlexArrayException);
     EXPECT_THROW(TFlexArray(1, 0), EFlexArrayException);
     EXPECT_THROW(arr.Item<long double>(0), EFlexArrayException);
+    TFlexArray odd(2, 12);
+    EXPECT_NO_THROW(odd.Item<float>(1));
+    EXPECT_THROW(odd.Item<double>(1), EFlexArrayException);
 }
 
 TEST(FlexArray, DefaultFillsOnlyNewElementsAndShrinkKeepsTheFirst) {

@@ -90,6 +90,16 @@ TEST(CRSPopulation, ResetWritesARandomPointIntoTheBoxAndMemberZero) {
     EXPECT_EQ(s.BestPar(0), 0);
     EXPECT_EQ(s.GetCurrentMinParam(0), 1e30);
     EXPECT_EQ(s.GetCurrentMaxParam(0), -1e30);
+
+    for (int n = 0; n < 70; ++n) {
+        s.Gof = n;
+        s.Convergence();
+    }
+    EXPECT_EQ(s.Iter(), 70);
+    s.SetNVase(10);
+    EXPECT_EQ(s.VaseSize(), 30);
+    EXPECT_EQ(s.Iter(), 0);
+    EXPECT_EQ(s.BestGof(), 0);
 }
 
 TEST(CRSReflection, ValuesNearOrBeyondABoundLandInItsMargin) {

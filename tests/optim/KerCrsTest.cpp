@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -65,6 +67,15 @@ TEST(KerCRS, DrivesModelFieldsAndFindsTheOptimum) {
     EXPECT_EQ(lo, 0.5f);
     EXPECT_EQ(hi, 4);
     EXPECT_THROW(crs.GetParamName(2), EKernoError);
+
+    std::string log = (std::filesystem::temp_directory_path() / "kercrs_header_test.txt").string();
+    crs.SetFileName(log);
+    crs.SetFileName("");
+    std::ifstream in(log);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_EQ(header, "iter\tWeight a\tDistPower\tgoodness-of-fit");
+    std::filesystem::remove(log);
 
     crs.SetMinimize(false);
     crs.SetNVase(10);
