@@ -118,4 +118,11 @@ double TSingleDiscrete::Convergence() {
     return result;
 }
 
+std::unique_ptr<TKerCRSObj> NewCRSFor(TKernoParList aParCollection, double* aGof) {
+    if (aParCollection.empty()) return nullptr;
+    if (aParCollection.size() == 1 && dynamic_cast<const TDoublePar*>(aParCollection.front().get()) == nullptr)
+        return std::make_unique<TSingleDiscrete>(std::move(aParCollection), aGof);
+    return std::make_unique<TKerCRSObj>(std::move(aParCollection), aGof);
+}
+
 }  // namespace kerno

@@ -112,4 +112,8 @@ private:
     std::unordered_map<std::int32_t, float> FTried;
 };
 
+// The search for a parameter list: none for an empty list, a TSingleDiscrete
+// when the only parameter is whole-valued, else a TKerCRSObj.
+std::unique_ptr<TKerCRSObj> NewCRSFor(TKernoParList aParCollection, double* aGof);
+
 }  // namespace kerno

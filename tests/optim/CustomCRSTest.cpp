@@ -1,6 +1,9 @@
 #include "optim/CustomCRS.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cmath>
@@ -307,4 +310,37 @@ TEST(CRSLog, UnwritableLogRaisesAClearErrorAndTheSearchGoesOn) {
     TBoxSearch full(1, 0, 1);
     EXPECT_THROW(full.SetFileName("/dev/full"), EKernoError);
     EXPECT_EQ(full.FileName(), "");
+}
+
+TEST(CRSLog, AWriteFailingMidRunKeepsTheEvaluation) {
+    // A file size limit makes the log fill up after a few lines.
+    std::string path = TempPath("crs_log_full_test.txt");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    TBoxSearch s(2, -2, 2, 5);
+    s.SetFileName(path);
+    int failedAt = -1;
+    for (int n = 0; n < 30 && failedAt < 0; ++n) {
+        s.Gof = Bowl(s.Value);
+        try {
+            s.Convergence();
+        } catch (const EKernoError& e) {
+            failedAt = n;
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_GT(failedAt, 0);
+    EXPECT_EQ(s.Iter(), failedAt + 1);  // the failing evaluation was recorded
+    EXPECT_EQ(s.FileName(), "");        // and logging stopped
+    s.Gof = Bowl(s.Value);
+    EXPECT_NO_THROW(s.Convergence());
+    std::filesystem::remove(path);
 }

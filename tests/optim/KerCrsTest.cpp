@@ -144,3 +144,27 @@ TEST(SingleDiscrete, ACachedResultIsTheOneFirstEvaluated) {
     EXPECT_EQ(crs.BestPar(0), 1);
     EXPECT_EQ(crs.BestGof(), 2);
 }
+
+TEST(KerCRS, NewCRSForChoosesTheDiscreteSearchForOneWholeParameter) {
+    double w = 0, gof = 0;
+    std::int32_t nn = 0;
+    std::uint8_t method = 0;
+    EXPECT_EQ(NewCRSFor({}, &gof), nullptr);
+
+    TKernoParList one;
+    one.push_back(std::make_unique<TIntegerPar>(&nn, "NNearestPoints", 10, 1));
+    auto discrete = NewCRSFor(std::move(one), &gof);
+    EXPECT_NE(dynamic_cast<TSingleDiscrete*>(discrete.get()), nullptr);
+
+    TKernoParList weight;
+    weight.push_back(std::make_unique<TDoublePar>(&w, "Weight a", 1, 0));
+    auto plain = NewCRSFor(std::move(weight), &gof);
+    EXPECT_EQ(dynamic_cast<TSingleDiscrete*>(plain.get()), nullptr);
+
+    TKernoParList two;
+    two.push_back(std::make_unique<TIntegerPar>(&nn, "NNearestPoints", 10, 1));
+    two.push_back(std::make_unique<TBytePar>(&method, "DistanceMethod", 3, 0));
+    auto both = NewCRSFor(std::move(two), &gof);
+    EXPECT_EQ(dynamic_cast<TSingleDiscrete*>(both.get()), nullptr);
+    EXPECT_EQ(both->GetCount(), 2);
+}
