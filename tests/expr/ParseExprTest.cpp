@@ -4,10 +4,15 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/KerRandom.h"
+
+#ifndef AQUARIX_FUZZ_ROUNDS
+#define AQUARIX_FUZZ_ROUNDS 4000
+#endif
 
 namespace kerno {
 namespace {
@@ -520,6 +525,47 @@ TEST(ExpressionParser, FactoryGivesAWorkingParser) {
     EXPECT_TRUE(parser->GetAsBoolean(idx));
     x = 2;
     EXPECT_FALSE(parser->GetAsBoolean(idx));
+}
+
+}  // namespace
+}  // namespace kerno
+
+namespace kerno {
+namespace {
+
+// Typed input is untrusted: any jumble of the language's pieces compiles or
+// raises an engine error, and what compiles evaluates (or raises) again.
+TEST(ExpressionParser, RandomTextsNeverCrash) {
+    static const char* const pieces[] = {
+        "1", "2.5", "0", "1e308", "-", "+", "*", "/", "^", "!", "%", "(", ")", ",", ";", "'a'", "'b,a'",
+        "x", "y", "s", "sqrt", "max", "if", "not", "and", "div", "mod", "in", ":=", "++", "--", "<", ">=",
+        "=", "<>", "$ff", "$", "nan", "pi", "random", "len", "'", " ", "&", "|", ".", "e", "~", "isnan"};
+    constexpr int pieceCount = sizeof pieces / sizeof pieces[0];
+    std::mt19937 gen(12345);
+    std::uniform_int_distribution<int> pick(0, pieceCount - 1), length(1, 12);
+    TExpressionParser p;
+    double x = 2;
+    std::string s = "a";
+    p.DefineVariable("x", &x);
+    p.DefineStringVariable("s", &s);
+    p.DefineStringFunction("len", "length", [](const std::string& a, const std::string&) {
+        return static_cast<double>(a.size());
+    });
+    int compiled = 0;
+    for (int round = 0; round < AQUARIX_FUZZ_ROUNDS; ++round) {
+        std::string text;
+        for (int n = length(gen); n > 0; --n) text += pieces[pick(gen)];
+        try {
+            if (p.AddExpression(text) >= 0) {
+                ++compiled;
+                p.EvaluateCurrent();
+                p.EvaluateCurrent();
+            }
+        } catch (const EKernoError&) {
+        }
+        if (round % 500 == 0) p.ClearExpressions();
+    }
+    EXPECT_GT(compiled, 0);
 }
 
 }  // namespace
