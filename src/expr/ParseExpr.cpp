@@ -53,6 +53,16 @@ void TCustomExpressionParser::CheckSeparator(char AValue) const {
                                " cannot be used as a separator");
 }
 
+void TCustomExpressionParser::SetHexChar(char AValue) {
+    const auto u = static_cast<unsigned char>(AValue);
+    if (u <= ' ' || u >= 0x80 || (AValue >= '0' && AValue <= '9') || (AValue >= 'a' && AValue <= 'z') ||
+        (AValue >= 'A' && AValue <= 'Z') || AValue == '_' || AValue == '\'' || AValue == FDecimSeparator ||
+        AValue == FArgSeparator)
+        throw EParserException("Error in math expression: " + std::string(1, AValue) +
+                               " cannot be used as the hexadecimal mark");
+    FHexChar = AValue;
+}
+
 void TCustomExpressionParser::SetArgSeparator(char AValue) {
     CheckSeparator(AValue);
     ReplaceFunction(std::string(1, FArgSeparator), std::make_unique<TComma>(std::string(1, AValue)));
@@ -148,11 +158,13 @@ void TCustomExpressionParser::DefineStringVariable(const std::string& AVarName, 
 
 void TCustomExpressionParser::DefineFunction(const std::string& AFunctName, const std::string& ADescription,
                                              int NArguments, TDoubleFunc AFuncAddress) {
+    if (!AFuncAddress) throw EParserException("Error in math expression: " + AFunctName + " has no routine");
     AddReplaceExprWord(std::make_unique<TFunction>(AFunctName, ADescription, AFuncAddress, NArguments));
 }
 
 void TCustomExpressionParser::DefineStringFunction(const std::string& AFunctName, const std::string& ADescription,
                                                    TStringFunc AFuncAddress) {
+    if (!AFuncAddress) throw EParserException("Error in math expression: " + AFunctName + " has no routine");
     AddReplaceExprWord(
         std::make_unique<TSimpleStringFunction>(AFunctName, ADescription, AFuncAddress, nullptr, nullptr));
 }

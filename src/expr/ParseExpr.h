@@ -37,7 +37,7 @@ public:
     ~TCustomExpressionParser() override;
 
     char HexChar() const { return FHexChar; }
-    void SetHexChar(char AValue) { FHexChar = AValue; }
+    void SetHexChar(char AValue);
     char ArgSeparator() const { return FArgSeparator; }
     // Replaces the separator word; a separator equal to the decimal
     // separator moves the latter out of the way.

@@ -277,6 +277,11 @@ TEST(ExpressionParser, SwappedSeparators) {
     EXPECT_EQ(p.Evaluate("max(2.5, 1)"), 2.5);
     EXPECT_THROW(p.SetArgSeparator('+'), EParserException);
     EXPECT_THROW(p.SetArgSeparator('a'), EParserException);
+
+    p.SetHexChar('#');
+    EXPECT_EQ(p.Evaluate("#1f"), 31);
+    EXPECT_EQ(p.GetAsHexadecimal(p.AddExpression("#1f")), "#1F");
+    EXPECT_THROW(p.SetHexChar('x'), EParserException);
 }
 
 TEST(ExpressionParser, FoldingShrinksTheListAndKeepsBooleans) {
@@ -354,6 +359,8 @@ TEST(ExpressionParser, RedefiningAWordPatchesStoredLists) {
         EXPECT_STREQ(e.what(), "Error in math expression: Cannot replace variable/function NFuntionArg doesn't match");
     }
     EXPECT_EQ(p.GetResults(f), 30);
+    EXPECT_THROW(p.DefineFunction("none", "", 1, nullptr), EParserException);
+    EXPECT_THROW(p.DefineFunction("many", "", 16, [](TExpressionRec* r) { r->Res = 0; }), EParserException);
     EXPECT_THROW(p.ReplaceFunction("twice", nullptr), EParserException);
     p.ClearExpressions();
     p.ReplaceFunction("twice", nullptr);
