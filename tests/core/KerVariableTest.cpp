@@ -256,6 +256,11 @@ TEST(Protected, CipherRoundTripAndForms) {
                  {"#1", false},    {"#", false},   {"# 00", false}, {"#a0", false}};
     for (const auto& c : cases) EXPECT_EQ(IsEncrypted(c.text), c.want) << c.text;
     EXPECT_THROW(DecryptBytes("abc"), EKernoError);
+
+    // Texts protected by the older 8-bit programs come back as UTF-8.
+    const std::uint8_t latin[] = {0xE9, 't', 0xE9};
+    EXPECT_EQ(DecryptText(EncryptBytes(latin, sizeof latin)), "\u00e9t\u00e9");
+    EXPECT_EQ(DecryptText(EncryptText("\u00b5g/l ", 3)), "\u00b5g/l");
 }
 
 TEST(Protected, ValuesKeepTheirPlainTextHidden) {
