@@ -19,6 +19,7 @@ void SetDefaultMethods(TKernoModel& m) {
 
 void InstallModelFilter(TKernoTable& table, TKernoModel& aModel) {
     table.SetTableFilter(nullptr);
+    aModel.FInstalledFilter = nullptr;
     aModel.UpdateSelection();
     if (aModel.FSelection.empty()) return;
     auto filter = std::make_unique<TTableFilter>("", &table);
@@ -28,16 +29,28 @@ void InstallModelFilter(TKernoTable& table, TKernoModel& aModel) {
         if (sv->GetFilterVar(name, location)) filter->DefineVariable(name, location);
     }
     filter->SetExpression(aModel.FSelection);
+    aModel.FInstalledFilter = filter.get();
     table.SetTableFilter(std::move(filter));
 }
 
-TKernoModel::TKernoModel(TModelHost& host) : FHost(host) {
-    FHost.SetModelDefaults(*this);
+TKernoTable& TKernoModel::Table() const {
+    TKernoTable* table = FHost.CaseTable();
+    if (!table) throw EKernoError("The database has no case table");
+    return *table;
 }
 
-TKernoModel::~TKernoModel() = default;
+void TKernoModel::ReleaseFilter() {
+    if (!FInstalledFilter) return;
+    TKernoTable* table = FHost.CaseTable();
+    if (table && table->TableFilter() == FInstalledFilter) table->SetTableFilter(nullptr);
+    FInstalledFilter = nullptr;
+}
 
-void TKernoModel::SetDefaults() { FHost.SetModelDefaults(*this); }
+TKernoModel::TKernoModel(TModelHost& host) : FHost(host) { FHost.ApplyModelDefaults(*this); }
+
+TKernoModel::~TKernoModel() { ReleaseFilter(); }
+
+void TKernoModel::SetDefaults() { FHost.ApplyModelDefaults(*this); }
 
 void TKernoModel::SetChangedselection(bool value) {
     FChangedSelection = value;
@@ -116,6 +129,7 @@ void TKernoModel::Assign(const TKernoModel& m) {
 }
 
 void TKernoModel::ResetModel() {
+    ReleaseFilter();
     SelCases.clear();
     SelectedCases.clear();
     FCaseStore.clear();
@@ -144,7 +158,7 @@ void TKernoModel::SelectCases() {
     SelCases.clear();
     SelectedCases.clear();
     FCaseStore.clear();
-    TKernoTable& table = FHost.CaseTable();
+    TKernoTable& table = Table();
     table.SetFiltered(false);
     for (auto* cv : ConditionalVars) cv->Reset();
 
@@ -181,21 +195,21 @@ void TKernoModel::SelectCases() {
         for (auto* cv : ConditionalVars) cv->AddValu(cv->FDum);
     }
     ApplyFilterToCases();
-    FHost.WriteDebug("SelCases:");
+    FHost.WriteModelDebug("SelCases:");
     for (const auto* c : SelectedCases)
-        FHost.WriteDebug(std::to_string(c->GetID()) + " - " + (c->FSelected ? "1" : "0"));
+        FHost.WriteModelDebug(std::to_string(c->GetID()) + " - " + (c->FSelected ? "1" : "0"));
     // Clears this model's flag: the selection just made is its own.
     FChangedSelection = false;
 }
 
 bool TKernoModel::PassesFilter(std::int32_t id) {
-    TKernoTable& table = FHost.CaseTable();
+    TKernoTable& table = Table();
     TTableFilter* filter = table.TableFilter();
     return !filter || filter->HasID(id);
 }
 
 void TKernoModel::ApplyFilterToCases() {
-    TKernoTable& table = FHost.CaseTable();
+    TKernoTable& table = Table();
     if (FSelection.empty() && table.Filter().empty()) return;
     table.SetFiltered(true);
     for (auto* c : SelectedCases) c->FSelected = PassesFilter(c->GetID());
@@ -245,7 +259,7 @@ int TKernoModel::NumberOfNearestCases(int K) const {
     return kerno::NumberOfNearestCases(SelectedCases, FNSelectedCases, K);
 }
 
-double TKernoModel::GetCriticalDissimil() { return CriticalDissimil(SelectedCases, CritDissimPerc); }
+double TKernoModel::GetCriticalDissimil() { return kerno::CriticalDissimil(SelectedCases, CritDissimPerc); }
 
 int TKernoModel::GetMaxCasesCount(double aDissim) { return MaxCasesCount(SelectedCases, aDissim); }
 

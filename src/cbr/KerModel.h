@@ -25,12 +25,13 @@ public:
     virtual ~TModelHost() = default;
     virtual TAdvancedOptions& AdvancedOptions() = 0;
     // Default method settings into the model (and options for the current one).
-    virtual void SetModelDefaults(TKernoModel& aModel) = 0;
+    virtual void ApplyModelDefaults(TKernoModel& aModel) = 0;
     // Installs the model's selection as the case table's filter.
     virtual void UseModel(TKernoModel& aModel) = 0;
-    virtual TKernoTable& CaseTable() = 0;
+    // The "Records" table; null before the database is built.
+    virtual TKernoTable* CaseTable() = 0;
     virtual TRegressionCore& RegressionCore() = 0;
-    virtual void WriteDebug(const std::string&) {}
+    virtual void WriteModelDebug(const std::string&) {}
 };
 
 // The method settings every new model starts with.
@@ -120,6 +121,11 @@ public:
     TOCollection<TResponseVar> ResponseVars;
 
 private:
+    friend void InstallModelFilter(TKernoTable& table, TKernoModel& aModel);
+    TKernoTable& Table() const;
+    // Takes the filter this model installed off the case table: it refers to
+    // the criteria's mean values, which die with them.
+    void ReleaseFilter();
     void ApplyFilterToCases();
     bool PassesFilter(std::int32_t id);
     void SetCrossValCase(const TSelectedCase& aCase, bool& criteriaChanged);
@@ -128,6 +134,7 @@ private:
     int NResponses() const { return ResponseVars.Count(); }
 
     TModelHost& FHost;
+    const void* FInstalledFilter = nullptr;
     std::vector<double> FTargets, FCaseValues, FRegY;
 };
 

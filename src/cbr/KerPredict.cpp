@@ -154,7 +154,7 @@ double TKernoModel::CrossValidation() {
 }
 
 void TKernoModel::SetCrossValCase(const TSelectedCase& aCase, bool& criteriaChanged) {
-    TKernoTable& table = FHost.CaseTable();
+    TKernoTable& table = Table();
     const bool wasFiltered = table.Filtered();
     table.SetFiltered(false);
     for (auto* cv : ConditionalVars) {
@@ -171,7 +171,7 @@ void TKernoModel::SetCrossValCase(const TSelectedCase& aCase, bool& criteriaChan
 
 void TKernoModel::LeaveOneOut() {
     FNCorrect = TConfusion{};
-    TKernoTable& table = FHost.CaseTable();
+    TKernoTable& table = Table();
     // Neighbours must satisfy the criteria too: the flags start from the
     // filter rather than from "all selected".
     for (auto* c : SelCases) c->FSelected = true;

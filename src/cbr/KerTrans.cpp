@@ -59,12 +59,4 @@ double InvTrans(TKerTransform transform, double y) {
     }
 }
 
-std::string TransformDisplayName(TKerTransform transform) {
-    static const char* const names[] = {
-        "No transformation", "Logarithmic", "Log(x+1)",           "Log Percentage", "Inverse",
-        "Inverse(x+1)",      "SquareRoot",  "Angular Percentage", "Angular",
-    };
-    return transform < trLast ? names[transform] : "";
-}
-
 }  // namespace kerno

@@ -1,4 +1,5 @@
 #include "cbr/KerTrans.h"
+#include "core/KerAbstr.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(Transformations, ValuesAndClamps) {
         {TrAngular, -0.1, M},
     };
     for (const auto& c : cases)
-        ExpectSame(c.want, Trans(c.tr, c.x), TransformDisplayName(c.tr) + " of " + std::to_string(c.x));
+        ExpectSame(c.want, Trans(c.tr, c.x), TransformName(c.tr) + " of " + std::to_string(c.x));
 }
 
 TEST(Transformations, InverseEdges) {
@@ -70,14 +71,14 @@ TEST(Transformations, MissingStaysMissingAndRoundTrip) {
         EXPECT_TRUE(IsMissingFloat(InvTrans(t, M))) << tr;
         for (double x : inside) {
             if (t == TrAngular && x > 1) continue;
-            ExpectSame(x, InvTrans(t, Trans(t, x)), TransformDisplayName(t) + " round trip");
+            ExpectSame(x, InvTrans(t, Trans(t, x)), TransformName(t) + " round trip");
         }
     }
 }
 
 TEST(Transformations, DisplayNamesInOrder) {
-    EXPECT_EQ(TransformDisplayName(TrNone), "No transformation");
-    EXPECT_EQ(TransformDisplayName(TrLogPlus), "Log(x+1)");
-    EXPECT_EQ(TransformDisplayName(TrAngular), "Angular");
-    EXPECT_EQ(TransformDisplayName(trLast), "");
+    EXPECT_EQ(TransformName(TrNone), "No transformation");
+    EXPECT_EQ(TransformName(TrLogPlus), "Log(x+1)");
+    EXPECT_EQ(TransformName(TrAngular), "Angular");
+    EXPECT_EQ(TransformName(trLast), "");
 }
