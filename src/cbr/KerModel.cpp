@@ -29,6 +29,10 @@ void InstallModelFilter(TKernoTable& table, TKernoModel& aModel) {
         if (sv->GetFilterVar(name, location)) filter->DefineVariable(name, location);
     }
     filter->SetExpression(aModel.FSelection);
+    // A filter that cannot be evaluated would silently reject every case.
+    if (!filter->Compiled()) throw EKernoError(filter->ParseError());
+    if (!filter->Bound())
+        throw EKernoError("The selection \"" + aModel.FSelection + "\" uses a name that is not a variable");
     aModel.FInstalledFilter = filter.get();
     table.SetTableFilter(std::move(filter));
 }
