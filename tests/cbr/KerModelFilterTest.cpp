@@ -44,7 +44,7 @@ std::map<double, double> PredictionByObserved(const TResponseVar& rv) {
 
 TEST(ModelFilter, CriteriaSelectCasesAndUnselectedComeFirst) {
     auto db = Base();
-    TKernoModel& m = PlainModel(*db, "3");
+    TKernoModel& m = PlainModel(*db, "3.5");
     auto crit = TSelectionVar::CreateRelative(db->Var("x"), loAnd, 3, 2);
     crit->FChangeInCrossVal = false;
     m.AddSelectionVar(std::move(crit));
