@@ -97,3 +97,22 @@ TEST(ModelFilter, FixedCriterionAlsoBindsTheNeighbours) {
     EXPECT_EQ(p.count(10), 0u);  // never left out, never a neighbour
     EXPECT_NEAR(p.at(4), (1.0 / 3 * 1 + 0.5 * 2 + 1 * 3) / (1.0 / 3 + 0.5 + 1), 1e-12);
 }
+
+TEST(ModelFilter, UnusableSelectionIsReportedNotSilentlyEmpty) {
+    auto db = Base();
+    TKernoModel& m = PlainModel(*db, "3");
+    auto bad = TSelectionVar::CreateLike();
+    bad->FCondition = "nosuchvar > 2";
+    m.AddSelectionVar(std::move(bad));
+    try {
+        m.Wap();
+        FAIL() << "no error";
+    } catch (const EKernoError& e) {
+        EXPECT_NE(std::string(e.what()).find("nosuchvar > 2"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(db->Records()->TableFilter(), nullptr);
+    EXPECT_FALSE(m.HasPrediction());
+
+    m.SelectionVars[0]->FCondition = "x >";
+    EXPECT_THROW(m.Wap(), EKernoError);
+}
