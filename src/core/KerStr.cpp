@@ -6,12 +6,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
-#include <random>
 #include <vector>
 
 #include "core/FileContent.h"
 #include "core/KerFile.h"
+#include "core/KerRandom.h"
 #include "core/KerTypes.h"
 #include "platform/Platform.h"
 
@@ -267,13 +266,7 @@ std::string ValidName(std::string_view name) {
     return out;
 }
 
-int CipherRandom(int n) {
-    static std::mutex m;
-    static std::mt19937 gen{std::random_device{}()};
-    if (n <= 0) return 0;
-    std::lock_guard<std::mutex> lock(m);
-    return std::uniform_int_distribution<int>(0, n - 1)(gen);
-}
+int CipherRandom(int n) { return RandomInt(n); }
 
 bool IsEncrypted(std::string_view text) {
     int marker = 0;

@@ -93,6 +93,11 @@ std::string TStringValue::GetAsEncrypted() const {
     return EncryptText(FValue, padding);
 }
 
+void TStringValue::SetAsEncryptedText(const std::string& text) {
+    TMemoValue::SetAsEncryptedText(text);
+    if (!FValue.empty() && !FParent->IsCategoryView()) FParent->CheckCategory(FValue);
+}
+
 std::string TDoubleValue::ValueText() const { return FormatGeneral(10, FValue); }
 
 void TDoubleValue::SetValueText(const std::string& text) {

@@ -35,6 +35,8 @@ public:
     void SetFloatValue(double x) override;
     // Padded with blanks so that the length does not give the category away.
     std::string GetAsEncrypted() const override;
+    // A protected category is still a category of the parent.
+    void SetAsEncryptedText(const std::string& text) override;
 };
 
 class TOrdinalValue : public TStringValue {
