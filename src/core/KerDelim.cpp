@@ -7,6 +7,8 @@
 
 #include "core/FileContent.h"
 #include "core/KerFile.h"
+#include "core/KerStr.h"
+#include "platform/Platform.h"
 
 namespace kerno {
 
@@ -220,6 +222,78 @@ std::vector<std::string> ShortNames(const std::vector<std::string>& validNames) 
         result[i] = mine.substr(0, 8 - number.size()) + number;
     }
     return result;
+}
+
+TValType ProposeColumnType(const std::vector<TDelimRow>& rows, size_t firstRow, size_t column,
+                           const std::string& missingValue) {
+    for (size_t r = firstRow; r < rows.size(); ++r) {
+        const auto& cells = rows[r].Cells;
+        if (column >= cells.size()) continue;
+        const std::string& cell = cells[column];
+        if (cell == missingValue) continue;
+        std::string t = TrimText(cell);
+        if (t.empty()) continue;
+        bool nan = t.size() == 3 && (t[0] | 0x20) == 'n' && (t[1] | 0x20) == 'a' && (t[2] | 0x20) == 'n';
+        return nan || ParseDouble(t) ? vt_float : vt_string;
+    }
+    return vt_float;
+}
+
+namespace {
+
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TDelimDialogs>& InstalledDialogs() {
+    static std::unique_ptr<TDelimDialogs> dialogs = std::make_unique<TDelimDialogs>();
+    return dialogs;
+}
+
+}  // namespace
+
+TUnknownVarChoice TDelimDialogs::AskUnknownVariable(const std::string& name) {
+    static const char* const kChoices[] = {"Add variable", "Rename variable", "Skip this variable",
+                                           "Add all new variables", "Skip all new variables"};
+    auto answer = Platform().InputBox("Warning Unknown Variable", "Unknown variable: " + name, kChoices[0]);
+    if (!answer) return TUnknownVarChoice::Cancel;
+    std::string a = TrimText(*answer);
+    for (int i = 0; i < 5; ++i)
+        if (SameText(a, kChoices[i])) return static_cast<TUnknownVarChoice>(i);
+    return TUnknownVarChoice::Cancel;
+}
+
+std::optional<TNewVariableAnswer> TDelimDialogs::NewVariable(const std::string& name, TValType proposed,
+                                                             const std::vector<std::string>& tables) {
+    auto answer = Platform().InputBox("Enter new variable", "Variable", name);
+    if (!answer || TrimText(*answer).empty()) return std::nullopt;
+    TNewVariableAnswer a;
+    a.Name = TrimText(*answer);
+    a.Type = proposed;
+    // The "Records" table, which comes last, holds what belongs to a case.
+    a.Table = static_cast<int>(tables.size()) - 1;
+    return a;
+}
+
+std::optional<std::string> TDelimDialogs::RenameVariable(const std::string& name, const std::vector<std::string>&) {
+    auto answer = Platform().InputBox("Rename variable", "Variable: " + name + "\nRename to", "");
+    if (!answer || TrimText(*answer).empty()) return std::nullopt;
+    return TrimText(*answer);
+}
+
+TDelimDialogs& DelimDialogs() { return *InstalledDialogs(); }
+
+std::unique_ptr<TDelimDialogs> InstallDelimDialogs(std::unique_ptr<TDelimDialogs> dialogs) {
+    if (!dialogs) dialogs = std::make_unique<TDelimDialogs>();
+    std::swap(dialogs, InstalledDialogs());
+    return dialogs;
 }
 
 }  // namespace kerno

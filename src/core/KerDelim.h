@@ -2,9 +2,13 @@
 // packages write it: splitting into rows and cells, the cells the exporter
 // writes, and the short (SPSS) column names.
 #pragma once
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/KerTypes.h"
 
 namespace kerno {
 
@@ -42,5 +46,44 @@ std::string DelimCell(std::string_view text, char delimiter);
 // Short column names of at most 8 characters for the identifier forms of the
 // variables in list order (see ShortName).
 std::vector<std::string> ShortNames(const std::vector<std::string>& validNames);
+
+// The proposed type of a column with unknown name: go down the data rows to
+// the first cell that is neither empty nor the missing-value text; Float when
+// it reads as a number (or "nan"), else String; Float for a column of empty cells.
+TValType ProposeColumnType(const std::vector<TDelimRow>& rows, size_t firstRow, size_t column,
+                           const std::string& missingValue);
+
+// What the user chose for a column whose name is not a known variable.
+enum class TUnknownVarChoice { Add, Rename, Skip, AddAll, SkipAll, Cancel };
+
+// The user's answers in the new-variable dialog.
+struct TNewVariableAnswer {
+    std::string Name;
+    std::string FullName;
+    int Table = -1;  // index into the table names offered
+    TValType Type = vt_float;
+};
+
+// The questions an import asks about unknown columns. The GUI installs its
+// dialogs; the default asks through the platform's input box, so that the
+// command line and the tests can answer them.
+class TDelimDialogs {
+public:
+    virtual ~TDelimDialogs() = default;
+    // "Warning Unknown Variable", choices in the order of TUnknownVarChoice.
+    virtual TUnknownVarChoice AskUnknownVariable(const std::string& name);
+    // "Enter new variable", preset with the name and the proposed type;
+    // nullopt when cancelled.
+    virtual std::optional<TNewVariableAnswer> NewVariable(const std::string& name, TValType proposed,
+                                                          const std::vector<std::string>& tables);
+    // "Rename variable": the name chosen or typed; nullopt when cancelled.
+    virtual std::optional<std::string> RenameVariable(const std::string& name,
+                                                      const std::vector<std::string>& known);
+};
+
+// The installed dialogs (the default until something else is installed).
+TDelimDialogs& DelimDialogs();
+// Installs dialogs and returns the previous ones.
+std::unique_ptr<TDelimDialogs> InstallDelimDialogs(std::unique_ptr<TDelimDialogs> dialogs);
 
 }  // namespace kerno
