@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/KerFile.h"
+#include "platform/Platform.h"
 
 using namespace kerno;
 
@@ -150,4 +151,43 @@ TEST(DelimShortNames, EightCharactersNumberedAgainstTheNinePreceding) {
           "LongNam9", "LongNa10", "LongNa10"}},
     };
     for (const auto& c : cases) EXPECT_EQ(ShortNames(c.valid), c.shortNames) << c.name;
+}
+
+TEST(DelimHeader, ProposedTypeFromTheFirstNonEmptyCell) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> column;
+        std::string missing;
+        TValType type;
+    } cases[] = {
+        {"numbers after empty cells", {"", "  ", "1.5", "abc"}, "", vt_float},
+        {"a word first", {"", "lake", "2"}, "", vt_string},
+        {"no value at all", {"", ""}, "", vt_float},
+        {"missing text skipped", {"NA", "3"}, "NA", vt_float},
+        {"missing text is exact", {"na", "3"}, "NA", vt_string},
+        {"nan is a number", {"NaN", "x"}, "", vt_float},
+        {"exponent", {"1.5E-7"}, "", vt_float},
+    };
+    for (const auto& c : cases) {
+        std::vector<TDelimRow> rows{{{"h"}, 1}};
+        for (const auto& cell : c.column) rows.push_back({{"id", cell}, 0});
+        EXPECT_EQ(ProposeColumnType(rows, 1, 1, c.missing), c.type) << c.name;
+    }
+}
+
+TEST(DelimDialogs, DefaultsAskThroughThePlatform) {
+    TScopedHeadless headless;
+    headless->ScriptedInputs = {std::string("skip all new variables"), std::nullopt, std::string("rename variable"),
+                                std::string(" Depth "), std::string("")};
+    auto& d = DelimDialogs();
+    EXPECT_EQ(d.AskUnknownVariable("x"), TUnknownVarChoice::SkipAll);
+    EXPECT_EQ(d.AskUnknownVariable("x"), TUnknownVarChoice::Cancel);
+    EXPECT_EQ(d.AskUnknownVariable("x"), TUnknownVarChoice::Rename);
+    auto added = d.NewVariable("depth", vt_string, {"CAS", "Records"});
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->Name, "Depth");
+    EXPECT_EQ(added->Table, 1);
+    EXPECT_EQ(added->Type, vt_string);
+    EXPECT_FALSE(d.RenameVariable("x", {}));
+    EXPECT_EQ(d.AskUnknownVariable("y"), TUnknownVarChoice::Add) << "the first choice is preselected";
 }
