@@ -18,7 +18,5 @@ void TKernoTable::WriteVariables(std::ostream&) { NotAvailable("Data files"); }
 void TKernoTable::WriteRecords(std::ostream&) { NotAvailable("Data files"); }
 void TKerno::ReadDataFile(const std::string&) { NotAvailable("Data files"); }
 void TKerno::WriteDataFile(const std::string&) { NotAvailable("Data files"); }
-void TKerno::ReadDelimData(const std::string&, char) { NotAvailable("Delimited files"); }
-void TKerno::ReadBin(const std::string&) { NotAvailable("FOLIO files"); }
 
 }  // namespace kerno

@@ -12,6 +12,15 @@
 
 namespace kerno {
 
+// A row of an import that cannot be taken; the database adds where it came from.
+class EDelimRowError : public EKernoError {
+public:
+    EDelimRowError(int line, const std::string& reason)
+        : EKernoError("line " + std::to_string(line) + ": " + reason), Line(line), Reason(reason) {}
+    int Line;
+    std::string Reason;
+};
+
 // One row of delimited text and the line (from 1) where it starts.
 struct TDelimRow {
     std::vector<std::string> Cells;
@@ -46,6 +55,10 @@ std::string DelimCell(std::string_view text, char delimiter);
 // Short column names of at most 8 characters for the identifier forms of the
 // variables in list order (see ShortName).
 std::vector<std::string> ShortNames(const std::vector<std::string>& validNames);
+
+// Number of columns the header row names: up to its first empty cell. An
+// empty first cell (the row-name column that R writes) does not end it.
+size_t HeaderColumns(const TDelimRow& header);
 
 // The proposed type of a column with unknown name: go down the data rows to
 // the first cell that is neither empty nor the missing-value text; Float when

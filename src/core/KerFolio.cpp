@@ -37,7 +37,10 @@
 #include <iterator>
 
 #include "core/FileContent.h"
+#include "core/KerBase.h"
 #include "core/KerFile.h"
+#include "core/KerStr.h"
+#include "core/KerTable.h"
 
 namespace kerno {
 
@@ -111,6 +114,7 @@ public:
         for (size_t i = 0; i < n; ++i, at += FolioFieldSize) {
             TFolioField f;
             f.Name = TrimText(Text(at, 8, "field name"));
+            if (f.Name.empty()) Fail("field " + std::to_string(i + 1) + " has no name");
             std::string first = TrimText(Text(at + 8, 7, "field's full name"));
             std::string second = TrimText(Text(at + 15, 7, "field's full name"));
             f.FullName = first + ", " + second;
@@ -204,6 +208,50 @@ bool IsFolioCoded(const TFolioFile& file, int field) {
     for (const auto& c : file.Codes)
         if (c.Field == field) return true;
     return false;
+}
+
+void TKerno::ReadBin(const std::string& aFileName) {
+    // The whole file is checked before anything is added.
+    const TFolioFile file = ReadFolioFile(aFileName);
+    TKernoTable* records = Records();
+    if (records->NFullIDs() != 2) {
+        throw EFileError("Cannot read \"" + aFileName +
+                         "\": FOLIO records are keyed by name and number, the \"Records\" table has " +
+                         std::to_string(records->NFullIDs()) + " key fields");
+    }
+    try {
+        const size_t n = file.Fields.size();
+        std::vector<bool> coded(n);
+        for (size_t i = 0; i < n; ++i) {
+            coded[i] = IsFolioCoded(file, static_cast<int>(i) + 1);
+            records->AddAdditionalField(file.Fields[i].Name, file.Fields[i].FullName,
+                                        ValueTypeText(coded[i] ? vt_string : vt_float));
+        }
+        records->AddAdditionalField("FULLNAME", "Name of the lake", ValueTypeText(vt_string));
+        std::vector<std::string> datum(4);
+        for (const auto& rec : file.Records) {
+            datum[0] = rec.Name;
+            datum[1] = std::to_string(rec.Number);
+            for (size_t i = 0; i < n; ++i) {
+                double v = rec.Values[i];
+                if (IsFolioMissing(v)) continue;
+                datum[2] = file.Fields[i].Name;
+                datum[3] = coded[i] ? FolioCodeText(file, static_cast<int>(i) + 1, v) : FormatGeneral(6, v);
+                records->AddFullRecord(datum);
+            }
+        }
+        for (const auto& rec : file.Records) {
+            datum[0] = rec.Name;
+            datum[1] = std::to_string(rec.Number);
+            datum[2] = "FULLNAME";
+            datum[3] = rec.FullName;
+            records->AddFullRecord(datum);
+        }
+    } catch (const EKernoError& e) {
+        FillAllVariables();
+        throw EKernoError("\"" + aFileName + "\": " + e.what());
+    }
+    FillAllVariables();
 }
 
 }  // namespace kerno

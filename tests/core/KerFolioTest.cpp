@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <random>
 
 #include "FolioWriter.h"
+#include "core/KerBase.h"
 #include "core/KerFile.h"
+#include "platform/Platform.h"
 
 using namespace kerno;
 
@@ -111,5 +116,91 @@ TEST(FolioParse, MissingFileNamesIt) {
         FAIL();
     } catch (const EFileError& e) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent/lakes.bin"), std::string::npos);
+    }
+}
+
+namespace {
+
+// Records keyed by a lake's name and number, as FOLIO surveys are.
+class TLakeDatabase : public TKerno {
+public:
+    int keys = 2;
+    explicit TLakeDatabase(int k = 2) : keys(k) {}
+    void CreateTables() override {
+        if (keys >= 1) Records()->AddUniqueField("LAKE", "Lake", "String");
+        if (keys >= 2) Records()->AddUniqueField("NUMBER", "Number", "Integer");
+        if (keys >= 3) Records()->AddUniqueField("YEAR", "Year", "Integer");
+    }
+};
+
+class FolioImport : public ::testing::Test {
+protected:
+    TScopedHeadless ui;
+    std::unique_ptr<TLakeDatabase> db = MakeDatabase<TLakeDatabase>();
+    std::string file = (std::filesystem::temp_directory_path() /
+                        ("aquarix-folio-" + std::to_string(::getpid()) + ".bin")).string();
+    ~FolioImport() override { std::filesystem::remove(file); }
+
+    std::string Value(const char* lake, const char* number, const char* var) {
+        std::vector<std::string> key{lake, number};
+        std::int32_t id = 0;
+        if (!db->Records()->FindFullID(key, id)) return "no record";
+        std::string s;
+        return db->Records()->GetAsString(id, db->GetVariable(var), s, false) ? s : "-";
+    }
+};
+
+}  // namespace
+
+TEST_F(FolioImport, FieldsBecomeVariablesAndRecordsData) {
+    folio_test::Save(file, folio_test::Write(folio_test::LakeSurvey()));
+    db->ReadData(file, 4);
+    struct {
+        const char* name;
+        TValType type;
+        const char* fullName;
+    } vars[] = {{"DEPTH", vt_float, "Depth, m"},
+                {"SOIL", vt_string, "Soil, type"},
+                {"PH", vt_float, "pH, -"},
+                {"FULLNAME", vt_string, "Name of the lake"}};
+    for (const auto& v : vars) {
+        TVariable* var = db->GetVariable(v.name);
+        ASSERT_NE(var, nullptr) << v.name;
+        EXPECT_EQ(var->ValueType(), v.type) << v.name;
+        EXPECT_EQ(var->FullName(), v.fullName) << v.name;
+    }
+    struct {
+        const char *lake, *number, *var, *value;
+    } data[] = {
+        {"Vinkeveen", "12", "DEPTH", "3.5"},    {"Vinkeveen", "12", "SOIL", "san"},
+        {"Vinkeveen", "12", "PH", "7.25"},      {"Vinkeveen", "12", "FULLNAME", "Vinkeveense Plassen"},
+        {"Loosdrecht", "7", "DEPTH", "-"},      {"Loosdrecht", "7", "SOIL", "cl"},
+        {"Loosdrecht", "7", "PH", "6.8"},       {"Loosdrecht", "7", "FULLNAME", "Loosdrechtse Plassen"},
+        {"Nannewijd", "3", "DEPTH", "0.4"},     {"Nannewijd", "3", "SOIL", "-"},
+        {"Nannewijd", "3", "PH", "-"},
+    };
+    for (const auto& d : data) EXPECT_EQ(Value(d.lake, d.number, d.var), d.value) << d.lake << " " << d.var;
+}
+
+TEST_F(FolioImport, DamagedFileAddsNothingAndNamesTheFile) {
+    std::string bytes = folio_test::Write(folio_test::LakeSurvey());
+    folio_test::Save(file, bytes.substr(0, bytes.size() - 7));
+    try {
+        db->ReadBin(file);
+        FAIL();
+    } catch (const EFileError& e) {
+        EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(db->AllVariables().Count(), 2) << "only the keys";
+    EXPECT_EQ(db->Records()->UniqueRecIDs().Count(), 0);
+}
+
+TEST_F(FolioImport, RecordsNeedTwoKeyFields) {
+    folio_test::Save(file, folio_test::Write(folio_test::LakeSurvey()));
+    for (int keys : {1, 3}) {
+        db.reset();
+        db = MakeDatabase<TLakeDatabase>(keys);
+        EXPECT_THROW(db->ReadBin(file), EFileError) << keys;
+        EXPECT_EQ(db->GetVariable("DEPTH"), nullptr);
     }
 }
