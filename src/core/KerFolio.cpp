@@ -177,6 +177,7 @@ TFolioFile ParseFolio(std::string_view bytes, const std::string& fileName) {
 
 TFolioFile ReadFolioFile(const std::string& fileName) {
     std::error_code ec;
+    if (std::filesystem::is_directory(fileName, ec)) throw EFileError("Cannot read \"" + fileName + "\": not a file");
     auto size = std::filesystem::file_size(fileName, ec);
     if (!ec && size > FolioMaxFileSize)
         throw EFileError("Cannot read \"" + fileName + "\": the file is too large for a FOLIO file");
@@ -248,10 +249,13 @@ void TKerno::ReadBin(const std::string& aFileName) {
             records->AddFullRecord(datum);
         }
     } catch (const EKernoError& e) {
-        FillAllVariables();
+        // What was added stays, and counts as a change (this rebuilds the lists).
+        SetDataChanged(true);
         throw EKernoError("\"" + aFileName + "\": " + e.what());
     }
-    FillAllVariables();
+    // Appended data must not go unsaved; after a plain open the main window
+    // marks them unchanged.
+    SetDataChanged(true);
 }
 
 }  // namespace kerno

@@ -110,12 +110,14 @@ TEST(DelimSplit, FilesOfOtherPrograms) {
         EXPECT_EQ(CellsOf(SplitDelimited(ReadDelimFile(Fixture(c.file)), c.delimiter)), c.cells) << c.file;
 }
 
-TEST(DelimSplit, MissingFileNamesIt) {
-    try {
-        ReadDelimFile("/nonexistent/data.csv");
-        FAIL();
-    } catch (const EFileError& e) {
-        EXPECT_NE(std::string(e.what()).find("/nonexistent/data.csv"), std::string::npos);
+TEST(DelimSplit, UnreadableFileNamesIt) {
+    for (std::string name : {std::string("/nonexistent/data.csv"), std::string(AQUARIX_TEST_DATA) + "/delim"}) {
+        try {
+            ReadDelimFile(name);
+            ADD_FAILURE() << name;
+        } catch (const EFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
     }
 }
 

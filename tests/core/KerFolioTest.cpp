@@ -110,12 +110,14 @@ TEST(FolioParse, RandomBytesAreRefused) {
     }
 }
 
-TEST(FolioParse, MissingFileNamesIt) {
-    try {
-        ReadFolioFile("/nonexistent/lakes.bin");
-        FAIL();
-    } catch (const EFileError& e) {
-        EXPECT_NE(std::string(e.what()).find("/nonexistent/lakes.bin"), std::string::npos);
+TEST(FolioParse, UnreadableFileNamesIt) {
+    for (std::string name : {std::string("/nonexistent/lakes.bin"), std::string(AQUARIX_TEST_DATA)}) {
+        try {
+            ReadFolioFile(name);
+            ADD_FAILURE() << name;
+        } catch (const EFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
     }
 }
 
@@ -155,6 +157,7 @@ protected:
 TEST_F(FolioImport, FieldsBecomeVariablesAndRecordsData) {
     folio_test::Save(file, folio_test::Write(folio_test::LakeSurvey()));
     db->ReadData(file, 4);
+    EXPECT_TRUE(db->DataChanged());
     struct {
         const char* name;
         TValType type;
