@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "TestDatabase.h"
 #include "core/KerBase.h"
@@ -284,5 +285,22 @@ TEST_F(DelimImport, BadRowsStopTheImportNamingFileAndLine) {
         EXPECT_EQ(Value("E", "5", "Conc"), "1") << "what was imported before stays";
         EXPECT_EQ(Value("A", "1", "Conc"), "1");
         EXPECT_TRUE(db->DataChanged());
+    }
+}
+
+TEST_F(DelimImport, RandomTextNeverBreaksTheImport) {
+    std::mt19937 rng(7);
+    const char alphabet[] = "CAS,Numrec\t\"\r\n1.5 xNA\xC3\xA9\xFF";
+    ui->CancelInputs = true;
+    for (int round = 0; round < 200; ++round) {
+        std::string text = "CAS,Numrec,Conc,Hydrology\n";
+        size_t n = rng() % 400;
+        for (size_t i = 0; i < n; ++i) text += alphabet[rng() % (sizeof alphabet - 1)];
+        std::string file = File("noise.csv", text);
+        try {
+            db->ReadDelimData(file, round % 2 ? ',' : '\t');
+        } catch (const EKernoError& e) {
+            EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+        }
     }
 }
