@@ -15,8 +15,11 @@ class TParserVariable {
 public:
     virtual ~TParserVariable() = default;
     virtual const std::string& Name() const = 0;
-    // True when the expression uses the word as text (compared with a text).
+    // True when the word stands for a text. The host marks the words of its
+    // text variables and then compiles the expression again, so that they
+    // bind to text comparisons.
     virtual bool IsStringKind() const = 0;
+    virtual void SetStringKind(bool isString) = 0;
     virtual void SetNumber(double value) = 0;
     virtual void SetText(const std::string& value) = 0;
 };

@@ -1,0 +1,512 @@
+// Compilation of one expression text: tokens, rewriting, tree, folding and
+// the flat evaluation list.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <typeinfo>
+#include <utility>
+
+#include "core/KerStr.h"
+#include "expr/ParseExpr.h"
+
+namespace kerno {
+
+namespace {
+
+const std::string MsgPrefix = "Error in math expression: ";
+
+bool IsSpace(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f'); }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsIdentChar(char c) { return IsLetter(c) || IsDigit(c); }
+
+bool IsLeft(const TExprWord* w) { return w && w->VarType() == vtLeftBracket; }
+bool IsRight(const TExprWord* w) { return w && w->VarType() == vtRightBracket; }
+bool IsSeparator(const TExprWord* w) { return w && w->VarType() == vtComma; }
+bool IsText(const TExprWord* w) { return w && w->VarType() == vtString; }
+bool IsValue(const TExprWord* w) { return w && w->isVariable(); }
+bool IsOperNamed(const TExprWord* w, const char* name) { return w && w->IsOper() && w->Name() == name; }
+bool IsSign(const TExprWord* w) { return IsOperNamed(w, "-") || IsOperNamed(w, "+"); }
+
+bool IsTemplate(const TExprWord* w) {
+    return dynamic_cast<const TSimpleStringFunction*>(w) && !dynamic_cast<const TLogicalStringOper*>(w);
+}
+
+std::string Trimmed(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsSpace(s[b])) ++b;
+    while (e > b && IsSpace(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::string LowerCase(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+class TCustomExpressionParser::TCompiler {
+public:
+    TCompiler(TCustomExpressionParser& AParser, const std::string& AnExpression)
+        : P(AParser), Original(AnExpression), ConstantsBefore(AParser.ConstantsList.size()) {}
+
+    // Without Done the compilation failed: drop every word made for it.
+    ~TCompiler() {
+        if (Done) return;
+        for (const std::string& name : AddedWords) P.WordsList.erase(name);
+        P.ConstantsList.resize(ConstantsBefore);
+    }
+
+    std::unique_ptr<TCompiledList> Run() {
+        List = std::make_unique<TCompiledList>();
+        Tokenize(LowerCase(Trimmed(Original)));
+        Rewrite();
+        PExpressionRec root = BuildTree(0, Tokens.size(), 0).first;
+        Tokens.clear();
+        if (!ArgumentsComplete(root))
+            throw EParserException(MsgPrefix + "Syntax error: function or operand has too few arguments");
+        if (P.FOptimize) root = Fold(root);
+        if (root->ExprWord->isVariable()) {
+            List->Head = List->Last = root;
+        } else {
+            Link(root, List->Head, List->Last);
+        }
+        Done = true;
+        return std::move(List);
+    }
+
+private:
+    TExprWord* Word(const char* name) const {
+        TExprWord* w = P.FindWord(name);
+        if (!w) throw EParserException(MsgPrefix + "Unknown symbol " + name);
+        return w;
+    }
+
+    template <class T>
+    T* AddConstant(std::unique_ptr<T> w) {
+        T* raw = w.get();
+        P.ConstantsList.push_back(std::move(w));
+        return raw;
+    }
+
+    void AddName(const std::string& name) {
+        TExprWord* w = P.FindWord(name);
+        if (!w) {
+            auto gv = std::make_unique<TGeneratedVariable>(name);
+            w = gv.get();
+            P.WordsList.emplace(w->Name(), std::move(gv));
+            AddedWords.push_back(w->Name());
+        }
+        Tokens.push_back(w);
+    }
+
+    void AddSymbol(const std::string& symbol) {
+        TExprWord* w = P.FindWord(symbol);
+        if (!w) throw EParserException(MsgPrefix + "Unknown symbol " + symbol);
+        Tokens.push_back(w);
+    }
+
+    void AddHexNumber(const std::string& digits) {
+        size_t first = digits.find_first_not_of('0');
+        if (first == std::string::npos) first = digits.size();
+        if (digits.size() - first > 8)
+            throw EParserException(MsgPrefix + "'" + std::string(1, P.FHexChar) + digits +
+                                   "' is not a valid integer value");
+        std::uint32_t u = 0;
+        for (size_t i = first; i < digits.size(); ++i) {
+            const char c = digits[i];
+            u = u * 16 + static_cast<std::uint32_t>(IsDigit(c) ? c - '0' : c - 'a' + 10);
+        }
+        // A 32-bit integer: eight digits with the top bit set are negative.
+        const std::int64_t v = u > 0x7FFFFFFFu ? static_cast<std::int64_t>(u) - 0x100000000LL : u;
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v);
+        const std::string text(buf, res.ptr);
+        Tokens.push_back(AddConstant(std::make_unique<TDoubleConstant>(text, text, '.')));
+    }
+
+    void AddNumber(const std::string& text) {
+        Tokens.push_back(AddConstant(std::make_unique<TDoubleConstant>(text, text, P.FDecimSeparator)));
+    }
+
+    size_t ScanNumber(const std::string& s, size_t i) const {
+        const size_t e = s.size();
+        while (i < e && IsDigit(s[i])) ++i;
+        if (i < e && s[i] == P.FDecimSeparator) {
+            ++i;
+            while (i < e && IsDigit(s[i])) ++i;
+        }
+        if (i < e && s[i] == 'e') {
+            size_t j = i + 1;
+            if (j < e && (s[j] == '+' || s[j] == '-')) ++j;
+            if (j < e && IsDigit(s[j])) {
+                while (j < e && IsDigit(s[j])) ++j;
+                i = j;
+            }
+        }
+        return i;
+    }
+
+    void Tokenize(const std::string& s) {
+        const size_t e = s.size();
+        size_t i = 0;
+        while (i < e) {
+            const char c = s[i];
+            const size_t start = i;
+            if (IsSpace(c)) {
+                ++i;
+            } else if (c == P.FHexChar && i + 1 < e && IsHexDigit(s[i + 1])) {
+                ++i;
+                while (i < e && IsHexDigit(s[i])) ++i;
+                AddHexNumber(s.substr(start + 1, i - start - 1));
+            } else if (c == P.FHexChar) {
+                ++i;
+                while (i < e && IsIdentChar(s[i])) ++i;
+                AddName(s.substr(start, i - start));
+            } else if (c == P.FDecimSeparator || IsDigit(c)) {
+                i = ScanNumber(s, i);
+                if (i == start) ++i;
+                AddNumber(s.substr(start, i - start));
+            } else if (c == '\'') {
+                const size_t close = s.find('\'', i + 1);
+                i = close == std::string::npos ? e : close + 1;
+                Tokens.push_back(AddConstant(std::make_unique<TStringConstant>(s.substr(start, i - start),
+                                                                               P.FDecimSeparator)));
+            } else if (IsLetter(c)) {
+                while (i < e && IsIdentChar(s[i])) ++i;
+                AddName(s.substr(start, i - start));
+            } else {
+                AddSymbol(ScanSymbol(s, i));
+            }
+        }
+    }
+
+    std::string ScanSymbol(const std::string& s, size_t& i) {
+        const size_t e = s.size();
+        const char c = s[i++];
+        std::string op(1, c);
+        const char* seconds = nullptr;
+        switch (c) {
+            case '+':
+            case '-':
+                if (i < e && s[i] == c && P.FindWord(std::string(2, c))) op += s[i++];
+                return op;
+            case '<':
+            case '>':
+            case '=': seconds = "<=>"; break;
+            case '!':
+            case ':': seconds = "="; break;
+            case '&': seconds = "&"; break;
+            case '|': seconds = "|"; break;
+            default:
+                // Keep a multi-byte character whole for the message.
+                if (static_cast<unsigned char>(c) >= 0x80)
+                    while (i < e && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) op += s[i++];
+                return op;
+        }
+        if (i >= e) throw EParserException(MsgPrefix + "Expression may not end with " + op);
+        if (std::string(seconds).find(s[i]) != std::string::npos) op += s[i++];
+        return op;
+    }
+
+    void Rewrite() {
+        int open = 0, close = 0, deepest = 0;
+        for (const TExprWord* t : Tokens) {
+            if (IsLeft(t)) ++open;
+            if (IsRight(t)) ++close;
+            if (open - close > deepest) deepest = open - close;
+        }
+        if (open != close) throw EParserException("Unequal brackets");
+        if (deepest > MaxExpressionDepth) throw EParserException(MsgPrefix + "Expression is nested too deeply");
+
+        std::vector<TExprWord*> out;
+        out.reserve(Tokens.size());
+        for (size_t i = 0; i < Tokens.size();) {
+            TExprWord* t = Tokens[i];
+            const TExprWord* prev = out.empty() ? nullptr : out.back();
+            if (IsSign(t) && (!prev || IsSeparator(prev) || IsLeft(prev) ||
+                              (prev->IsOper() && prev->NFunctionArg() == 2))) {
+                int minus = 0;
+                for (; i < Tokens.size() && IsSign(Tokens[i]); ++i)
+                    if (Tokens[i]->Name() == "-") ++minus;
+                out.push_back(Word(minus % 2 ? "-@" : "+@"));
+                continue;
+            }
+            if (IsOperNamed(t, "not") && (!prev || IsLeft(prev) || prev->IsOper())) {
+                int count = 0;
+                for (; i < Tokens.size() && Tokens[i] == t; ++i) ++count;
+                if (count % 2) out.push_back(t);
+                continue;
+            }
+            out.push_back(t);
+            ++i;
+        }
+        Tokens = std::move(out);
+
+        for (size_t i = 0; i < Tokens.size(); ++i) {
+            const TExprWord* a = Tokens[i];
+            const TExprWord* b = i + 1 < Tokens.size() ? Tokens[i + 1] : nullptr;
+            if (IsValue(a) && IsValue(b))
+                throw EParserException(MsgPrefix + a->Name() + " two space limited variables/constants");
+            if (IsValue(a) && b && b->IsFunction() && !b->IsOper())
+                throw EParserException(MsgPrefix + a->Name() + " no operand between a constant and function");
+            if (dynamic_cast<const TGeneratedVariable*>(a) && IsLeft(b))
+                throw EParserException(MsgPrefix + a->Name() + " is an unknown function");
+            if (IsLeft(a) && (!b || IsRight(b))) throw EParserException(MsgPrefix + "Empty brackets ()");
+            if (IsRight(a) && IsLeft(b)) throw EParserException(MsgPrefix + "Missing operand between )(");
+            if (IsRight(a) && IsValue(b))
+                throw EParserException(MsgPrefix + "Missing operand between ) and constant/variable");
+            if (IsValue(a) && IsLeft(b))
+                throw EParserException(MsgPrefix + "Missing operand between constant/variable and (");
+            if (IsOperNamed(a, "^") && IsIntegerLiteral(b)) Tokens[i] = Word("^@");
+        }
+
+        BindTextOperands();
+    }
+
+    // Only a plain whole number that fits the integer power's exponent:
+    // "2^1e-3" must stay a real power.
+    bool IsIntegerLiteral(const TExprWord* w) const {
+        if (!w || typeid(*w) != typeid(TDoubleConstant)) return false;
+        if (w->Name().find(P.FDecimSeparator) != std::string::npos) return false;
+        const double v = w->Value();
+        return std::isfinite(v) && v == std::trunc(v) && std::fabs(v) <= 2147483647.0;
+    }
+
+    // From the back: text function calls become bound instances, text
+    // comparisons one comparison word. `rev` holds the tokens after the
+    // current one, nearest last.
+    void BindTextOperands() {
+        std::vector<TExprWord*> rev;
+        rev.reserve(Tokens.size());
+        for (size_t k = Tokens.size(); k-- > 0;) {
+            TExprWord* t = Tokens[k];
+            const size_t m = rev.size();
+            if (IsText(t)) {
+                if (k >= 2 && IsTemplate(Tokens[k - 2]) && IsLeft(Tokens[k - 1])) {
+                    auto* tmpl = static_cast<TSimpleStringFunction*>(Tokens[k - 2]);
+                    if (m >= 3 && IsSeparator(rev[m - 1]) && IsText(rev[m - 2]) && IsRight(rev[m - 3])) {
+                        TExprWord* second = rev[m - 2];
+                        rev.resize(m - 3);
+                        rev.push_back(BindTemplate(tmpl, t, second));
+                        k -= 2;
+                        continue;
+                    }
+                    if (m >= 1 && IsRight(rev[m - 1])) {
+                        rev.resize(m - 1);
+                        rev.push_back(BindTemplate(tmpl, t, nullptr));
+                        k -= 2;
+                        continue;
+                    }
+                }
+                if (m >= 2 && IsText(rev[m - 2])) {
+                    TExprWord* right = rev[m - 2];
+                    const std::string oper = rev[m - 1]->Name();
+                    rev.resize(m - 2);
+                    rev.push_back(AddConstant(std::make_unique<TLogicalStringOper>(oper, t, right)));
+                    continue;
+                }
+            }
+            rev.push_back(t);
+        }
+        Tokens.assign(rev.rbegin(), rev.rend());
+    }
+
+    TExprWord* BindTemplate(TSimpleStringFunction* tmpl, TExprWord* left, TExprWord* right) {
+        if (tmpl->CanVary())
+            return AddConstant(std::make_unique<TVaryingStringFunction>(tmpl->Name(), tmpl->Description(),
+                                                                        tmpl->StringFunc(), left, right));
+        return AddConstant(std::make_unique<TSimpleStringFunction>(tmpl->Name(), tmpl->Description(),
+                                                                   tmpl->StringFunc(), left, right));
+    }
+
+    PExpressionRec NewStep(TExprWord* w) {
+        List->Steps.push_back(std::make_unique<TExpressionRec>());
+        PExpressionRec r = List->Steps.back().get();
+        r->ExprWord = w;
+        r->Oper = w->DoubleFunc();
+        if (w->isVariable()) r->Args[0] = w->AsPointer();
+        return r;
+    }
+
+    [[noreturn]] void SyntaxError() const {
+        throw EParserException(MsgPrefix + "Syntax error in expression " + Original);
+    }
+
+    // First operator or function with arguments at bracket depth zero, or `e`.
+    size_t NextOper(size_t from, size_t e) const {
+        int depth = 0;
+        for (size_t i = from; i < e; ++i) {
+            const TExprWord* t = Tokens[i];
+            if (IsLeft(t))
+                ++depth;
+            else if (IsRight(t))
+                --depth;
+            else if (depth == 0 && t->NFunctionArg() > 0)
+                return i;
+        }
+        return e;
+    }
+
+    // The ")" closing the "(" at `open`, or `e`.
+    size_t MatchingBracket(size_t open, size_t e) const {
+        int depth = 0;
+        for (size_t i = open; i < e; ++i) {
+            if (IsLeft(Tokens[i])) ++depth;
+            if (IsRight(Tokens[i]) && --depth == 0) return i;
+        }
+        return e;
+    }
+
+    using TBuilt = std::pair<PExpressionRec, int>;  // subtree and its height
+
+    void SetArg(PExpressionRec node, int& nextArg, int& height, const TBuilt& arg) {
+        if (nextArg >= MaxArg) throw EParserException("Too many arguments");
+        node->ArgList[nextArg++] = arg.first;
+        if (arg.second + 1 > height) height = arg.second + 1;
+        if (height > MaxTreeHeight) throw EParserException(MsgPrefix + "Expression is nested too deeply");
+    }
+
+    TBuilt BuildTree(size_t b, size_t e, int depth) {
+        if (depth > MaxExpressionDepth) throw EParserException(MsgPrefix + "Expression is nested too deeply");
+        while (e - b >= 2 && IsLeft(Tokens[b]) && MatchingBracket(b, e) == e - 1) {
+            ++b;
+            --e;
+        }
+        if (b >= e) return {nullptr, 0};
+        if (e - b == 1) {
+            TExprWord* w = Tokens[b];
+            if (!w->DoubleFunc()) SyntaxError();
+            return {NewStep(w), 1};
+        }
+        TBuilt built{nullptr, 0};
+        size_t pos = b;
+        bool first = true;
+        while (pos < e) {
+            const size_t p = NextOper(pos, e);
+            if (p == e) SyntaxError();
+            TExprWord* w = Tokens[p];
+            PExpressionRec node = NewStep(w);
+            int nextArg = 0, height = 1;
+            size_t q;
+            if (w->IsOper()) {
+                if (built.first) SetArg(node, nextArg, height, built);
+                if (first && p > pos) SetArg(node, nextArg, height, BuildTree(pos, p, depth + 1));
+                q = p + 1;
+            } else {
+                // A function takes nothing from its left: "(1) sqrt(4)" is not a product.
+                if (built.first || (first && p > pos)) SyntaxError();
+                if (p + 1 >= e || !IsLeft(Tokens[p + 1])) SyntaxError();
+                const size_t close = MatchingBracket(p + 1, e);
+                if (close == e) SyntaxError();
+                size_t pieceStart = p + 2;
+                int depthIn = 0;
+                for (size_t i = p + 2; i <= close; ++i) {
+                    const TExprWord* t = Tokens[i];
+                    if (i == close || (depthIn == 0 && IsSeparator(t))) {
+                        SetArg(node, nextArg, height, BuildTree(pieceStart, i, depth + 1));
+                        pieceStart = i + 1;
+                    } else if (IsLeft(t)) {
+                        ++depthIn;
+                    } else if (IsRight(t)) {
+                        --depthIn;
+                    }
+                }
+                q = close + 1;
+            }
+            size_t stop = q;
+            for (;;) {
+                const size_t k = NextOper(stop, e);
+                if (k == e || Tokens[k]->OperPrec() >= w->OperPrec()) {
+                    stop = k;
+                    break;
+                }
+                stop = k + 1;
+            }
+            if (stop > q) SetArg(node, nextArg, height, BuildTree(q, stop, depth + 1));
+            // Surplus arguments of a function would be silently ignored.
+            if (!w->IsOper() && nextArg > w->NFunctionArg())
+                throw EParserException(MsgPrefix + "Syntax error: function or operand has too many arguments");
+            built = {node, height};
+            pos = stop;
+            first = false;
+        }
+        return built;
+    }
+
+    static bool ArgumentsComplete(PExpressionRec node) {
+        if (!node) return false;
+        for (int i = 0; i < MaxArg; ++i) {
+            if (!node->ArgList[i]) {
+                if (i < node->ExprWord->NFunctionArg()) return false;
+                continue;
+            }
+            if (!ArgumentsComplete(node->ArgList[i])) return false;
+        }
+        return true;
+    }
+
+    static bool Varies(PExpressionRec node) {
+        if (node->ExprWord->CanVary()) return true;
+        for (PExpressionRec arg : node->ArgList)
+            if (arg && Varies(arg)) return true;
+        return false;
+    }
+
+    PExpressionRec Fold(PExpressionRec node) {
+        if (node->ExprWord->isVariable()) return node;
+        if (Varies(node)) {
+            for (PExpressionRec& arg : node->ArgList)
+                if (arg) arg = Fold(arg);
+            return node;
+        }
+        PExpressionRec head = nullptr, last = nullptr;
+        Link(node, head, last);
+        const double r = RunList(head);
+        const std::string name = FormatGeneral(17, r);
+        TExprWord* constant;
+        if (node->ExprWord->VarType() == vtBoolean)
+            constant = AddConstant(std::make_unique<TBooleanConstant>(name, r));
+        else
+            constant = AddConstant(std::make_unique<TDoubleConstant>(name, r));
+        return NewStep(constant);
+    }
+
+    // Post-order: arguments first, each step after the steps it reads.
+    static void Link(PExpressionRec node, PExpressionRec& head, PExpressionRec& last) {
+        for (int i = 0; i < MaxArg; ++i) {
+            PExpressionRec arg = node->ArgList[i];
+            if (!arg) continue;
+            if (arg->ExprWord->isVariable()) {
+                node->Args[i] = arg->Args[0];
+            } else {
+                Link(arg, head, last);
+                node->Args[i] = &arg->Res;
+            }
+        }
+        node->Next = nullptr;
+        if (last)
+            last->Next = node;
+        else
+            head = node;
+        last = node;
+    }
+
+    TCustomExpressionParser& P;
+    const std::string Original;
+    const size_t ConstantsBefore;
+    std::vector<std::string> AddedWords;
+    std::vector<TExprWord*> Tokens;
+    std::unique_ptr<TCompiledList> List;
+    bool Done = false;
+};
+
+std::unique_ptr<TCompiledList> TCustomExpressionParser::Compile(const std::string& AnExpression) {
+    TCompiler compiler(*this, AnExpression);
+    return compiler.Run();
+}
+
+}  // namespace kerno
