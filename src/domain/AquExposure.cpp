@@ -5,6 +5,7 @@
 
 #include "core/KerStr.h"
 #include "core/KerTypes.h"
+#include "expr/ParseClass.h"
 
 namespace aquarix {
 
@@ -73,15 +74,14 @@ double WindowMaximum(const TScheme& s, double T, double k) {
 }
 
 void CheckRate(double k) {
-    if (k == 0) throw EKernoError("Division by zero: dissipation rate 0 in a time-weighted average");
+    if (k == 0) throw kerno::EMathError(kerno::MsgZeroDivide);
 }
 
 // The count of applications from a parser argument; negative or missing
 // counts are continuous exposure and handled by the callers.
 std::size_t RoundedCount(double n) {
     const double r = std::nearbyint(n);
-    if (!(r >= 0 && r <= 2147483647.0))
-        throw EKernoError("Number of applications out of range: " + kerno::FormatGeneral(10, n));
+    if (!(r <= 2147483647.0)) throw kerno::EMathError(kerno::MsgRangeError);
     return static_cast<std::size_t>(r);
 }
 

@@ -22,8 +22,8 @@ double PeakOfScheme(std::span<const double> concentrations,
 
 // Highest average concentration over a window of T days that starts at one
 // of the applications; 0 when T <= 0. Missing when no window yields a number
-// (a missing concentration or rate). Raises on k = 0 and on an empty or
-// over-long scheme.
+// (a missing concentration or rate). Raises a math error on k = 0, and on an
+// empty or over-long scheme.
 double MaxWindowAverage(std::span<const double> concentrations,
                         std::span<const double> intervals, double T, double k);
 
