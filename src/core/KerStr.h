@@ -1,9 +1,13 @@
 // Number texts: the one place where numbers become text and text numbers.
-// Always "." as decimal separator, whatever the locale.
+// Always "." as decimal separator, whatever the locale. Also the identifier
+// form of names and the protected (enciphered) text form of values.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kerno {
 
@@ -14,5 +18,55 @@ std::string FormatFixed(int width, int decimals, double value);
 // Parses a whole (trimmed) text as a double, "." as decimal separator;
 // nullopt when the text is not entirely a number.
 std::optional<double> ParseDouble(std::string_view text);
+// ParseDouble restricted to finite numbers: "nan" and "inf" are no numbers here.
+std::optional<double> ParseNumber(std::string_view text);
+
+// Text comparison without regard to (ASCII) case; <0, 0 or >0.
+int CompareText(std::string_view a, std::string_view b);
+bool SameText(std::string_view a, std::string_view b);
+std::string LowerCase(std::string_view text);
+std::string UpperCase(std::string_view text);
+
+// True for an empty text, "nan" (any case) and a text that reads as a number;
+// a text ending in "-", "E" or "e" counts as a number being typed. With
+// integerOnly the (signed) fractional part must be below 0.0001.
+bool IsNumberText(std::string_view text, bool integerOnly);
+// Asks again ("Error" input box) until the text is a number; with noNan an
+// empty text and "nan" do not count. A cancelled or unchanged answer raises
+// an EKernoError naming the text.
+std::string AskValidNumber(std::string text, bool noNan);
+// AskValidNumber, then asks again until the number lies within [min, max];
+// empty input comes back unchanged, and so do empty and "nan" when !noNan.
+std::string AskNumberInRange(std::string text, bool noNan, double max, double min);
+
+// Key filter flags for FilterNumberKey.
+enum : int {
+    fkNan = 1,       // the letters of "nan"
+    fkDigits = 2,    // 0..9
+    fkReal = 4,      // "-", ".", "E", "e"
+    fkBoolean = 8,   // 0, 1 and the letters of True and False (any case)
+};
+// Edit-field key filter: a refused key beeps, tells the user what is allowed
+// and is cleared to 0. Backspace always passes.
+void FilterNumberKey(char& Key, int flags);
+
+// The name as an identifier of the expression language: a leading digit
+// becomes "_", accented Latin letters lose their accent, everything else that
+// is not a letter, digit or "_" becomes "_".
+std::string ValidName(std::string_view name);
+
+// Protected text form: "#", a marker character, two hex digits per byte.
+bool IsEncrypted(std::string_view text);
+std::string EncryptBytes(const std::uint8_t* bytes, std::size_t count);
+// Raises "Error decrypting" for a text that is not a protected form.
+std::vector<std::uint8_t> DecryptBytes(std::string_view text);
+// Text datum: its bytes enciphered with `padding` blanks appended.
+std::string EncryptText(std::string_view text, std::size_t padding = 0);
+// The deciphered text, trimmed; bytes from the older 8-bit programs are read
+// as Windows-1252.
+std::string DecryptText(std::string_view text);
+// Uniform whole number in 0..n-1 for the cipher's marker and padding, from
+// the process-wide generator.
+int CipherRandom(int n);
 
 }  // namespace kerno

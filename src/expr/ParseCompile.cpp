@@ -280,6 +280,7 @@ private:
     // comparisons one comparison word. `rev` holds the tokens after the
     // current one, nearest last.
     void BindTextOperands() {
+        MarkTextVariables();
         std::vector<TExprWord*> rev;
         rev.reserve(Tokens.size());
         for (size_t k = Tokens.size(); k-- > 0;) {
@@ -313,6 +314,19 @@ private:
             rev.push_back(t);
         }
         Tokens.assign(rev.rbegin(), rev.rend());
+    }
+
+    // A name compared with a text literal stands for a text variable, so that
+    // "(hydrology<>'lentic')" compares texts; the host then feeds it text.
+    void MarkTextVariables() {
+        for (size_t i = 0; i < Tokens.size(); ++i) {
+            auto* g = dynamic_cast<TGeneratedVariable*>(Tokens[i]);
+            if (!g || g->IsStringKind()) continue;
+            auto literalAt = [&](size_t k) { return k < Tokens.size() && dynamic_cast<TStringConstant*>(Tokens[k]); };
+            auto operAt = [&](size_t k) { return k < Tokens.size() && Tokens[k]->IsOper(); };
+            if ((operAt(i + 1) && literalAt(i + 2)) || (i >= 2 && operAt(i - 1) && literalAt(i - 2)))
+                g->SetStringKind(true);
+        }
     }
 
     TExprWord* BindTemplate(TSimpleStringFunction* tmpl, TExprWord* left, TExprWord* right) {

@@ -579,18 +579,21 @@ TEST(ExpressionParser, RandomTextsNeverCrash) {
 }  // namespace kerno
 
 namespace kerno {
-TEST(ExpressionParser, GeneratedWordMarkedAsTextBindsToTextComparison) {
+TEST(ExpressionParser, NameComparedWithTextIsATextVariable) {
     auto parser = NewExpressionParser();
-    parser->AddExpression("(hydrology<>'lentic')");
+    int index = parser->AddExpression("(hydrology<>'lentic') and (cls=1)");
     std::vector<TParserVariable*> vars;
     parser->GetGeneratedVars(vars);
-    ASSERT_EQ(vars.size(), 1u);
-    vars[0]->SetStringKind(true);
-    parser->ClearExpressions();
-    int index = parser->AddExpression("(hydrology<>'lentic')");
-    vars[0]->SetText("lotic");
+    ASSERT_EQ(vars.size(), 2u);
+    TParserVariable* hydrology = vars[0]->Name() == "hydrology" ? vars[0] : vars[1];
+    TParserVariable* cls = vars[0] == hydrology ? vars[1] : vars[0];
+    EXPECT_TRUE(hydrology->IsStringKind());
+    EXPECT_FALSE(cls->IsStringKind());
+    cls->SetNumber(1);
+    hydrology->SetText("lotic");
     EXPECT_TRUE(parser->GetAsBoolean(index));
-    vars[0]->SetText("lentic");
+    hydrology->SetText("lentic");
     EXPECT_FALSE(parser->GetAsBoolean(index));
+    EXPECT_TRUE(parser->GetAsBoolean(parser->AddExpression("'a'<>x")));
 }
 }  // namespace kerno

@@ -1,0 +1,310 @@
+#include "core/KerAbstr.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/FileContent.h"
+#include "core/KerStr.h"
+#include "core/KerVariable.h"
+#include "platform/Platform.h"
+
+namespace kerno {
+
+namespace {
+const std::array<std::string, 10> kTypeTexts = {
+    "", "String", "Ordinal", "Integer", "Float", "TimeSeries", "Memo", "Boolean", "Calculated", "Calculated string"};
+const std::array<std::string, 10> kTypeDialogTexts = {
+    "Nothing", "String", "Ordinal", "Integer", "Float", "Time series", "Memo", "Boolean", "Calculated",
+    "Calculated string"};
+const std::array<std::string, 9> kTransformNames = {
+    "No transformation", "Logarithmic", "Log(x+1)", "Log Percentage", "Inverse", "Inverse(x+1)",
+    "SquareRoot", "Angular Percentage", "Angular"};
+const std::string kEmpty;
+
+bool HasCategoryList(TValType t) { return t == vt_string || t == vt_ordinal || t == vt_CalcString; }
+}  // namespace
+
+const std::string& ValueTypeText(TValType type) {
+    return static_cast<size_t>(type) < kTypeTexts.size() ? kTypeTexts[type] : kEmpty;
+}
+
+const std::string& ValueTypeDialogText(TValType type) {
+    return static_cast<size_t>(type) < kTypeDialogTexts.size() ? kTypeDialogTexts[type] : kEmpty;
+}
+
+bool ValueTypeFromText(std::string_view text, TValType& type) {
+    for (size_t i = 1; i < kTypeTexts.size(); ++i)
+        if (SameText(text, kTypeTexts[i])) {
+            type = static_cast<TValType>(i);
+            return true;
+        }
+    return false;
+}
+
+const std::string& TransformName(TKerTransform t) {
+    return static_cast<size_t>(t) < kTransformNames.size() ? kTransformNames[t] : kEmpty;
+}
+
+TKerTransform TransformFromName(std::string_view name) {
+    for (size_t i = 0; i < kTransformNames.size(); ++i)
+        if (SameText(name, kTransformNames[i])) return static_cast<TKerTransform>(i);
+    return TrNone;
+}
+
+TCategoryList::TCategoryList(bool sorted) : sorted_(sorted) {}
+TCategoryList::~TCategoryList() = default;
+
+int TCategoryList::IndexOf(std::string_view text) const {
+    if (sorted_) {
+        auto it = std::lower_bound(items_.begin(), items_.end(), text,
+                                   [](const Entry& e, std::string_view t) { return CompareText(e.text, t) < 0; });
+        if (it != items_.end() && CompareText(it->text, text) == 0) return static_cast<int>(it - items_.begin());
+        return -1;
+    }
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (SameText(items_[i].text, text)) return static_cast<int>(i);
+    return -1;
+}
+
+int TCategoryList::Add(std::string text, std::unique_ptr<TAbstrVariable> view) {
+    int found = IndexOf(text);
+    if (found >= 0) return found;
+    auto pos = items_.end();
+    if (sorted_)
+        pos = std::lower_bound(items_.begin(), items_.end(), text,
+                               [](const Entry& e, const std::string& t) { return CompareText(e.text, t) < 0; });
+    auto it = items_.insert(pos, Entry{std::move(text), std::move(view)});
+    return static_cast<int>(it - items_.begin());
+}
+
+void TCategoryList::Delete(int i) { items_.erase(items_.begin() + i); }
+
+void TCategoryList::Move(int from, int to) {
+    if (sorted_ || from == to) return;
+    Entry e = std::move(items_.at(static_cast<size_t>(from)));
+    items_.erase(items_.begin() + from);
+    items_.insert(items_.begin() + std::min<int>(to, Count()), std::move(e));
+}
+
+void TCategoryList::Clear() { items_.clear(); }
+
+std::size_t TCategoryList::LongestText() const {
+    std::size_t n = 0;
+    for (const auto& e : items_) n = std::max(n, e.text.size());
+    return n;
+}
+
+TValue::TValue(TAbstrVariable* aParent) : FParent(aParent) {
+    if (!aParent) throw EKernoError("nil parent");
+}
+
+void TValue::SetParent(TAbstrVariable* aParent) {
+    if (!aParent) throw EKernoError("nil parent");
+    FParent = aParent;
+}
+
+std::string TValue::AsString() const {
+    if (FIsProtected && !Missing()) return GetAsEncrypted();
+    return AsStringNoProt();
+}
+
+void TValue::SetAsString(const std::string& text) {
+    if (IsEncrypted(text)) {
+        SetAsEncryptedText(text);
+        FIsProtected = true;
+        return;
+    }
+    if (FIsProtected) return;
+    if (!FParent->CheckValue(text)) return;
+    std::string t = TrimText(text);
+    if (t.empty())
+        ClearToMissing();
+    else
+        SetValueText(t);
+}
+
+std::string TValue::AsStringNoProt() const { return Missing() ? std::string() : ValueText(); }
+
+std::string TValue::AsStringNoCat() const { return Missing() ? std::string() : RawValueText(); }
+
+std::int32_t TValue::GetAsInteger() const {
+    double r = std::nearbyint(GetAsFloat());
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw EKernoError("Range check error");
+    return static_cast<std::int32_t>(r);
+}
+
+void TValue::SetAsIntegerValue(std::int32_t v) { SetFloatValue(v); }
+
+TAbstrVariable::TAbstrVariable(std::string aName, std::string aFullName, std::string_view aValueType)
+    : FName(std::move(aName)), FFullName(std::move(aFullName)) {
+    TValType t = vt_nothing;
+    if (ValueTypeFromText(aValueType, t)) FValueType = t;
+    EnsureCategoryList();
+}
+
+TAbstrVariable::TAbstrVariable(std::string aName, std::string aFullName, TValType aValueType)
+    : FName(std::move(aName)), FFullName(std::move(aFullName)), FValueType(aValueType) {
+    EnsureCategoryList();
+}
+
+TAbstrVariable::~TAbstrVariable() = default;
+
+void TAbstrVariable::EnsureCategoryList() {
+    if (FCategories || !HasCategoryList(FValueType)) return;
+    FOwnCategories = std::make_unique<TCategoryList>(FValueType != vt_ordinal);
+    FCategories = FOwnCategories.get();
+    FIsAssigned = false;
+}
+
+void TAbstrVariable::ReleaseCategories() {
+    FOwnCategories.reset();
+    FCategories = nullptr;
+    FIsAssigned = false;
+}
+
+void TAbstrVariable::Assign(const TAbstrVariable& AVariable) {
+    if (&AVariable == this) return;
+    FName = AVariable.FName;
+    FFullName = AVariable.FFullName;
+    SetValueType(AVariable.FValueType);
+    ReleaseCategories();
+    if (AVariable.FCategories) {
+        FCategories = AVariable.FCategories;
+        FIsAssigned = true;
+    }
+    FCurrentCategory = AVariable.FCurrentCategory;
+}
+
+std::unique_ptr<TAbstrVariable> TAbstrVariable::NewCategoryView() const {
+    return std::make_unique<TAbstrVariable>(std::string(), std::string(), vt_nothing);
+}
+
+void TAbstrVariable::CheckCategory(const std::string& aValue) {
+    if (!FCategories || FCategories->IndexOf(aValue) >= 0) return;
+    auto view = NewCategoryView();
+    view->Assign(*this);
+    view->SetCurrentCategory(aValue);
+    FCategories->Add(aValue, std::move(view));
+}
+
+std::unique_ptr<TValue> TAbstrVariable::CreateValue(const std::string& aValue) {
+    std::unique_ptr<TValue> v;
+    switch (FValueType) {
+        case vt_nothing:
+            return nullptr;
+        case vt_string:
+        case vt_CalcString:
+            v = std::make_unique<TStringValue>(this);
+            break;
+        case vt_ordinal:
+            v = std::make_unique<TOrdinalValue>(this);
+            break;
+        case vt_integer:
+            v = std::make_unique<TIntegerValue>(this);
+            break;
+        case vt_float:
+        case vt_Calculated:
+            v = std::make_unique<TDoubleValue>(this);
+            break;
+        case vt_timeseries:
+            v = std::make_unique<TTimeSeriesValue>(this);
+            break;
+        case vt_Memo:
+            v = std::make_unique<TMemoValue>(this);
+            break;
+        case vt_Boolean:
+            v = std::make_unique<TBooleanValue>(this);
+            break;
+    }
+    if (!v) return nullptr;
+    v->SetAsString(aValue);
+    return v;
+}
+
+bool TAbstrVariable::CheckValue(const std::string& aValue) const {
+    if (IsEncrypted(aValue)) return true;
+    std::string t = TrimText(aValue);
+    if (t.empty() || SameText(t, "nan")) return true;
+    switch (FValueType) {
+        case vt_integer:
+            return IsNumberText(t, true);
+        case vt_float:
+            return IsNumberText(t, false);
+        case vt_Boolean:
+            return SameText(t, "True") || SameText(t, "False") || t == "1" || t == "0";
+        default:
+            return true;
+    }
+}
+
+void TAbstrVariable::ValidateKey(char& Key) const {
+    switch (FValueType) {
+        case vt_integer:
+            FilterNumberKey(Key, fkDigits | fkNan);
+            break;
+        case vt_float:
+            FilterNumberKey(Key, fkDigits | fkReal | fkNan);
+            break;
+        case vt_Boolean:
+            FilterNumberKey(Key, fkBoolean | fkNan);
+            break;
+        default:
+            break;
+    }
+}
+
+int TAbstrVariable::CategoryOf(std::string_view aValue) const { return FCategories ? FCategories->IndexOf(aValue) : -1; }
+
+TAbstrVariable* TAbstrVariable::GetCategoryVariable(std::string_view Category) {
+    if (IsCategoryView()) return this;
+    int i = CategoryOf(Category);
+    return i < 0 ? nullptr : FCategories->View(i);
+}
+
+void TAbstrVariable::Clear() {
+    if (!FCategories) return;
+    bool sorted = FCategories->Sorted();
+    if (FIsAssigned) {
+        FOwnCategories = std::make_unique<TCategoryList>(sorted);
+        FCategories = FOwnCategories.get();
+        FIsAssigned = false;
+    } else {
+        FCategories->Clear();
+    }
+}
+
+void TAbstrVariable::SetValueType(TValType aType) {
+    if (aType == vt_nothing || aType == FValueType) return;
+    TValType old = FValueType;
+    auto numeric = [](TValType t) { return t == vt_integer || t == vt_float || t == vt_Boolean; };
+    bool risky = ((old == vt_string || old == vt_Memo) && numeric(aType)) || old == vt_timeseries ||
+                 aType == vt_timeseries || (old == vt_float && (aType == vt_integer || aType == vt_Boolean));
+    if (risky) {
+        std::string text = "\"" + ValueTypeText(old) + "\" might not be compatible with \"" + ValueTypeText(aType) +
+                           "\", are you sure that you want to change?";
+        if (Platform().AskYesNo("Warning", text) != TDialogAnswer::Yes) return;
+    }
+    FValueType = aType;
+    // A variable declared before its type is known still gets its categories.
+    EnsureCategoryList();
+}
+
+void TAbstrVariable::SetValueTypeStr(std::string_view text) {
+    TValType t = vt_nothing;
+    if (ValueTypeFromText(text, t)) SetValueType(t);
+}
+
+std::string TAbstrVariable::DisplayName() const {
+    return IsCategoryView() ? FName + " = " + FCurrentCategory : FName;
+}
+
+std::string TAbstrVariable::ValidName() const { return kerno::ValidName(FName); }
+
+bool TAbstrVariable::IsNumber() const {
+    return FValueType != vt_nothing && FValueType != vt_timeseries && FValueType != vt_Memo;
+}
+
+bool TAbstrVariable::isBinary() const { return FValueType == vt_Boolean || (IsNominal() && IsCategoryView()); }
+
+}  // namespace kerno

@@ -1,0 +1,189 @@
+// Values and variables: the base value class every datum derives from, the
+// variable base class with its type, categories and defaults, and the texts
+// of types and transformations.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/KerTypes.h"
+#include "core/OObjects.h"
+
+namespace kerno {
+
+class TAbstrVariable;
+
+// Type text of data files ("" for vt_nothing), and of the dialogs' type lists.
+const std::string& ValueTypeText(TValType type);
+const std::string& ValueTypeDialogText(TValType type);
+// The type of a type text (any case); false for an unknown text.
+bool ValueTypeFromText(std::string_view text, TValType& type);
+
+// Display names of the transformations, also used by the data files.
+const std::string& TransformName(TKerTransform t);
+// TrNone for an unknown name.
+TKerTransform TransformFromName(std::string_view name);
+
+struct TVarDefaults {
+    TKerTransform Transformation = TrNone;
+    double Weight = 1.0;
+};
+
+// Category texts of a variable, each with its category view variable.
+// Sorted lists (String, Calculated string) ignore duplicates; unsorted ones
+// (Ordinal) keep the order of declaration. Texts compare without regard to case.
+class TCategoryList {
+public:
+    explicit TCategoryList(bool sorted);
+    ~TCategoryList();
+    TCategoryList(const TCategoryList&) = delete;
+    TCategoryList& operator=(const TCategoryList&) = delete;
+
+    bool Sorted() const { return sorted_; }
+    int Count() const { return static_cast<int>(items_.size()); }
+    const std::string& Text(int i) const { return items_.at(static_cast<size_t>(i)).text; }
+    TAbstrVariable* View(int i) const { return items_.at(static_cast<size_t>(i)).view.get(); }
+    int IndexOf(std::string_view text) const;
+    // Index of the (new or existing) entry; an existing entry keeps its view.
+    int Add(std::string text, std::unique_ptr<TAbstrVariable> view);
+    void Delete(int i);
+    // Ordinal lists only: moves an entry to another position.
+    void Move(int from, int to);
+    void Clear();
+    std::size_t LongestText() const;
+
+private:
+    struct Entry {
+        std::string text;
+        std::unique_ptr<TAbstrVariable> view;
+    };
+    bool sorted_;
+    std::vector<Entry> items_;
+};
+
+// One datum of one variable. Text is the common currency: every class
+// converts from and to text, knows its missing form and its protected form.
+class TValue : public TKernoObject {
+public:
+    // Raises "nil parent" for a null parent.
+    explicit TValue(TAbstrVariable* aParent);
+
+    // The protected text when protected, else AsStringNoProt.
+    std::string AsString() const;
+    // The one entry for text from outside: a protected form sets the flag and
+    // is stored; plain text is ignored by a protected value and by a refusing
+    // variable check; empty (or blank) text makes the value missing.
+    void SetAsString(const std::string& text);
+    std::string AsStringNoProt() const;
+    std::string AsStringNoCat() const;
+    std::string AsEncrypted() const { return GetAsEncrypted(); }
+    // Stores the deciphered datum; the protected flag stays as it is.
+    void SetAsEncrypted(const std::string& text) { SetAsEncryptedText(text); }
+    double AsFloat() const { return GetAsFloat(); }
+    void SetAsFloat(double x) { SetFloatValue(x); }
+    std::int32_t AsInteger() const { return GetAsInteger(); }
+    void SetAsInteger(std::int32_t v) { SetAsIntegerValue(v); }
+    bool Missing() const { return GetMissing(); }
+    // Makes the value missing whatever is written.
+    void SetMissing(bool) { ClearToMissing(); }
+    bool IsProtected() const { return FIsProtected; }
+    void SetIsProtected(bool p) { FIsProtected = p; }
+    TAbstrVariable* Parent() const { return FParent; }
+    // Reads through another variable (a category view); never null.
+    void SetParent(TAbstrVariable* aParent);
+
+    TKernoID GetID() const override { return {}; }
+    // AsFloat rounded half to even; raises "Range check error" outside 32 bits.
+    virtual std::int32_t GetAsInteger() const;
+    virtual void SetAsIntegerValue(std::int32_t v);
+    virtual std::string ValueText() const = 0;
+    virtual std::string RawValueText() const = 0;
+    // `text` is non-empty, trimmed and checked.
+    virtual void SetValueText(const std::string& text) = 0;
+    virtual double GetAsFloat() const = 0;
+    virtual void SetFloatValue(double x) = 0;
+    virtual void ClearToMissing() = 0;
+    virtual std::string GetAsEncrypted() const = 0;
+    virtual void SetAsEncryptedText(const std::string& text) = 0;
+    virtual bool GetMissing() const = 0;
+
+protected:
+    TAbstrVariable* FParent;
+    bool FIsProtected = false;
+};
+
+// A variable: name, full name, group, type, categories and model defaults.
+// A variable with a current category is a category view: a true/false reading
+// of one category of its parent, sharing the parent's category list.
+class TAbstrVariable : public TKernoObject {
+public:
+    // The type as its type text (any case); an unknown text gives vt_nothing.
+    TAbstrVariable(std::string aName, std::string aFullName, std::string_view aValueType);
+    TAbstrVariable(std::string aName, std::string aFullName, TValType aValueType);
+    ~TAbstrVariable() override;
+
+    TKernoID GetID() const override { return TKernoID::OfText(FName); }
+    // Copies name, full name, type (checked) and current category, and borrows
+    // the other's category list.
+    virtual void Assign(const TAbstrVariable& AVariable);
+    // Registers a text as a category (with its view) when it is not one yet.
+    virtual void CheckCategory(const std::string& aValue);
+
+    // The value object for the type, written with aValue; null for vt_nothing.
+    std::unique_ptr<TValue> CreateValue(const std::string& aValue);
+    bool CheckValue(const std::string& aValue) const;
+    void ValidateKey(char& Key) const;
+    int CategoryOf(std::string_view aValue) const;
+    TAbstrVariable* GetCategoryVariable(std::string_view Category);
+    // Empties the category list (freeing categories and views unless borrowed).
+    void Clear();
+
+    const std::string& Name() const { return FName; }
+    void SetName(std::string aName) { FName = std::move(aName); }
+    const std::string& FullName() const { return FFullName; }
+    void SetFullName(std::string s) { FFullName = std::move(s); }
+    const std::string& VarGroup() const { return FVarGroup; }
+    void SetVarGroup(std::string s) { FVarGroup = std::move(s); }
+    TValType ValueType() const { return FValueType; }
+    // The checked type change: risky changes ask the user first; vt_nothing
+    // never changes the type.
+    void SetValueType(TValType aType);
+    const std::string& ValueTypeStr() const { return ValueTypeText(FValueType); }
+    // An unknown text leaves the type unchanged.
+    void SetValueTypeStr(std::string_view text);
+    const std::string& CurrentCategory() const { return FCurrentCategory; }
+    void SetCurrentCategory(std::string c) { FCurrentCategory = std::move(c); }
+    bool IsCategoryView() const { return !FCurrentCategory.empty(); }
+    TCategoryList* Categories() const { return FCategories; }
+    bool IsAssigned() const { return FIsAssigned; }
+    std::string DisplayName() const;
+    std::string ValidName() const;
+
+    bool IsNumber() const;
+    bool IsFloat() const { return FValueType == vt_float || FValueType == vt_Calculated; }
+    bool IsNominal() const { return FValueType == vt_string || FValueType == vt_CalcString; }
+    bool isBinary() const;
+
+    TVarDefaults Defaults;
+
+protected:
+    // A new, empty variable of the same class, to become a category view.
+    virtual std::unique_ptr<TAbstrVariable> NewCategoryView() const;
+
+private:
+    void EnsureCategoryList();
+    void ReleaseCategories();
+
+    std::string FName;
+    std::string FFullName;
+    std::string FVarGroup = "Other";
+    TValType FValueType = vt_nothing;
+    bool FIsAssigned = false;
+    std::unique_ptr<TCategoryList> FOwnCategories;
+    TCategoryList* FCategories = nullptr;
+    std::string FCurrentCategory;
+};
+
+}  // namespace kerno

@@ -1,0 +1,255 @@
+#include "core/KerBase.h"
+
+#include <filesystem>
+#include <ostream>
+
+#include "core/FileContent.h"
+#include "core/KerStr.h"
+#include "platform/Platform.h"
+
+namespace kerno {
+
+namespace {
+TKerno*& CurrentDatabase() {
+    static TKerno* db = nullptr;
+    return db;
+}
+
+std::string FullPath(const std::string& name) {
+    if (name.empty()) return {};
+    std::error_code ec;
+    auto p = std::filesystem::absolute(name, ec);
+    return ec ? name : p.lexically_normal().string();
+}
+
+bool FileExists(const std::string& name) {
+    std::error_code ec;
+    return !name.empty() && std::filesystem::is_regular_file(name, ec);
+}
+}  // namespace
+
+TKerno* KernoDatabase() { return CurrentDatabase(); }
+
+TKerno::TKerno() {
+    CurrentDatabase() = this;
+    FRecordsPending = std::make_unique<TKernoTable>("Records");
+    FRecords = FRecordsPending.get();
+}
+
+TKerno::~TKerno() {
+    FOrderedVariables.Clear();
+    FAllVariables.FreeAll();
+    FTables.FreeAll();
+    if (CurrentDatabase() == this) CurrentDatabase() = nullptr;
+}
+
+void TKerno::Build() {
+    if (FBuilt) throw EKernoError("The database is already built");
+    FBuilt = true;
+    CreateTables();
+    FTables.Add(std::move(FRecordsPending));
+    for (auto* t : FTables) t->SetFullNIDs();
+    FRecords->ID()->SetName("Case No.");
+    FillAllVariables();
+    SetDataChanged(false);
+    SetModelChangedSelection(false);
+}
+
+void TKerno::SetModelDefaults(TKernoModel*) {}
+
+void TKerno::WriteFileHeader(std::ostream&) {}
+
+void TKerno::WriteDataFileRef(std::ostream& F) {
+    F << "file," << FStrucFileType << '\t' << FullPath(FStrucFileName) << "\r\n";
+}
+
+void TKerno::ReadSettingsKey(const std::string& key, const std::string& value) {
+    if (!SameText(key, "file")) return;
+    int type = 1;
+    std::string path = value;
+    auto tab = value.find('\t');
+    if (tab != std::string::npos) {
+        auto t = ParseNumber(value.substr(0, tab));
+        type = t ? static_cast<int>(*t) : 1;
+        path = value.substr(tab + 1);
+    }
+    path = TrimText(path);
+    if (FullPath(path) == FullPath(FStrucFileName) || !FileExists(path)) return;
+    ClearAll();
+    ReadData(path, type);
+    FStrucFileName = path;
+    FillAllVariables();
+    SetDataChanged(false);
+}
+
+std::unique_ptr<TKernoParser> TKerno::CreateParser() {
+    if (!FParserFactory) throw EKernoError("Expressions are not available");
+    return FParserFactory();
+}
+
+void TKerno::ReadModelFile(const std::string&, bool) { throw EKernoError("Model settings are not available"); }
+
+void TKerno::SaveOptimized() { throw EKernoError("Optimisation is not available"); }
+
+TKernoTable* TKerno::AddTable(std::unique_ptr<TKernoTable> table) { return FTables.Add(std::move(table)); }
+
+TKernoTable* TKerno::FindSectionTable(std::string_view name) const {
+    if (SameText(name, "record") || SameText(name, "records")) return FRecords;
+    for (auto* t : FTables)
+        if (t->FindUniqueField(name) >= 0) return t;
+    return nullptr;
+}
+
+void TKerno::FillAllVariables() {
+    FAllVariables.FreeAll();
+    for (auto* t : FTables) {
+        for (auto* v : t->AdditionalFields())
+            if (!v->IDTable()) FAllVariables.Add(v);
+        for (auto* v : t->UniqueFields())
+            if (!v->IDTable()) FAllVariables.Add(v);
+    }
+    ResetModel();
+    FOrderedVariables.Clear();
+    std::vector<TVariable*> fullIDs;
+    for (int i = 0; i < FRecords->NFullIDs(); ++i)
+        if (TVariable* v = FRecords->GetFullIDField(i)) {
+            fullIDs.push_back(v);
+            FOrderedVariables.Add(v);
+        }
+    auto isFullID = [&](TVariable* v) { return std::find(fullIDs.begin(), fullIDs.end(), v) != fullIDs.end(); };
+    for (auto* t : FTables)
+        for (auto* v : FAllVariables)
+            if (v->Table() == t && !isFullID(v)) FOrderedVariables.Add(v);
+    // Filters and calculated fields may hold variables that are gone.
+    for (auto* t : FTables) {
+        if (t->TableFilter()) t->TableFilter()->Rebind();
+        for (auto* v : t->AdditionalFields())
+            if (v->CalculatedField()) v->CalculatedField()->Rebind();
+    }
+    OnDataChanged();
+}
+
+void TKerno::OnDataChanged() {
+    for (auto* v : FAllVariables) v->UpdateCalculatedField();
+}
+
+void TKerno::SetDataChanged(bool changed) {
+    if (!changed) {
+        FDataChangeCount = 0;
+        return;
+    }
+    ++FDataChangeCount;
+    SetModelChangedSelection(true);
+    FillAllVariables();
+}
+
+TVariable* TKerno::GetVariable(std::string_view aName) const {
+    int i = 0;
+    return FAllVariables.Search(aName, i) ? FAllVariables.At(i) : nullptr;
+}
+
+void TKerno::GetMinMax(TVariable* aVariable, double& Min, double& Max) {
+    Min = 1e300;
+    Max = -1e300;
+    std::vector<std::int32_t> ids;
+    for (auto* ur : FRecords->UniqueRecIDs()) ids.push_back(ur->ID());
+    for (auto id : ids) {
+        double v = 0;
+        if (!FRecords->GetAsDouble(id, aVariable, v) || IsMissingFloat(v)) continue;
+        if (v < Min) Min = v;
+        if (v > Max) Max = v;
+    }
+}
+
+void TKerno::DeleteVariable(TVariable* aVariable) {
+    if (!aVariable || !aVariable->Table()) return;
+    auto removed = aVariable->Table()->RemoveVariable(aVariable);
+    if (!removed) return;
+    SetDataChanged(true);
+}
+
+void TKerno::ClearAll() {
+    for (auto* t : FTables) t->ClearAll();
+    ResetModel();
+    FStrucFileName.clear();
+    FillAllVariables();
+    SetDataChanged(false);
+    SetModelChangedSelection(false);
+}
+
+void TKerno::ClearTables() {
+    for (auto* t : FTables) t->Clear();
+    SetDataChanged(true);
+}
+
+void TKerno::ReadData(const std::string& aFileName, int FileType) {
+    switch (FileType) {
+        case 2:
+            ReadDelimData(aFileName, '\t');
+            return;
+        case 3:
+            ReadDelimData(aFileName, ',');
+            return;
+        case 4:
+            ReadBin(aFileName);
+            return;
+        case 5:
+            ReadModelFile(aFileName, false);
+            return;
+        default:
+            break;
+    }
+    std::string path = aFileName;
+    if (!FileExists(path)) {
+        path = Platform().ProgramFolder() + std::filesystem::path(aFileName).filename().string();
+        if (!FileExists(path)) return;
+    }
+    try {
+        ReadDataFile(path);
+    } catch (...) {
+        // What was read stays, so the lists must reflect it.
+        SetDataChanged(true);
+        throw;
+    }
+    SetDataChanged(true);
+}
+
+bool TKerno::SaveData(const std::string& aFileName, bool Overwrite) {
+    if (!Overwrite && FileExists(aFileName)) {
+        if (Platform().AskYesNo("Confirm", "OK to overwrite \"" + aFileName + "\"?") != TDialogAnswer::Yes)
+            return false;
+    }
+    // Marked saved only once the file is written, so a failed save still
+    // leaves the data changed.
+    WriteDataFile(aFileName);
+    SetDataChanged(false);
+    FStrucFileName = aFileName;
+    FStrucFileType = 1;
+    return true;
+}
+
+void TKerno::FillTransform(std::vector<std::string>& aList) const {
+    aList.clear();
+    for (int t = TrNone; t < trLast; ++t) aList.push_back(TransformName(static_cast<TKerTransform>(t)));
+}
+
+void TKerno::WriteDebug(const std::string& S) {
+    if (FDebugMemo) FDebugMemo->AppendLine(S);
+}
+
+void TKerno::ClearDebug() {
+    if (FDebugMemo) FDebugMemo->Clear();
+}
+
+bool TKerno::ManagerLogin(const std::optional<std::string>& input) {
+    if (CanTryManagerLogin() && input && UpperCase(*input) == UpperCase(FManagerPassword)) {
+        FIsManager = true;
+        Platform().ShowMessage("Ok, you are the manager");
+        return true;
+    }
+    ++FFailedLogins;
+    Platform().ShowMessage(FFailedLogins > 2 ? "wrong password, restart to try again" : "wrong password");
+    return false;
+}
+
+}  // namespace kerno

@@ -1,0 +1,158 @@
+// The database object, data side: its tables with "Records" last, the lists
+// of all variables, the data-changed flow, and manager mode. The model layer
+// derives from it and overrides the model hooks.
+#pragma once
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/KerParser.h"
+#include "core/KerTable.h"
+#include "core/OObjects.h"
+
+namespace kerno {
+
+class TKernoModel;
+
+// Where WriteDebug lines go (the log window); set by that window.
+class TDebugMemo {
+public:
+    virtual ~TDebugMemo() = default;
+    virtual void AppendLine(const std::string& line) = 0;
+    virtual void Clear() = 0;
+};
+
+using TParserFactory = std::function<std::unique_ptr<TKernoParser>()>;
+using TVariableIndex = TSortedStringKeys<TVariable, false>;
+
+class TKerno : public TKernoObject {
+public:
+    // Makes this the process-wide database. Call Build once afterwards (the
+    // virtual CreateTables cannot run from a constructor); MakeDatabase does both.
+    TKerno();
+    ~TKerno() override;
+
+    // Creates the subclass's tables, appends "Records", sets the full-ID counts
+    // and starts with unchanged data.
+    void Build();
+
+    virtual void SetModelDefaults(TKernoModel* aModel);
+    virtual void CreateTables() = 0;
+    virtual void WriteFileHeader(std::ostream& F);
+    // The "file" line of a model settings file.
+    virtual void WriteDataFileRef(std::ostream& F);
+    // Acts on the settings key "file": reloads the named data file unless it
+    // is the one loaded.
+    virtual void ReadSettingsKey(const std::string& key, const std::string& value);
+    // A new parser from the factory; raises "Expressions are not available"
+    // when none is set.
+    virtual std::unique_ptr<TKernoParser> CreateParser();
+    virtual void ReadModelFile(const std::string& aFileName, bool ReadFileList);
+    virtual void SaveOptimized();
+    // Model hooks: the model layer resets its current model and marks its
+    // selection as changed; nothing to do without one.
+    virtual void ResetModel() {}
+    virtual void SetModelChangedSelection(bool) {}
+
+    void SetParserFactory(TParserFactory factory) { FParserFactory = std::move(factory); }
+
+    // Appends a table (CreateTables does this for each case table).
+    TKernoTable* AddTable(std::unique_ptr<TKernoTable> table);
+    // The table a data-file section names: "record(s)" is "Records", any other
+    // name the first table with a key field of that name (any case); or null.
+    TKernoTable* FindSectionTable(std::string_view name) const;
+
+    void FillAllVariables();
+    void OnDataChanged();
+    bool DataChanged() const { return FDataChangeCount > 0; }
+    // true: counts a change, marks the model's selection changed and rebuilds
+    // the variable lists (recomputing calculated variables); false: unchanged.
+    void SetDataChanged(bool changed);
+    int DataChangeCount() const { return FDataChangeCount; }
+    TVariable* GetVariable(std::string_view aName) const;
+    // Smallest and largest number of a variable over all cases; 1e300 and
+    // -1e300 when it has no value.
+    void GetMinMax(TVariable* aVariable, double& Min, double& Max);
+    // Removes a data field with its data and rebuilds the variable lists.
+    void DeleteVariable(TVariable* aVariable);
+    void ClearAll();
+    void ClearTables();
+
+    // By file type: 2 tab, 3 comma delimited, 4 FOLIO, 5 model settings, else
+    // the data file (tried in the program's folder too; absent: nothing).
+    void ReadData(const std::string& aFileName, int FileType);
+    // Asks before overwriting unless Overwrite; false when the user declined.
+    bool SaveData(const std::string& aFileName, bool Overwrite);
+    void ReadDelimData(const std::string& aFileName, char Delimiter);
+    void ReadBin(const std::string& aFileName);
+
+    void FillTransform(std::vector<std::string>& aList) const;
+    void WriteDebug(const std::string& S);
+    void ClearDebug();
+
+    // Manager mode. The password is a setting; input is compared upper-cased.
+    const std::string& ManagerPassword() const { return FManagerPassword; }
+    void SetManagerPassword(std::string p) { FManagerPassword = std::move(p); }
+    // Whether the login dialog may still be shown (fewer than 3 failures).
+    bool CanTryManagerLogin() const { return FFailedLogins < 3; }
+    // The login dialog's answer (nullopt: cancelled). Tells the user the
+    // outcome; every failure counts, and after three no password is accepted.
+    bool ManagerLogin(const std::optional<std::string>& input);
+    int FailedLogins() const { return FFailedLogins; }
+
+    TKernoTable* Records() const { return FRecords; }
+    const TOCollection<TKernoTable>& Tables() const { return FTables; }
+    const TVariableIndex& AllVariables() const { return FAllVariables; }
+    const TNoOwnerCollection<TVariable>& OrderedVariables() const { return FOrderedVariables; }
+    const std::string& StrucFileName() const { return FStrucFileName; }
+    void SetStrucFileName(std::string s) { FStrucFileName = std::move(s); }
+    int StrucFileType() const { return FStrucFileType; }
+    void SetStrucFileType(int t) { FStrucFileType = t; }
+    const std::string& SaveFileName() const { return FSaveFileName; }
+    void SetSaveFileName(std::string s) { FSaveFileName = std::move(s); }
+    bool IsManager() const { return FIsManager; }
+    bool HasProtected() const { return FHasProtected; }
+    void SetHasProtected(bool p) { FHasProtected = p; }
+    TDebugMemo* DebugMemo() const { return FDebugMemo; }
+    void SetDebugMemo(TDebugMemo* m) { FDebugMemo = m; }
+
+protected:
+    // The data file itself, read and written by the data-file code.
+    void ReadDataFile(const std::string& aFileName);
+    void WriteDataFile(const std::string& aFileName);
+
+private:
+    int FDataChangeCount = 0;
+    bool FIsManager = false;
+    bool FHasProtected = false;
+    TDebugMemo* FDebugMemo = nullptr;
+    std::string FStrucFileName;
+    int FStrucFileType = 1;
+    std::string FSaveFileName;
+    TKernoTable* FRecords = nullptr;
+    std::unique_ptr<TKernoTable> FRecordsPending;
+    TOCollection<TKernoTable> FTables;
+    TVariableIndex FAllVariables;
+    TNoOwnerCollection<TVariable> FOrderedVariables;
+    TParserFactory FParserFactory;
+    std::string FManagerPassword = "MORVE4";
+    int FFailedLogins = 0;
+    bool FBuilt = false;
+};
+
+// The process-wide database, or null.
+TKerno* KernoDatabase();
+
+template <class T, class... Args>
+std::unique_ptr<T> MakeDatabase(Args&&... args) {
+    auto db = std::make_unique<T>(std::forward<Args>(args)...);
+    db->Build();
+    return db;
+}
+
+}  // namespace kerno

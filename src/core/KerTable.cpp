@@ -1,0 +1,639 @@
+#include "core/KerTable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "core/FileContent.h"
+#include "core/KerBase.h"
+#include "core/KerStr.h"
+
+namespace kerno {
+
+namespace {
+// Links form a tree; deeper chains only come from a table linked to itself.
+constexpr int kMaxLinkDepth = 32;
+
+TKerno& DatabaseForExpressions() {
+    TKerno* db = KernoDatabase();
+    if (!db) throw EKernoError("Expressions are not available");
+    return *db;
+}
+
+std::string IntText(std::int32_t v) {
+    char buf[16];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, p);
+}
+
+std::optional<std::int32_t> IntOf(std::string_view s) {
+    std::int32_t v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+// Reads a value as if its parent were `asked` (a category view of the value's
+// own variable), switching back afterwards.
+class TParentSwitch {
+public:
+    TParentSwitch(TValue* v, TAbstrVariable* asked) : v_(v), old_(v->Parent()) {
+        if (asked && asked != old_) v_->SetParent(asked);
+    }
+    ~TParentSwitch() { v_->SetParent(old_); }
+    TParentSwitch(const TParentSwitch&) = delete;
+    TParentSwitch& operator=(const TParentSwitch&) = delete;
+
+private:
+    TValue* v_;
+    TAbstrVariable* old_;
+};
+}  // namespace
+
+// ---- TVariable
+
+TVariable::TVariable(TKernoTable* aTable, std::string aName, std::string aFullName, std::string_view aValueType,
+                     TKernoTable* AIDTable)
+    : TAbstrVariable(std::move(aName), std::move(aFullName), aValueType), FIDTable(AIDTable), FTable(aTable) {}
+
+TVariable::~TVariable() = default;
+
+void TVariable::Assign(const TAbstrVariable& AVariable) {
+    TAbstrVariable::Assign(AVariable);
+    if (auto* v = dynamic_cast<const TVariable*>(&AVariable)) {
+        FIDTable = v->FIDTable;
+        FTable = v->FTable;
+    }
+}
+
+std::unique_ptr<TAbstrVariable> TVariable::NewCategoryView() const {
+    return std::make_unique<TVariable>(FTable, std::string(), std::string(), std::string_view(), FIDTable);
+}
+
+std::string TVariable::Expression() const { return FCalculatedField ? FCalculatedField->Expression() : std::string(); }
+
+void TVariable::SetExpression(const std::string& text) {
+    FCalculatedField.reset();
+    if (!text.empty()) FCalculatedField = std::make_unique<TCalculatedField>(text, FTable);
+}
+
+void TVariable::UpdateCalculatedField() {
+    if (!FCalculatedField || !FTable) return;
+    std::vector<std::int32_t> ids;
+    ids.reserve(static_cast<size_t>(FTable->UniqueRecords().Count()));
+    for (auto* ur : FTable->UniqueRecords()) ids.push_back(ur->ID());
+    for (std::int32_t id : ids) {
+        double v = 0;
+        if (FCalculatedField->GetAsDouble(id, v))
+            FTable->StoreCalculated(id, this, FormatGeneral(5, v), FCalculatedField->IsProtected(id));
+        else
+            FTable->StoreCalculated(id, this, std::string(), false);
+    }
+}
+
+// ---- records
+
+std::string TRecord::ValueString() const { return IntText(FID); }
+
+TTableRecord::TTableRecord(TKernoTable* AParent, std::unique_ptr<TValue> AValue)
+    : FTable(AParent), FValue(std::move(AValue)) {}
+
+// ---- TTableFilter
+
+TTableFilter::TTableFilter(const std::string& AnExpression, TKernoTable* aTable)
+    : FParser(DatabaseForExpressions().CreateParser()), FTable(aTable) {
+    if (!FParser) throw EKernoError("Expressions are not available");
+    SetExpression(AnExpression);
+}
+
+TTableFilter::~TTableFilter() = default;
+
+void TTableFilter::SetExpression(const std::string& text) {
+    FExpression = text;
+    FParser->ClearExpressions();
+    FVars.clear();
+    FVarList.clear();
+    FCompiled = false;
+    FBound = false;
+    FParseError.clear();
+    FExprIndex = -1;
+    FCurrentID = -1;
+    if (text.empty()) return;
+    try {
+        FExprIndex = FParser->AddExpression(text);
+    } catch (const EKernoError& e) {
+        FParseError = e.what();
+        return;
+    }
+    FCompiled = true;
+    Bind();
+}
+
+namespace {
+TVariable* FindByIdentifier(const TKerno& db, const std::string& identifier) {
+    for (auto* v : db.AllVariables())
+        if (SameText(v->ValidName(), identifier)) return v;
+    return nullptr;
+}
+
+bool MatchAll(const TKerno& db, const std::vector<TParserVariable*>& words, std::vector<TVariable*>& vars) {
+    vars.clear();
+    for (auto* w : words) {
+        TVariable* v = FindByIdentifier(db, w->Name());
+        if (!v) return false;
+        vars.push_back(v);
+    }
+    return true;
+}
+}  // namespace
+
+bool TTableFilter::Bind() {
+    if (!FCompiled) return false;
+    TKerno* db = KernoDatabase();
+    if (!db) return false;
+    std::vector<TParserVariable*> words;
+    FParser->GetGeneratedVars(words);
+    std::vector<TVariable*> vars;
+    if (!MatchAll(*db, words, vars)) return false;
+    if (!words.empty()) {
+        // Compile again now that every word stands for a variable; the parser
+        // may hand out new word objects, so they are matched once more.
+        FExprIndex = FParser->AddExpression(FExpression);
+        words.clear();
+        FParser->GetGeneratedVars(words);
+        if (!MatchAll(*db, words, vars)) return false;
+    }
+    FVarList = std::move(words);
+    FVars = std::move(vars);
+    FCurrentID = -1;
+    FBound = true;
+    return true;
+}
+
+bool TTableFilter::LoadValues(std::int32_t AID, bool absentFails) {
+    for (size_t i = 0; i < FVars.size(); ++i) {
+        TParserVariable* word = FVarList[i];
+        if (word->IsStringKind()) {
+            std::string s;
+            bool ok = FTable->GetAsString(AID, FVars[i], s, true);
+            if (!ok && absentFails) return false;
+            word->SetText(LowerCase(s));
+        } else {
+            double d = 0;
+            bool ok = FTable->GetAsDouble(AID, FVars[i], d);
+            if (!ok && absentFails) return false;
+            word->SetNumber(ok ? d : ParserNaN());
+        }
+    }
+    return true;
+}
+
+bool TTableFilter::HasID(std::int32_t AID) {
+    TFilterOff off(FTable);
+    if (!FBound) return false;
+    if (!LoadValues(AID, true)) return false;
+    FCurrentID = AID;
+    return FParser->GetAsBoolean(FExprIndex);
+}
+
+void TTableFilter::DefineVariable(const std::string& AVarName, double AValue) {
+    FDefined.push_back(AValue);
+    FParser->DefineVariable(AVarName, &FDefined.back());
+}
+
+void TTableFilter::DefineVariable(const std::string& AVarName, double* AValue) {
+    FParser->DefineVariable(AVarName, AValue);
+}
+
+bool TCalculatedField::GetAsDouble(std::int32_t AID, double& Val) {
+    if (!FBound && !Bind()) return false;
+    // Calculated values do not depend on which records a filter shows.
+    TFilterOff off(FTable);
+    LoadValues(AID, false);
+    FCurrentID = AID;
+    double r = FParser->EvaluateCurrent();
+    if (IsParserNaN(r) || !std::isfinite(r)) return false;
+    Val = r;
+    return true;
+}
+
+bool TCalculatedField::IsProtected(std::int32_t AID) {
+    TFilterOff off(FTable);
+    for (auto* v : FVars) {
+        TValue* val = nullptr;
+        if (FTable->GetValue(AID, v, val) && val->IsProtected()) return true;
+    }
+    return false;
+}
+
+// ---- TKernoTable
+
+TKernoTable::TKernoTable(std::string aName) : FTableName(std::move(aName)) {
+    FID = std::make_unique<TVariable>(this, "ID", "Internal number", "Integer");
+}
+
+TKernoTable::~TKernoTable() = default;
+
+TVariable* TKernoTable::AddUniqueField(const std::string& aName, const std::string& aFullName, std::string_view AType,
+                                       TKernoTable* AIDTable) {
+    if (FUniqueFields.Count() >= TUniqueTableRecord::MaxKeys)
+        throw EKernoError("Table " + FTableName + " cannot have more than four key fields");
+    if (AIDTable) {
+        AIDTable->FID->SetName(aName);
+        AIDTable->FID->SetFullName(aFullName);
+    }
+    return FUniqueFields.Add(std::make_unique<TVariable>(this, aName, aFullName, AType, AIDTable));
+}
+
+TVariable* TKernoTable::AddAdditionalField(const std::string& aName, const std::string& aFullName,
+                                           std::string_view AType, TKernoTable* AIDTable, const std::string& AExpr) {
+    auto update = [&](TVariable* v) {
+        if (!aFullName.empty()) v->SetFullName(aFullName);
+        if (!AType.empty()) v->SetValueTypeStr(AType);
+        if (!AExpr.empty()) v->SetExpression(AExpr);
+        return v;
+    };
+    if (TVariable* v = FindAdditionalField(aName)) return update(v);
+    int k = FindUniqueField(aName);
+    if (k >= 0) return update(FUniqueFields.At(k));
+    if (TrimText(aName).empty()) throw EKernoError("A variable needs a name");
+    auto v = std::make_unique<TVariable>(this, aName, aFullName, AType, AIDTable);
+    v->SetExpression(AExpr);
+    return FAdditionalFields.Add(std::move(v));
+}
+
+int TKernoTable::FindUniqueField(std::string_view aField) const {
+    for (int i = 0; i < FUniqueFields.Count(); ++i)
+        if (SameText(FUniqueFields.At(i)->Name(), aField)) return i;
+    return -1;
+}
+
+TVariable* TKernoTable::FindAdditionalField(std::string_view aName) const {
+    int i = 0;
+    return FAdditionalFields.Search(aName, i) ? FAdditionalFields.At(i) : nullptr;
+}
+
+void TKernoTable::RenameVariable(TVariable* aVariable, const std::string& aNewName) {
+    int index = FAdditionalFields.IndexOf(aVariable);
+    if (index < 0) {
+        aVariable->SetName(aNewName);
+        return;
+    }
+    TVariable* other = FindAdditionalField(aNewName);
+    if ((other && other != aVariable) || FindUniqueField(aNewName) >= 0)
+        throw EKernoError("Variable " + aNewName + " already exists");
+    auto holder = FAdditionalFields.Extract(index);
+    holder->SetName(aNewName);
+    FAdditionalFields.Add(std::move(holder));
+}
+
+TVariable* TKernoTable::GetFullIDField(int Index) const {
+    for (auto* f : FUniqueFields) {
+        int n = f->IDTable() ? f->IDTable()->NFullIDs() : 1;
+        if (Index < n) return f->IDTable() ? f->IDTable()->GetFullIDField(Index) : f;
+        Index -= n;
+    }
+    return nullptr;
+}
+
+int TKernoTable::ComputeFullNIDs(int depth) {
+    if (depth > kMaxLinkDepth) throw EKernoError("Table " + FTableName + " links to itself");
+    int n = 0;
+    for (auto* f : FUniqueFields) n += f->IDTable() ? f->IDTable()->ComputeFullNIDs(depth + 1) : 1;
+    FNFullIDs = n;
+    return n;
+}
+
+void TKernoTable::SetFullNIDs() { ComputeFullNIDs(0); }
+
+std::string TKernoTable::KeyText(std::span<const std::string> keys) const {
+    std::string text;
+    for (int i = 0; i < FUniqueFields.Count(); ++i) {
+        text += '|';
+        text += TrimText(keys[static_cast<size_t>(i)]);
+    }
+    return text;
+}
+
+int TKernoTable::GetIndex(std::span<const std::string> keys) const {
+    if (static_cast<int>(keys.size()) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
+    std::string text = KeyText(keys);
+    int index = 0;
+    return FUniqueRecords.Search(text, index) ? index : -1;
+}
+
+std::int32_t TKernoTable::AddID(std::span<const std::string> keys) {
+    int index = GetIndex(keys);
+    if (index >= 0) return FUniqueRecords.At(index)->ID();
+    std::int32_t id = 1;
+    if (auto* last = FUniqueRecIDs.Last()) {
+        if (last->ID() == INT32_MAX) throw EKernoError("Too many records in table " + FTableName);
+        id = last->ID() + 1;
+    }
+    auto rec = std::make_unique<TUniqueTableRecord>();
+    rec->SetID(id);
+    for (int i = 0; i < FUniqueFields.Count(); ++i) {
+        auto k = static_cast<size_t>(i);
+        rec->FKeys[k] = TrimText(keys[k]);
+        TVariable* field = FUniqueFields.At(i);
+        if (field->CheckValue(rec->FKeys[k])) rec->FValues[k] = field->CreateValue(rec->FKeys[k]);
+    }
+    rec->FValueString = KeyText(keys);
+    TUniqueTableRecord* p = FUniqueRecords.Add(std::move(rec));
+    FUniqueRecIDs.Add(p);
+    return id;
+}
+
+std::int32_t TKernoTable::AddFullID(std::span<const std::string> values) {
+    std::vector<std::string> keys;
+    size_t pos = 0;
+    for (auto* f : FUniqueFields) {
+        if (pos > values.size() || (!f->IDTable() && pos == values.size())) throw EKernoError("Not enough fields");
+        if (TKernoTable* linked = f->IDTable()) {
+            keys.push_back(IntText(linked->AddFullID(values.subspan(pos))));
+            pos += static_cast<size_t>(linked->NFullIDs());
+        } else {
+            keys.push_back(values[pos++]);
+        }
+    }
+    return AddID(keys);
+}
+
+bool TKernoTable::FindFullID(std::span<const std::string> values, std::int32_t& ID) {
+    std::vector<std::string> keys;
+    size_t pos = 0;
+    for (auto* f : FUniqueFields) {
+        if (pos > values.size() || (!f->IDTable() && pos == values.size())) throw EKernoError("Not enough fields");
+        if (TKernoTable* linked = f->IDTable()) {
+            std::int32_t sub = 0;
+            if (!linked->FindFullID(values.subspan(pos), sub)) return false;
+            keys.push_back(IntText(sub));
+            pos += static_cast<size_t>(linked->NFullIDs());
+        } else {
+            keys.push_back(values[pos++]);
+        }
+    }
+    int index = GetIndex(keys);
+    if (index < 0) return false;
+    ID = FUniqueRecords.At(index)->ID();
+    return true;
+}
+
+TUniqueTableRecord* TKernoTable::UniqueRecordOf(std::int32_t AID) const {
+    int index = 0;
+    return FUniqueRecIDs.Search(AID, index) ? FUniqueRecIDs.At(index) : nullptr;
+}
+
+bool TKernoTable::GetFullID(std::int32_t AID, std::vector<std::string>& values) const {
+    const TUniqueTableRecord* rec = UniqueRecordOf(AID);
+    if (!rec) return false;
+    for (int i = 0; i < FUniqueFields.Count(); ++i) {
+        const std::string& key = rec->KeyText(i);
+        if (TKernoTable* linked = FUniqueFields.At(i)->IDTable()) {
+            auto sub = IntOf(key);
+            if (!sub || !linked->GetFullID(*sub, values)) return false;
+        } else {
+            values.push_back(key);
+        }
+    }
+    return true;
+}
+
+std::string TKernoTable::GetFullIDName(std::int32_t AID, std::string_view Delimiter) const {
+    std::vector<std::string> values;
+    if (!GetFullID(AID, values)) return {};
+    std::string out;
+    for (const auto& v : values) {
+        out += v;
+        out += Delimiter;
+    }
+    return out;
+}
+
+// ---- data
+
+int TKernoTable::IndexOfDatum(std::int32_t AID, const TVariable* aVariable) const {
+    int index = 0;
+    FRecords.Search(AID, index);
+    for (int i = index; i < FRecords.Count(); ++i) {
+        TTableRecord* r = FRecords.At(i);
+        if (r->ID() != AID) break;
+        if (r->Value()->Parent() == aVariable) return i;
+    }
+    return -1;
+}
+
+void TKernoTable::InsertRecord(std::int32_t AID, std::unique_ptr<TValue> value) {
+    auto rec = std::make_unique<TTableRecord>(this, std::move(value));
+    rec->SetID(AID);
+    FRecords.Add(std::move(rec));
+}
+
+bool TKernoTable::AddFullRecord(std::span<const std::string> values) {
+    auto n = static_cast<size_t>(FNFullIDs);
+    if (values.size() < n + 2) throw EKernoError("Not enough fields");
+    std::int32_t id = AddFullID(values.first(n));
+    TVariable* var = FindAdditionalField(TrimText(values[n]));
+    if (!var) return false;
+    const std::string& text = values[n + 1];
+    int index = IndexOfDatum(id, var);
+    if (index >= 0) {
+        SetCursor(index);
+        if (text.empty()) {
+            Delete();
+            return true;
+        }
+        TValue* value = FRecords.At(index)->Value();
+        bool accepted = IsEncrypted(text) || (!value->IsProtected() && var->CheckValue(text));
+        value->SetAsString(text);
+        // A missing value is never kept as a record.
+        if (value->Missing())
+            Delete();
+        else if (value->IsProtected())
+            if (TKerno* db = KernoDatabase()) db->SetHasProtected(true);
+        return accepted;
+    }
+    if (text.empty()) return true;
+    // A refused text is not stored as the new value's zero.
+    if (!var->CheckValue(text)) return false;
+    auto value = var->CreateValue(text);
+    if (!value) return false;
+    if (value->Missing()) return true;
+    if (value->IsProtected())
+        if (TKerno* db = KernoDatabase()) db->SetHasProtected(true);
+    InsertRecord(id, std::move(value));
+    return true;
+}
+
+void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const std::string& text, bool prot) {
+    int index = IndexOfDatum(AID, aVariable);
+    if (index >= 0) {
+        SetCursor(index);
+        TValue* value = FRecords.At(index)->Value();
+        if (!text.empty()) {
+            value->SetIsProtected(false);
+            value->SetAsString(text);
+            value->SetIsProtected(prot);
+        }
+        if (text.empty() || value->Missing()) Delete();
+    } else if (!text.empty()) {
+        auto value = aVariable->CreateValue(text);
+        if (!value || value->Missing()) return;
+        value->SetIsProtected(prot);
+        InsertRecord(AID, std::move(value));
+    }
+    if (prot)
+        if (TKerno* db = KernoDatabase()) db->SetHasProtected(true);
+}
+
+bool TKernoTable::IsFiltered(std::int32_t AID) { return FFiltered && FFilter && !FFilter->HasID(AID); }
+
+bool TKernoTable::GetValue(std::int32_t AID, const TVariable* AVariable, TValue*& Val) {
+    return GetValueAt(AID, AVariable, Val, 0);
+}
+
+bool TKernoTable::GetValueAt(std::int32_t AID, const TVariable* AVariable, TValue*& Val, int depth) {
+    Val = nullptr;
+    if (!AVariable || depth > kMaxLinkDepth || IsFiltered(AID)) return false;
+    if (FindRecord(AID, AVariable->Name())) {
+        Val = FCurRec->Value();
+        return true;
+    }
+    TKernoTable* owner = AVariable->Table();
+    TUniqueTableRecord* rec = UniqueRecordOf(AID);
+    if (owner == this) {
+        for (int i = 0; i < FUniqueFields.Count(); ++i)
+            if (FUniqueFields.At(i) == AVariable || SameText(FUniqueFields.At(i)->Name(), AVariable->Name())) {
+                if (!rec || !rec->Values(i)) return false;
+                Val = rec->Values(i);
+                return true;
+            }
+    } else if (rec) {
+        for (int i = 0; i < FUniqueFields.Count(); ++i) {
+            TKernoTable* linked = FUniqueFields.At(i)->IDTable();
+            if (!linked) continue;
+            auto sub = IntOf(rec->KeyText(i));
+            if (sub && linked->GetValueAt(*sub, AVariable, Val, depth + 1)) return true;
+        }
+    }
+    // A reference by value: this table holds the key of the variable's table
+    // as an ordinary datum.
+    if (owner && owner != this && owner->FUniqueFields.Count() == 1) {
+        TVariable* refField = FindAdditionalField(owner->FUniqueFields.At(0)->Name());
+        int index = refField ? IndexOfDatum(AID, refField) : -1;
+        if (index >= 0) {
+            std::string key = FRecords.At(index)->Value()->AsStringNoProt();
+            int at = owner->GetIndex(std::span<const std::string>(&key, 1));
+            if (at >= 0 && owner->GetValueAt(owner->FUniqueRecords.At(at)->ID(), AVariable, Val, depth + 1))
+                return true;
+        }
+    }
+    Val = nullptr;
+    return false;
+}
+
+bool TKernoTable::GetAsDouble(std::int32_t AID, TVariable* AVariable, double& Val) {
+    TValue* v = nullptr;
+    if (!GetValue(AID, AVariable, v) || v->Missing()) return false;
+    TParentSwitch sw(v, AVariable);
+    Val = v->AsFloat();
+    return true;
+}
+
+bool TKernoTable::GetAsString(std::int32_t AID, TVariable* AVariable, std::string& Val, bool prot) {
+    TValue* v = nullptr;
+    if (!GetValue(AID, AVariable, v) || v->Missing()) return false;
+    TParentSwitch sw(v, AVariable);
+    Val = prot ? v->AsString() : v->AsStringNoProt();
+    return true;
+}
+
+// ---- cursor
+
+void TKernoTable::SetCursor(int index) {
+    FCurRecIndex = std::clamp(index, -1, FRecords.Count());
+    FCurRec = (FCurRecIndex >= 0 && FCurRecIndex < FRecords.Count()) ? FRecords.At(FCurRecIndex) : nullptr;
+}
+
+bool TKernoTable::Find(std::int32_t AID) {
+    int index = 0;
+    bool found = FRecords.Search(AID, index);
+    SetCursor(index);
+    return found;
+}
+
+bool TKernoTable::FindRecord(std::int32_t AID, std::string_view aField) {
+    if (!Find(AID)) return false;
+    for (int i = FCurRecIndex; i < FRecords.Count(); ++i) {
+        TTableRecord* r = FRecords.At(i);
+        if (r->ID() != AID) break;
+        if (r->Value()->Parent()->Name() == aField) {
+            SetCursor(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TKernoTable::First() { SetCursor(0); }
+void TKernoTable::Next() { SetCursor(FCurRecIndex + 1); }
+void TKernoTable::Prior() { SetCursor(FCurRecIndex - 1); }
+
+void TKernoTable::Delete() {
+    if (FCurRecIndex < 0 || FCurRecIndex >= FRecords.Count()) return;
+    FRecords.AtFree(FCurRecIndex);
+    SetCursor(FCurRecIndex);
+}
+
+void TKernoTable::DeleteID(std::int32_t AID) {
+    Find(AID);
+    while (FCurRec && FCurRec->ID() == AID) Delete();
+    int index = 0;
+    if (!FUniqueRecIDs.Search(AID, index)) return;
+    TUniqueTableRecord* rec = FUniqueRecIDs.At(index);
+    FUniqueRecIDs.Extract(index);
+    int at = FUniqueRecords.IndexOf(rec);
+    if (at >= 0) FUniqueRecords.AtFree(at);
+}
+
+std::unique_ptr<TVariable> TKernoTable::RemoveVariable(const TVariable* aVariab) {
+    if (!aVariab) return nullptr;
+    TVariable* field = FindAdditionalField(aVariab->Name());
+    if (!field) return nullptr;
+    for (int i = FRecords.Count() - 1; i >= 0; --i)
+        if (FRecords.At(i)->Value()->Parent() == field) FRecords.AtFree(i);
+    SetCursor(-1);
+    return FAdditionalFields.Extract(FAdditionalFields.IndexOf(field));
+}
+
+void TKernoTable::ProtectRecords(bool prot) {
+    for (auto* r : FRecords) r->Value()->SetIsProtected(prot);
+}
+
+void TKernoTable::Clear() {
+    FRecords.FreeAll();
+    FUniqueRecIDs.FreeAll();
+    FUniqueRecords.FreeAll();
+    SetCursor(-1);
+}
+
+void TKernoTable::ClearAll() {
+    Clear();
+    FAdditionalFields.FreeAll();
+    for (auto* f : FUniqueFields) f->Clear();
+}
+
+std::string TKernoTable::Filter() const { return FFilter ? FFilter->Expression() : std::string(); }
+
+void TKernoTable::SetFilter(const std::string& text) {
+    FFilter.reset();
+    if (!text.empty()) FFilter = std::make_unique<TTableFilter>(text, this);
+}
+
+std::string TKernoTable::OutFileCategory() const {
+    for (auto* f : FUniqueFields)
+        if (!f->IDTable()) return f->Name();
+    return FTableName;
+}
+
+}  // namespace kerno

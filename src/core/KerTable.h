@@ -1,0 +1,291 @@
+// Linked tables of records: key fields identify a record, data fields hold
+// its values as (record ID, variable, value) triples; linking key fields hold
+// the IDs of other tables' records. Also case filters and calculated fields.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/KerAbstr.h"
+#include "core/KerParser.h"
+#include "core/OObjects.h"
+
+namespace kerno {
+
+class TKernoTable;
+class TCalculatedField;
+class TFileContent;
+
+// A variable that belongs to a table.
+class TVariable : public TAbstrVariable {
+public:
+    TVariable(TKernoTable* aTable, std::string aName, std::string aFullName, std::string_view aValueType,
+              TKernoTable* AIDTable = nullptr);
+    ~TVariable() override;
+
+    // Also copies the table and the linked table of another TVariable.
+    void Assign(const TAbstrVariable& AVariable) override;
+
+    // Text of the calculated field's expression; empty when not calculated.
+    std::string Expression() const;
+    // Replaces the calculated field; an empty text leaves none.
+    void SetExpression(const std::string& text);
+    TCalculatedField* CalculatedField() const { return FCalculatedField.get(); }
+    TKernoTable* Table() const { return FTable; }
+    // For a key field, the table whose IDs it holds; for a data field, a mark
+    // that it is a reference (kept out of the database's variable list).
+    TKernoTable* IDTable() const { return FIDTable; }
+    void SetIDTable(TKernoTable* t) { FIDTable = t; }
+    // Recomputes the variable for every key of its table.
+    void UpdateCalculatedField();
+
+protected:
+    std::unique_ptr<TAbstrVariable> NewCategoryView() const override;
+
+private:
+    TKernoTable* FIDTable;
+    TKernoTable* FTable;
+    std::unique_ptr<TCalculatedField> FCalculatedField;
+};
+
+class TRecord : public TKernoObject {
+public:
+    TKernoID GetID() const override { return TKernoID::OfInt(FID); }
+    // The ID as text.
+    virtual std::string ValueString() const;
+    virtual TValue* Value() const = 0;
+    std::int32_t ID() const { return FID; }
+    void SetID(std::int32_t id) { FID = id; }
+
+protected:
+    std::int32_t FID = MissingInteger;
+};
+
+// One datum: a value of one variable for one record ID.
+class TTableRecord : public TRecord {
+public:
+    TTableRecord(TKernoTable* AParent, std::unique_ptr<TValue> AValue);
+    TValue* Value() const override { return FValue.get(); }
+
+private:
+    TKernoTable* FTable;
+    std::unique_ptr<TValue> FValue;
+};
+
+// One key combination of a table, with its ID.
+class TUniqueTableRecord : public TRecord {
+public:
+    static constexpr int MaxKeys = 4;
+
+    // The key text: "|" and the trimmed value for each key field.
+    TKernoID GetID() const override { return TKernoID::OfText(FValueString); }
+    std::string ValueString() const override { return FValueString; }
+    TValue* Value() const override { return nullptr; }
+    // The key value of key field i, null when the field has no value type or
+    // the key text did not pass the field's check.
+    TValue* Values(int i) const { return FValues.at(static_cast<size_t>(i)).get(); }
+    // The trimmed key text of key field i as it was given.
+    const std::string& KeyText(int i) const { return FKeys.at(static_cast<size_t>(i)); }
+
+private:
+    friend class TKernoTable;
+    std::array<std::unique_ptr<TValue>, MaxKeys> FValues;
+    std::array<std::string, MaxKeys> FKeys;
+    std::string FValueString;
+};
+
+class TTableRecordList : public TSortedIntegerKeys<TTableRecord> {
+public:
+    TTableRecordList() { Duplicates = true; }
+};
+using TUniqueRecordIndex = TSortedStringKeys<TUniqueTableRecord>;
+using TUniqueRecIDIndex = TSortedIntegerRecs<TUniqueTableRecord>;
+using TVariableList = TSortedStringKeys<TVariable>;
+
+// A case filter: an expression over database variables that a record of the
+// table must satisfy. Its identifiers are bound to the database's variables by
+// their identifier form.
+class TTableFilter : public TKernoObject {
+public:
+    // Makes its parser through the database (CreateParser).
+    TTableFilter(const std::string& AnExpression, TKernoTable* aTable);
+    ~TTableFilter() override;
+
+    const std::string& Expression() const { return FExpression; }
+    // Compiles and binds the new text. A text the parser refuses is kept (so
+    // it is not lost) but matches nothing; ParseError tells why.
+    void SetExpression(const std::string& text);
+    // Binds again, after the database's variables changed.
+    void Rebind() { SetExpression(FExpression); }
+    bool HasID(std::int32_t AID);
+    // Defines a named number in the parser: kept by the filter, or at a
+    // location the caller keeps alive as long as the filter.
+    void DefineVariable(const std::string& AVarName, double AValue);
+    void DefineVariable(const std::string& AVarName, double* AValue);
+
+    bool Compiled() const { return FCompiled; }
+    bool Bound() const { return FBound; }
+    const std::string& ParseError() const { return FParseError; }
+    TKernoTable* Table() const { return FTable; }
+    TKernoParser* Parser() const { return FParser.get(); }
+    const std::vector<TVariable*>& Vars() const { return FVars; }
+
+protected:
+    bool Bind();
+    // Gives the parser the bound variables' values for the ID; false when a
+    // value is absent and `absentFails`.
+    bool LoadValues(std::int32_t AID, bool absentFails);
+
+    std::vector<TVariable*> FVars;
+    std::unique_ptr<TKernoParser> FParser;
+    std::vector<TParserVariable*> FVarList;
+    int FCurrentID = -1;
+    TKernoTable* FTable;
+    std::string FExpression;
+    std::string FParseError;
+    int FExprIndex = -1;
+    bool FCompiled = false;
+    bool FBound = false;
+    std::deque<double> FDefined;
+};
+
+// A calculated variable's expression: computes a number per record.
+class TCalculatedField : public TTableFilter {
+public:
+    using TTableFilter::TTableFilter;
+    // False when an input cannot be bound or the result is missing.
+    bool GetAsDouble(std::int32_t AID, double& Val);
+    // True when any bound input has a protected value for the ID.
+    bool IsProtected(std::int32_t AID);
+};
+
+class TKernoTable : public TKernoObject {
+public:
+    explicit TKernoTable(std::string aName);
+    ~TKernoTable() override;
+
+    TKernoID GetID() const override { return TKernoID::OfText(FTableName); }
+
+    // Appends a key field (at most four); a linked table's ID variable takes
+    // the field's name and full name.
+    TVariable* AddUniqueField(const std::string& aName, const std::string& aFullName, std::string_view AType,
+                              TKernoTable* AIDTable = nullptr);
+    // Finds a data field, else a key field, of that name (any case) and updates
+    // the properties given (non-empty); else creates a data field.
+    TVariable* AddAdditionalField(const std::string& aName, const std::string& aFullName = {},
+                                  std::string_view AType = {}, TKernoTable* AIDTable = nullptr,
+                                  const std::string& AExpr = {});
+    int FindUniqueField(std::string_view aField) const;
+    TVariable* FindAdditionalField(std::string_view aName) const;
+    // Renames a data field, keeping the field list sorted; raises when the
+    // name is taken.
+    void RenameVariable(TVariable* aVariable, const std::string& aNewName);
+    TVariable* GetFullIDField(int Index) const;
+    void SetFullNIDs();
+
+    // One datum given as full-ID values, variable name and value text: adds,
+    // changes or (empty text) deletes it. Unknown variables and refused texts
+    // are ignored (false); the full ID is registered in any case. Raises "Not
+    // enough fields" when fewer than NFullIDs + 2 values are given.
+    bool AddFullRecord(std::span<const std::string> values);
+    std::int32_t AddFullID(std::span<const std::string> values);
+    bool FindFullID(std::span<const std::string> values, std::int32_t& ID);
+    std::int32_t AddID(std::span<const std::string> keys);
+    // Position in the key index, or -1.
+    int GetIndex(std::span<const std::string> keys) const;
+    // The full-ID values of a record; false for an unknown ID.
+    bool GetFullID(std::int32_t AID, std::vector<std::string>& values) const;
+    std::string GetFullIDName(std::int32_t AID, std::string_view Delimiter) const;
+    TUniqueTableRecord* UniqueRecordOf(std::int32_t AID) const;
+
+    bool GetValue(std::int32_t AID, const TVariable* AVariable, TValue*& Val);
+    bool GetAsDouble(std::int32_t AID, TVariable* AVariable, double& Val);
+    bool GetAsString(std::int32_t AID, TVariable* AVariable, std::string& Val, bool prot);
+
+    bool Find(std::int32_t AID);
+    bool FindRecord(std::int32_t AID, std::string_view aField);
+    void First();
+    void Next();
+    void Prior();
+    bool Eof() const { return FCurRecIndex >= FRecords.Count(); }
+    bool Bof() const { return FCurRecIndex < 0; }
+    TRecord* CurRec() const { return FCurRec; }
+    int CurRecIndex() const { return FCurRecIndex; }
+    void Delete();
+    void DeleteID(std::int32_t AID);
+    // Takes the data field out and deletes its records; the caller gets the
+    // variable and frees it after rebuilding the database's variable lists.
+    std::unique_ptr<TVariable> RemoveVariable(const TVariable* aVariab);
+    void ProtectRecords(bool prot);
+    void Clear();
+    void ClearAll();
+    bool IsFiltered(std::int32_t AID);
+
+    // The section name of the table in data files.
+    std::string OutFileCategory() const;
+    void ReadAdditionalFields(TFileContent& FileContent);
+    void ReadFields(TFileContent& FileContent);
+    void WriteVariables(std::ostream& F);
+    void WriteRecords(std::ostream& F);
+
+    // Stores a calculated value by ID, protected when its inputs are.
+    void StoreCalculated(std::int32_t AID, TVariable* aVariable, const std::string& text, bool prot);
+
+    const std::string& TableName() const { return FTableName; }
+    TVariable* ID() const { return FID.get(); }
+    int NFullIDs() const { return FNFullIDs; }
+    const TOCollection<TVariable>& UniqueFields() const { return FUniqueFields; }
+    const TUniqueRecordIndex& UniqueRecords() const { return FUniqueRecords; }
+    const TUniqueRecIDIndex& UniqueRecIDs() const { return FUniqueRecIDs; }
+    const TVariableList& AdditionalFields() const { return FAdditionalFields; }
+    const TTableRecordList& Records() const { return FRecords; }
+    TTableFilter* TableFilter() const { return FFilter.get(); }
+    void SetTableFilter(std::unique_ptr<TTableFilter> f) { FFilter = std::move(f); }
+    std::string Filter() const;
+    // Replaces the filter; an empty text removes it.
+    void SetFilter(const std::string& text);
+    bool Filtered() const { return FFiltered; }
+    void SetFiltered(bool f) { FFiltered = f; }
+
+private:
+    bool GetValueAt(std::int32_t AID, const TVariable* AVariable, TValue*& Val, int depth);
+    int IndexOfDatum(std::int32_t AID, const TVariable* aVariable) const;
+    void InsertRecord(std::int32_t AID, std::unique_ptr<TValue> value);
+    void SetCursor(int index);
+    std::string KeyText(std::span<const std::string> keys) const;
+    int ComputeFullNIDs(int depth);
+
+    std::string FTableName;
+    TRecord* FCurRec = nullptr;
+    int FCurRecIndex = -1;
+    int FNFullIDs = 0;
+    std::unique_ptr<TVariable> FID;
+    TOCollection<TVariable> FUniqueFields;
+    TUniqueRecordIndex FUniqueRecords;
+    TUniqueRecIDIndex FUniqueRecIDs;
+    TVariableList FAdditionalFields;
+    TTableRecordList FRecords;
+    std::unique_ptr<TTableFilter> FFilter;
+    bool FFiltered = false;
+};
+
+// Switches a table's filter off for a scope.
+class TFilterOff {
+public:
+    explicit TFilterOff(TKernoTable* t) : t_(t), was_(t->Filtered()) { t->SetFiltered(false); }
+    ~TFilterOff() { t_->SetFiltered(was_); }
+    TFilterOff(const TFilterOff&) = delete;
+    TFilterOff& operator=(const TFilterOff&) = delete;
+
+private:
+    TKernoTable* t_;
+    bool was_;
+};
+
+}  // namespace kerno

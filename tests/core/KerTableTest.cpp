@@ -1,0 +1,253 @@
+#include "core/KerTable.h"
+
+#include <gtest/gtest.h>
+
+#include "TestDatabase.h"
+#include "core/KerStr.h"
+#include "platform/Platform.h"
+
+using namespace kerno;
+using namespace kerno::test;
+
+namespace {
+class Tables : public ::testing::Test {
+protected:
+    TScopedHeadless ui;
+    std::unique_ptr<TTestDatabase> db = MakeDatabase<TTestDatabase>();
+    TKernoTable* rec = db->Records();
+
+    double Num(std::int32_t id, const std::string& var) {
+        double d = -999;
+        return rec->GetAsDouble(id, db->GetVariable(var), d) ? d : -999;
+    }
+    std::string Text(std::int32_t id, const std::string& var, bool prot = false) {
+        std::string s = "<none>";
+        rec->GetAsString(id, db->GetVariable(var), s, prot);
+        return s;
+    }
+};
+}  // namespace
+
+TEST_F(Tables, FullIDsFollowTheLinks) {
+    ASSERT_EQ(db->Tables().Count(), 4);
+    EXPECT_EQ(db->Tables().Last(), rec);
+    EXPECT_EQ(rec->NFullIDs(), 2);
+    EXPECT_EQ(rec->GetFullIDField(0)->Name(), "CAS");
+    EXPECT_EQ(rec->GetFullIDField(1)->Name(), "Numrec");
+    EXPECT_EQ(rec->GetFullIDField(2), nullptr);
+    EXPECT_EQ(rec->ID()->Name(), "Case No.");
+    EXPECT_EQ(db->Substances->ID()->Name(), "ID1");  // renamed by the link
+    EXPECT_EQ(rec->OutFileCategory(), "Records");
+    EXPECT_EQ(db->Substances->OutFileCategory(), "CAS");
+}
+
+TEST_F(Tables, AddFullRecordCreatesLinkedKeysAndReadsThroughLinks) {
+    EXPECT_TRUE(db->Put(rec, {"50-00-0", "7", "Conc", "3.5"}));
+    EXPECT_EQ(db->Substances->UniqueRecords().Count(), 1);
+    EXPECT_EQ(db->Experiments->UniqueRecords().Count(), 1);
+    db->Put(db->Substances, {"50-00-0", "HC50", "12"});
+    db->Put(db->Experiments, {"7", "RefNo", "3"});
+    db->Put(db->References, {"3", "Author", "Brock"});
+
+    std::int32_t id = db->Case("50-00-0", "7");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Num(id, "Conc"), 3.5);
+    EXPECT_EQ(Num(id, "HC50"), 12);             // through the substance link
+    EXPECT_EQ(Text(id, "Numrec"), "7");         // a key field of a linked table
+    EXPECT_EQ(Text(id, "Author"), "Brock");     // a reference read by value
+    EXPECT_EQ(Text(id, "Name"), "<none>");
+    EXPECT_EQ(rec->GetFullIDName(id, ","), "50-00-0,7,");
+    EXPECT_EQ(rec->GetFullIDName(999, ","), "");
+
+    // Keys are trimmed and compare without regard to case.
+    db->Put(rec, {" 50-00-0 ", "7 ", "Hydrology", "lentic"});
+    db->Put(db->Substances, {"ab-1", "Name", "x"});
+    db->Put(db->Substances, {"AB-1", "Name", "y"});
+    EXPECT_EQ(rec->UniqueRecords().Count(), 1);
+    EXPECT_EQ(db->Substances->UniqueRecords().Count(), 2);
+}
+
+TEST_F(Tables, DataAreAddedChangedAndDeleted) {
+    auto* t = db->Substances;
+    db->Put(t, {"A", "HC50", "1"});
+    db->Put(t, {"A", "Name", "alpha"});
+    ASSERT_EQ(t->Records().Count(), 2);
+    EXPECT_EQ(t->Records().At(0)->Value()->AsStringNoProt(), "alpha");  // newest first within an ID
+
+    db->Put(t, {"A", "HC50", "2"});
+    EXPECT_EQ(t->Records().Count(), 2);
+    EXPECT_FALSE(db->Put(t, {"A", "HC50", "two"}));  // refused: keeps 2
+    EXPECT_FALSE(db->Put(t, {"B", "HC50", "two"}));  // refused: not stored as 0
+    EXPECT_FALSE(db->Put(t, {"C", "Unknown", "1"}));  // ignored, but C is registered
+    EXPECT_EQ(t->UniqueRecords().Count(), 3);
+    std::int32_t a = t->AddID(std::vector<std::string>{"A"});
+    double d = 0;
+    ASSERT_TRUE(t->GetAsDouble(a, t->FindAdditionalField("hc50"), d));
+    EXPECT_EQ(d, 2);
+
+    db->Put(t, {"A", "HC50", "nan"});  // a missing value is no datum
+    EXPECT_FALSE(t->GetAsDouble(a, t->FindAdditionalField("HC50"), d));
+    db->Put(t, {"A", "Name", ""});
+    EXPECT_EQ(t->Records().Count(), 0);
+    db->Put(t, {"A", "Name", ""});  // deleting what is not there does nothing
+    EXPECT_THROW(db->Put(t, {"A", "Name"}), EKernoError);
+    EXPECT_THROW(db->Put(rec, {"A", "Conc", "1"}), EKernoError);
+}
+
+TEST_F(Tables, IdsStartAtOneAndAreReusedAfterTheHighest) {
+    auto* t = db->Experiments;
+    EXPECT_EQ(t->AddID(std::vector<std::string>{"10"}), 1);
+    EXPECT_EQ(t->AddID(std::vector<std::string>{"11"}), 2);
+    db->Put(t, {"11", "RefNo", "4"});
+    t->DeleteID(2);
+    EXPECT_EQ(t->Records().Count(), 0);
+    EXPECT_EQ(t->UniqueRecordOf(2), nullptr);
+    EXPECT_EQ(t->AddID(std::vector<std::string>{"12"}), 2);
+    EXPECT_THROW(t->GetIndex(std::vector<std::string>{}), EKernoError);
+    EXPECT_THROW(t->AddUniqueField("a", "", "String"); t->AddUniqueField("b", "", "String");
+                 t->AddUniqueField("c", "", "String"); t->AddUniqueField("d", "", "String"), EKernoError);
+}
+
+TEST_F(Tables, CursorAndRemoveVariable) {
+    auto* t = db->Substances;
+    for (const char* k : {"A", "B", "C"}) {
+        db->Put(t, {k, "HC50", "1"});
+        db->Put(t, {k, "Name", k});
+    }
+    EXPECT_TRUE(t->FindRecord(2, "HC50"));
+    EXPECT_EQ(t->CurRec()->Value()->Parent()->Name(), "HC50");
+    EXPECT_FALSE(t->FindRecord(2, "hc50"));  // exact name
+    int n = 0;
+    for (t->First(); !t->Eof(); t->Next()) ++n;
+    EXPECT_EQ(n, 6);
+    EXPECT_EQ(t->CurRec(), nullptr);
+    t->Prior();
+    EXPECT_EQ(t->CurRec()->ID(), 3);
+
+    auto removed = t->RemoveVariable(t->FindAdditionalField("HC50"));
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(t->Records().Count(), 3);
+    for (auto* r : t->Records()) EXPECT_EQ(r->Value()->Parent()->Name(), "Name");
+    EXPECT_EQ(t->FindAdditionalField("HC50"), nullptr);
+}
+
+TEST_F(Tables, CategoryViewsReadThroughTheTable) {
+    db->Put(rec, {"A", "1", "Hydrology", "lentic"});
+    db->Put(rec, {"A", "2", "Hydrology", "lotic"});
+    TVariable* hyd = db->GetVariable("Hydrology");
+    auto* view = static_cast<TVariable*>(hyd->GetCategoryVariable("lentic"));
+    ASSERT_NE(view, nullptr);
+    double d = -1;
+    std::string s;
+    ASSERT_TRUE(rec->GetAsDouble(db->Case("A", "1"), view, d));
+    EXPECT_EQ(d, 1);
+    ASSERT_TRUE(rec->GetAsString(db->Case("A", "2"), view, s, false));
+    EXPECT_EQ(s, "False");
+    TValue* v = nullptr;
+    ASSERT_TRUE(rec->GetValue(db->Case("A", "2"), view, v));
+    EXPECT_EQ(v->Parent(), hyd);  // switched back after the read
+}
+
+TEST_F(Tables, FiltersBindByIdentifierAndHideRecords) {
+    db->Put(rec, {"A", "1", "Conc", "3.5"});
+    db->Put(rec, {"A", "2", "Conc", "2"});
+    db->Put(rec, {"A", "3", "Hydrology", "Lentic"});
+    db->Put(db->Substances, {"A", "HC50", "10"});
+    db->SetDataChanged(true);
+
+    rec->SetFilter("conc>3");
+    ASSERT_TRUE(rec->TableFilter()->Bound());
+    rec->SetFiltered(true);
+    EXPECT_FALSE(rec->IsFiltered(db->Case("A", "1")));
+    EXPECT_TRUE(rec->IsFiltered(db->Case("A", "2")));
+    EXPECT_TRUE(rec->IsFiltered(db->Case("A", "3")));  // no value: hidden
+    EXPECT_EQ(Num(db->Case("A", "2"), "Conc"), -999);  // hidden records give nothing
+    EXPECT_TRUE(rec->Filtered());
+
+    rec->SetFilter("Hydrology='lentic'");  // texts are compared lower-cased
+    EXPECT_FALSE(rec->IsFiltered(db->Case("A", "3")));
+    rec->SetFilter("HC50>5");  // a variable of a linked table
+    EXPECT_FALSE(rec->IsFiltered(db->Case("A", "2")));
+
+    rec->SetFilter("Nothere>1");  // unknown identifier: nothing bound, nothing passes
+    EXPECT_FALSE(rec->TableFilter()->Bound());
+    EXPECT_TRUE(rec->IsFiltered(db->Case("A", "1")));
+    rec->SetFilter("(");  // refused by the parser: kept, with the reason
+    EXPECT_EQ(rec->Filter(), "(");
+    EXPECT_EQ(rec->TableFilter()->ParseError(), "Syntax error");
+
+    double limit = 3;
+    rec->SetFilter("");
+    auto f = std::make_unique<TTableFilter>("", rec);
+    f->DefineVariable("limit", &limit);
+    f->SetExpression("Conc>limit");
+    rec->SetTableFilter(std::move(f));
+    EXPECT_FALSE(rec->IsFiltered(db->Case("A", "1")));
+    limit = 4;
+    EXPECT_TRUE(rec->IsFiltered(db->Case("A", "1")));
+}
+
+TEST_F(Tables, ProtectedStringsNeverMatchAFilterConstant) {
+    TAbstrVariable tmp("t", "", "String");
+    std::string form = tmp.CreateValue("lentic")->AsEncrypted();
+    db->Put(rec, {"A", "1", "Hydrology", form});
+    EXPECT_TRUE(db->HasProtected());
+    db->SetDataChanged(true);
+    rec->SetFilter("Hydrology='lentic'");
+    rec->SetFiltered(true);
+    EXPECT_TRUE(rec->IsFiltered(db->Case("A", "1")));
+    rec->SetFiltered(false);
+    EXPECT_EQ(Text(db->Case("A", "1"), "Hydrology"), "lentic");
+    EXPECT_EQ(Text(db->Case("A", "1"), "Hydrology", true).substr(0, 1), "#");
+}
+
+TEST_F(Tables, CalculatedFieldsFollowTheirInputs) {
+    rec->AddAdditionalField("Conc µg/l", "", "Float");
+    rec->AddAdditionalField("Double", "", "Calculated", nullptr, "Conc_ug_l*2");
+    rec->AddAdditionalField("TU", "", "Calculated", nullptr, "Conc_ug_l*1234567");
+    rec->AddAdditionalField("Class", "", "Calculated string", nullptr, "Conc_ug_l+1");
+    db->Put(rec, {"A", "1", "Conc µg/l", "3.5"});
+    db->Put(rec, {"A", "2", "Conc µg/l", "1"});
+    db->Put(rec, {"A", "3", "Hydrology", "lotic"});
+    db->SetDataChanged(true);
+
+    EXPECT_EQ(Num(db->Case("A", "1"), "Double"), 7);
+    EXPECT_EQ(Num(db->Case("A", "2"), "TU"), 1234600);  // stored with 5 digits
+    EXPECT_EQ(Text(db->Case("A", "1"), "Class"), "4.5");
+    EXPECT_EQ(Num(db->Case("A", "3"), "Double"), -999);  // input missing: no value
+
+    // A filter does not change which records get calculated values.
+    rec->SetFilter("Conc_ug_l>2");
+    rec->SetFiltered(true);
+    db->Put(rec, {"A", "2", "Conc µg/l", "5"});
+    db->SetDataChanged(true);
+    rec->SetFiltered(false);
+    EXPECT_EQ(Num(db->Case("A", "2"), "Double"), 10);
+
+    // A protected input makes the result protected.
+    TAbstrVariable tmp("t", "", "Float");
+    db->Put(rec, {"A", "1", "Conc µg/l", tmp.CreateValue("4")->AsEncrypted()});
+    db->SetDataChanged(true);
+    TValue* v = nullptr;
+    ASSERT_TRUE(rec->GetValue(db->Case("A", "1"), db->GetVariable("Double"), v));
+    EXPECT_TRUE(v->IsProtected());
+    EXPECT_EQ(v->AsStringNoProt(), "8");
+
+    // Dropping an input leaves the field unbound: no values, and no stale pointer.
+    db->DeleteVariable(db->GetVariable("Conc µg/l"));
+    EXPECT_EQ(Num(db->Case("A", "2"), "Double"), -999);
+    EXPECT_EQ(db->GetVariable("Double")->Expression(), "Conc_ug_l*2");
+}
+
+TEST(TablesWithoutParser, ExpressionsNeedAFactory) {
+    struct Bare : TKerno {
+        void CreateTables() override {}
+    };
+    auto db = MakeDatabase<Bare>();
+    EXPECT_THROW(db->Records()->SetFilter("x>1"), EKernoError);
+    try {
+        db->CreateParser();
+    } catch (const EKernoError& e) {
+        EXPECT_STREQ(e.what(), "Expressions are not available");
+    }
+}
