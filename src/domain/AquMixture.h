@@ -1,0 +1,63 @@
+// Mixtures of substances: substances sharing a mode of action add up their
+// toxic units and are predicted by one sub-model each; the sub-models'
+// effect-class probabilities are then combined so that mass only moves
+// towards worse classes.
+#pragma once
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/FileContent.h"
+
+namespace aquarix {
+
+// One row of the mixture table.
+struct TMixtureSubstance {
+    std::string FullName;
+    std::string ToxicUnitsText;  // as shown in the table
+    double ToxicUnits = 0;
+    std::string CAS;
+    std::string TypeSub;
+    std::string ModeOfAction;
+    std::string Concentration;
+};
+
+// The substance's line of a mixture settings file: its fields joined by tabs.
+std::string MixtureLine(const TMixtureSubstance& s);
+
+struct TModeGroup {
+    std::string ModeOfAction;
+    double ToxicUnits;  // sum over the substances with this mode of action
+};
+
+// Modes of action in sorted order (without regard to case, as the sorted
+// lists of the program), each with the summed toxic units.
+std::vector<TModeGroup> GroupByModeOfAction(std::span<const TMixtureSubstance> substances);
+
+// "MOA = m; TU = x"
+std::string GroupModelTitle(const std::string& mode, double TU);
+// "Combined effect of all substances; total <variable> = x"
+std::string MixtureModelTitle(const std::string& toxicUnitVariable, double total);
+
+// Writes "linl," and each line.
+void WriteMixtureLines(std::ostream& F, const std::vector<std::string>& lines);
+// Every line of the content whose first comma-separated field is "linl": the
+// rest after that comma, trimmed. Reads from the first line; the cursor stays.
+std::vector<std::string> ReadMixtureLines(const kerno::TFileContent& content);
+
+// The prediction of one class of one response variable.
+struct TClassPrediction {
+    double P = 0;
+    int NCases = 0;
+};
+
+// Combines, for one response variable, the class predictions of every
+// sub-model (subModels[s][j] is sub-model s's prediction of class j + 1; all
+// with the same number of classes). The number of cases of class j is the
+// smallest that any class prediction up to that point rested on. Empty
+// without sub-models.
+std::vector<TClassPrediction> CombineClassPredictions(
+    const std::vector<std::vector<TClassPrediction>>& subModels);
+
+}  // namespace aquarix
