@@ -74,11 +74,32 @@ std::string TFileContent::ReadString() {
     return lines_[static_cast<size_t>(FCurrentLine++)];
 }
 
+namespace {
+// Whether the text holds a ";" outside quotes; `quote` carries an open quote
+// character over to the next line of a value that spans lines.
+bool EndsLogicalLine(std::string_view text, char& quote) {
+    for (char c : text) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ';') {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 std::string TFileContent::ReadLine() {
     std::string s = ReadString();
-    while (s.find(';') == std::string::npos && !Eof()) {
+    char quote = 0;
+    bool done = EndsLogicalLine(s, quote);
+    while (!done && !Eof()) {
+        std::string next = ReadString();
+        done = EndsLogicalLine(next, quote);
         s += "\n\t";
-        s += ReadString();
+        s += next;
     }
     return s;
 }

@@ -19,7 +19,8 @@ public:
     bool Eof() const { return FCurrentLine >= Count(); }
     // The line under the cursor, and advance; empty at the end.
     std::string ReadString();
-    // One logical line: lines joined by a line feed and a tab until the text holds ";".
+    // One logical line: lines joined by a line feed and a tab until the text
+    // holds a ";" (outside quotes, so a quoted value may span lines).
     std::string ReadLine();
 
     int CurrentLine() const { return FCurrentLine; }

@@ -1,23 +1,226 @@
-// Stand-ins for the file formats of the database, raising "not available"
-// until their readers and writers are linked in.
+// The framework's data file: a header line, then for every table a section
+// of variable declarations and a section of data lines, one datum per line.
+#include <cmath>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "core/FileContent.h"
 #include "core/KerBase.h"
+#include "core/KerFile.h"
+#include "core/KerStr.h"
 #include "core/KerTable.h"
 
 namespace kerno {
 
 namespace {
+
+// A data line names its full ID, the variable and the value: more fields than
+// this cannot belong to any table.
+constexpr int MaxDataFields = 21;
+
 [[noreturn]] void NotAvailable(const char* what) { throw EKernoError(std::string(what) + " are not available"); }
+
+[[noreturn]] void FailAt(const TFileContent& content, const std::string& message) {
+    throw EKernoError(content.Where() + message);
+}
+
+// Braces start comments and "[" starts a section when the file is read back,
+// so a text holding them would come back changed; refuse it instead.
+std::string FileField(const std::string& text) {
+    if (text.find_first_of("{}[") != std::string::npos) throw EKernoError("Cannot write this field: " + text);
+    return QuoteField(text);
+}
+
+// Line breaks inside a value (memo texts) are written as the file's own line
+// ends; the reader joins the lines again.
+void WriteValueText(std::ostream& F, const std::string& text) {
+    std::string quoted = FileField(text);
+    size_t start = 0;
+    for (size_t nl; (nl = quoted.find('\n', start)) != std::string::npos; start = nl + 1) {
+        size_t end = nl;
+        if (end > start && quoted[end - 1] == '\r') --end;
+        F.write(quoted.data() + start, static_cast<std::streamsize>(end - start));
+        F << "\r\n";
+    }
+    F.write(quoted.data() + start, static_cast<std::streamsize>(quoted.size() - start));
+}
+
+bool NeedsDefaultLine(const TVariable& v) {
+    return v.Defaults.Transformation != TrNone || std::fabs(v.Defaults.Weight - 1.0) > 1e-10;
+}
+
+void WriteDefaultAndGroup(std::ostream& F, const TVariable& v) {
+    if (NeedsDefaultLine(v))
+        F << FileField(v.Name()) << ",DEFAULT," << FormatGeneral(5, v.Defaults.Weight) << ','
+          << FileField(TransformName(v.Defaults.Transformation)) << ";\r\n";
+    if (v.VarGroup() != "Other") F << FileField(v.Name()) << ",VARGROUP," << FileField(v.VarGroup()) << ";\r\n";
+}
+
+std::vector<std::string> SplitFields(std::string line) {
+    std::vector<std::string> fields;
+    std::string field;
+    while (!line.empty()) {
+        NextField(line, field);
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+// The lines of a section run up to the next section line; the file loop reads
+// that line again.
+template <class Handle>
+void ReadSection(TFileContent& content, Handle handle) {
+    while (!content.Eof()) {
+        int start = content.CurrentLine();
+        std::string line = content.ReadLine();
+        if (line.find('[') != std::string::npos) {
+            int at = start;
+            while (content.Line(at).find('[') == std::string::npos) ++at;
+            content.SetCurrentLine(at);
+            return;
+        }
+        handle(line);
+    }
+}
+
 }  // namespace
 
-void TKernoTable::ReadAdditionalFields(TFileContent&) { NotAvailable("Data files"); }
-void TKernoTable::ReadFields(TFileContent&) { NotAvailable("Data files"); }
-void TKernoTable::WriteVariables(std::ostream&) { NotAvailable("Data files"); }
-void TKernoTable::WriteRecords(std::ostream&) { NotAvailable("Data files"); }
-void TKerno::ReadDataFile(const std::string&) { NotAvailable("Data files"); }
-void TKerno::WriteDataFile(const std::string&) { NotAvailable("Data files"); }
+void TKernoTable::ReadAdditionalFields(TFileContent& content) {
+    ReadSection(content, [&](const std::string& line) {
+        auto f = SplitFields(line);
+        auto at = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
+        std::string name = at(0), second = at(1);
+        if (TrimText(name).empty()) FailAt(content, "A variable needs a name");
+        if (SameText(second, "DEFAULT")) {
+            TVariable* v = AddAdditionalField(name);
+            auto weight = ParseNumber(TrimText(at(2)));
+            if (!weight) FailAt(content, "'" + at(2) + "' is not a valid floating point value");
+            v->Defaults.Weight = *weight;
+            v->Defaults.Transformation = TransformFromName(TrimText(at(3)));
+            return;
+        }
+        if (SameText(second, "VARGROUP")) {
+            AddAdditionalField(name)->SetVarGroup(at(2));
+            return;
+        }
+        size_t next = SameText(second, "BASE") ? 2 : 1;
+        std::string fullName = at(next), typeText = TrimText(at(next + 1));
+        TValType type = vt_nothing;
+        if (!typeText.empty() && !ValueTypeFromText(typeText, type)) FailAt(content, "Unknown type \"" + typeText + "\" of " + name);
+        std::string expression;
+        if (type == vt_Calculated || type == vt_CalcString) expression = at(next + 2);
+        TVariable* v = AddAdditionalField(name, fullName, ValueTypeText(type), nullptr, expression);
+        if (type == vt_ordinal) {
+            std::string categories = at(next + 2);
+            size_t start = 0;
+            while (start <= categories.size() && !categories.empty()) {
+                size_t bar = categories.find('|', start);
+                std::string piece = TrimText(categories.substr(start, bar == std::string::npos ? bar : bar - start));
+                if (!piece.empty()) v->CheckCategory(piece);
+                if (bar == std::string::npos) break;
+                start = bar + 1;
+            }
+        }
+    });
+}
+
+void TKernoTable::ReadFields(TFileContent& content) {
+    ReadSection(content, [&](const std::string& line) {
+        auto fields = SplitFields(line);
+        if (static_cast<int>(fields.size()) > MaxDataFields)
+            FailAt(content, "Too many fields in a data line (more than " + std::to_string(MaxDataFields) + ")");
+        try {
+            AddFullRecord(fields);
+        } catch (const EKernoError& e) {
+            FailAt(content, e.what());
+        }
+    });
+}
+
+void TKernoTable::WriteVariables(std::ostream& F) {
+    bool keyLines = false;
+    for (auto* k : FUniqueFields) keyLines = keyLines || NeedsDefaultLine(*k) || k->VarGroup() != "Other";
+    if (FAdditionalFields.Count() == 0 && !keyLines) return;
+    F << "\r\n[\"" << OutFileCategory() << "\" variables]\r\n";
+    for (auto* v : FAdditionalFields) {
+        F << FileField(v->Name()) << ",BASE," << FileField(v->FullName()) << ',' << FileField(v->ValueTypeStr());
+        if (v->CalculatedField()) {
+            F << ',' << FileField(v->Expression());
+        } else if (v->ValueType() == vt_ordinal && v->Categories()) {
+            // One field for the whole list, so that categories needing quotes
+            // come back as they were.
+            std::string list;
+            for (int i = 0; i < v->Categories()->Count(); ++i) {
+                if (i > 0) list += '|';
+                list += v->Categories()->Text(i);
+            }
+            F << ',' << FileField(list);
+        }
+        F << ";\r\n";
+        WriteDefaultAndGroup(F, *v);
+    }
+    for (auto* k : FUniqueFields) WriteDefaultAndGroup(F, *k);
+}
+
+void TKernoTable::WriteRecords(std::ostream& F) {
+    if (FRecords.Count() == 0) return;
+    F << "\r\n[\"" << OutFileCategory() << "\" data]\r\n";
+    std::vector<std::string> fullID;
+    std::string prefix;
+    // A table holds the newest datum of an ID first; writing each ID's data
+    // oldest first keeps a file's line order through reading and saving.
+    for (int begin = 0; begin < FRecords.Count();) {
+        const std::int32_t id = FRecords.At(begin)->ID();
+        int end = begin + 1;
+        while (end < FRecords.Count() && FRecords.At(end)->ID() == id) ++end;
+        fullID.clear();
+        if (GetFullID(id, fullID)) {
+            prefix.clear();
+            for (const auto& part : fullID) prefix += FileField(part) + ',';
+            for (int i = end - 1; i >= begin; --i) {
+                TValue* value = FRecords.At(i)->Value();
+                auto* variable = static_cast<TVariable*>(value->Parent());
+                if (variable->CalculatedField()) continue;
+                F << prefix << FileField(variable->Name()) << ',';
+                WriteValueText(F, value->AsString());
+                F << ";\r\n";
+            }
+        }
+        begin = end;
+    }
+}
+
+void TKerno::ReadDataFile(const std::string& aFileName) {
+    TFileContent content(aFileName);
+    content.ReadString();  // the header, whatever it says
+    while (!content.Eof()) {
+        std::string line = content.ReadString();
+        if (line.find('[') == std::string::npos) continue;
+        std::string lower = LowerCase(line);
+        size_t q1 = lower.find('"');
+        size_t q2 = q1 == std::string::npos ? q1 : lower.find('"', q1 + 1);
+        if (q2 == std::string::npos) continue;
+        std::string name = lower.substr(q1 + 1, q2 - q1 - 1);
+        bool variables = lower.find(" variable") != std::string::npos;
+        if (!variables && lower.find(" data") == std::string::npos) continue;
+        TKernoTable* table = FindSectionTable(name);
+        if (!table) continue;
+        if (variables)
+            table->ReadAdditionalFields(content);
+        else
+            table->ReadFields(content);
+    }
+}
+
+void TKerno::WriteDataFile(const std::string& aFileName) {
+    SaveFileSafely(aFileName, [&](std::ostream& F) {
+        WriteFileHeader(F);
+        for (auto* t : FTables) t->WriteVariables(F);
+        for (auto* t : FTables) t->WriteRecords(F);
+    });
+}
+
 void TKerno::ReadDelimData(const std::string&, char) { NotAvailable("Delimited files"); }
 void TKerno::ReadBin(const std::string&) { NotAvailable("FOLIO files"); }
 

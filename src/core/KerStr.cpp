@@ -266,7 +266,12 @@ std::string ValidName(std::string_view name) {
     return out;
 }
 
-int CipherRandom(int n) { return RandomInt(n); }
+int CipherChoice(std::string_view datum, int n) {
+    if (n <= 0) return 0;
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : datum) h = (h ^ c) * 16777619u;
+    return static_cast<int>(h % static_cast<std::uint32_t>(n));
+}
 
 bool IsEncrypted(std::string_view text) {
     int marker = 0;
@@ -278,10 +283,9 @@ std::string EncryptBytes(const std::uint8_t* bytes, std::size_t count) {
     // Markers stay within printable ASCII so that the text is valid UTF-8, and
     // avoid the characters the file formats give a meaning.
     static constexpr std::string_view reserved = "\"',;[]{}";
-    char marker;
-    do {
-        marker = static_cast<char>(33 + CipherRandom(94));
-    } while (reserved.find(marker) != std::string_view::npos);
+    char marker = static_cast<char>(
+        33 + CipherChoice(std::string_view(reinterpret_cast<const char*>(bytes), count), 94));
+    while (reserved.find(marker) != std::string_view::npos) marker = static_cast<char>(marker == 126 ? 33 : marker + 1);
     static constexpr char hex[] = "0123456789abcdef";
     std::string out = "#";
     out += marker;

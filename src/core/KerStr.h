@@ -65,8 +65,8 @@ std::string EncryptText(std::string_view text, std::size_t padding = 0);
 // The deciphered text, trimmed; bytes from the older 8-bit programs are read
 // as Windows-1252.
 std::string DecryptText(std::string_view text);
-// Uniform whole number in 0..n-1 for the cipher's marker and padding, from
-// the process-wide generator.
-int CipherRandom(int n);
+// The cipher's marker and padding, 0..n-1, chosen from the datum itself so
+// that saving the same data twice gives the same file.
+int CipherChoice(std::string_view datum, int n);
 
 }  // namespace kerno

@@ -88,7 +88,7 @@ std::string TStringValue::GetAsEncrypted() const {
     if (auto* list = FParent->Categories()) {
         auto longest = static_cast<long long>(list->LongestText());
         long long diff = longest - static_cast<long long>(FValue.size());
-        if (diff > 0) padding = static_cast<std::size_t>(CipherRandom(static_cast<int>(diff)));
+        if (diff > 0) padding = static_cast<std::size_t>(CipherChoice(FValue, static_cast<int>(diff)));
     }
     return EncryptText(FValue, padding);
 }

@@ -1,4 +1,5 @@
 #include "core/KerBase.h"
+#include "core/KerFile.h"
 
 #include <gtest/gtest.h>
 
@@ -120,10 +121,13 @@ TEST_F(Database, SaveDataAsksBeforeOverwriting) {
     EXPECT_FALSE(db->SaveData(path.string(), false));
     ASSERT_EQ(ui->Log.size(), 1u);
     EXPECT_EQ(ui->Log[0], "question: Confirm: OK to overwrite \"" + path.string() + "\"?");
-    // Writing fails here (no data-file writer linked in): the data stay unsaved.
+    // A value that cannot be written stops the save: the data stay unsaved
+    // and the old file is untouched.
+    db->Put(db->Substances, {"50-00-0", "Name", "both ' and \""});
     EXPECT_THROW(db->SaveData(path.string(), true), EKernoError);
     EXPECT_TRUE(db->DataChanged());
     EXPECT_EQ(ui->Log.size(), 1u);
+    EXPECT_EQ(ReadTextFile(path.string()), "old");
     std::filesystem::remove(path);
 }
 

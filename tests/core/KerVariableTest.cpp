@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <cmath>
 #include <limits>
 #include <set>
@@ -240,14 +243,18 @@ TEST(NumberText, ValidName) {
 TEST(Protected, CipherRoundTripAndForms) {
     const std::uint8_t bytes[] = {0, 1, 0x7F, 0x80, 0xFF, 42};
     std::set<std::string> seen;
-    for (int i = 0; i < 40; ++i) {
-        std::string t = EncryptBytes(bytes, sizeof bytes);
+    for (std::uint8_t last = 0; last < 40; ++last) {
+        std::uint8_t data[sizeof bytes];
+        std::copy(std::begin(bytes), std::end(bytes), data);
+        data[5] = last;
+        std::string t = EncryptBytes(data, sizeof data);
         ASSERT_TRUE(IsEncrypted(t)) << t;
         EXPECT_EQ(std::string_view("\"',;[]{}").find(t[1]), std::string_view::npos);
-        EXPECT_EQ(DecryptBytes(t), std::vector<std::uint8_t>(bytes, bytes + sizeof bytes));
-        seen.insert(t);
+        EXPECT_EQ(DecryptBytes(t), std::vector<std::uint8_t>(data, data + sizeof data));
+        EXPECT_EQ(EncryptBytes(data, sizeof data), t);  // the same datum, the same form
+        seen.insert(t.substr(0, 2));
     }
-    EXPECT_GT(seen.size(), 1u);  // random markers
+    EXPECT_GT(seen.size(), 1u);  // markers vary with the datum
 
     struct C {
         const char* text;
@@ -285,12 +292,13 @@ TEST(Protected, ValuesKeepTheirPlainTextHidden) {
 TEST(Protected, CategoryPaddingHidesTheLength) {
     TAbstrVariable s("s", "", "String");
     s.CreateValue("a very long category text");
-    auto v = s.CreateValue("a");
     std::set<size_t> lengths;
-    for (int i = 0; i < 40; ++i) {
+    for (const char* text : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
+        auto v = s.CreateValue(text);
         std::string form = v->AsEncrypted();
         lengths.insert(form.size());
-        EXPECT_EQ(DecryptText(form), "a");
+        EXPECT_EQ(DecryptText(form), text);
+        EXPECT_EQ(v->AsEncrypted(), form);
     }
     EXPECT_GT(lengths.size(), 1u);
 }

@@ -1,0 +1,179 @@
+#include "cbr/KerCases.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "cbr/KerTrans.h"
+
+namespace kerno {
+
+namespace {
+constexpr double kTiny = 1e-30;
+
+double SortKey(const TSelectedCase* c) {
+    return std::isnan(c->FDistance) ? std::numeric_limits<double>::infinity() : c->FDistance;
+}
+}  // namespace
+
+double Dissimilarity(TDissimilarity method, const double* c, const double* t, int count) {
+    auto present = [](double v) { return !IsMissingFloat(v); };
+    switch (method) {
+    case CityBlock: {
+        double sum = 0;
+        for (int j = 0; j < count; ++j)
+            if (present(c[j]) && present(t[j])) sum += std::abs(c[j] - t[j]);
+        return sum;
+    }
+    case Chebychev: {
+        double best = 0;
+        for (int j = 0; j < count; ++j)
+            if (present(c[j]) && present(t[j])) best = std::max(best, std::abs(c[j] - t[j]));
+        return best;
+    }
+    case CordDistance: {
+        // Sums of squares, not their roots: the cord is taken on that scale.
+        double sc = 0, st = 0;
+        for (int j = 0; j < count; ++j) {
+            if (present(t[j])) st += t[j] * t[j];
+            if (present(c[j])) sc += c[j] * c[j];
+        }
+        double sum = 0;
+        if (sc > kTiny && st > kTiny)
+            for (int j = 0; j < count; ++j)
+                if (present(c[j]) && present(t[j])) {
+                    const double d = c[j] / sc - t[j] / st;
+                    sum += d * d;
+                }
+        return std::sqrt(sum);
+    }
+    case EuclideanDistance:
+    default: {
+        double sum = 0;
+        for (int j = 0; j < count; ++j)
+            if (present(c[j]) && present(t[j])) sum += (c[j] - t[j]) * (c[j] - t[j]);
+        return std::sqrt(sum);
+    }
+    }
+}
+
+int CountSelected(const TCaseList& cases) {
+    return static_cast<int>(std::count_if(cases.begin(), cases.end(), [](auto* c) { return c->FSelected; }));
+}
+
+void SortCases(TCaseList& cases) {
+    std::sort(cases.begin(), cases.end(), [](auto* a, auto* b) { return SortKey(a) < SortKey(b); });
+}
+
+int NumberOfNearestCases(const TCaseList& sorted, int nSelected, int K) {
+    if (K >= nSelected) return K;
+    const int count = static_cast<int>(sorted.size());
+    int counted = 0, pos = 0;
+    while (pos < count && counted < K) {
+        if (sorted[pos]->FSelected) ++counted;
+        ++pos;
+    }
+    if (pos >= count) return counted;
+    const double d = sorted[pos]->FDistance;
+    int result = K;
+    while (pos < count && std::abs(sorted[pos]->FDistance - d) <= 1e-4) {
+        ++result;
+        ++pos;
+    }
+    return result;
+}
+
+double CriticalDissimil(const TCaseList& sorted, int critDissimPerc) {
+    if (sorted.empty()) return MissingFloat();
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        if (!(*it)->FSelected) continue;
+        const double d = (*it)->FDistance;
+        return std::abs(d) < kTiny ? d : d * critDissimPerc / 100.0;
+    }
+    return 10000;
+}
+
+int MaxCasesCount(const TCaseList& sorted, double dissim) {
+    int n = 0;
+    for (auto* c : sorted) {
+        if (c->FDistance > dissim + 1e-10) break;
+        if (c->FSelected) ++n;
+    }
+    return n;
+}
+
+TDistanceScale::TDistanceScale(const TCaseList& sorted, double minDistance, double maxDistance)
+    : FMinDistance(minDistance), FMaxDistance(maxDistance) {
+    if (IsMissingFloat(minDistance) && IsMissingFloat(maxDistance)) return;
+    const TSelectedCase* first = nullptr;
+    const TSelectedCase* last = nullptr;
+    for (auto* c : sorted)
+        if (c->FSelected) {
+            if (!first) first = c;
+            last = c;
+        }
+    if (!first) return;
+    FActive = true;
+    FDMin = first->FDistance;
+    FDMax = last->FDistance;
+    FFlat = std::abs(FDMax - FDMin) < kTiny;
+}
+
+double TDistanceScale::Scale(double d) const {
+    if (!FActive) return d;
+    const bool hasMin = !IsMissingFloat(FMinDistance);
+    // Without an upper bound the interval cannot be stretched; the distances
+    // are only shifted so that the nearest case gets MinDistance.
+    if (FFlat || IsMissingFloat(FMaxDistance)) return hasMin ? d + FMinDistance - FDMin : d;
+    const double rel = (d - FDMin) / (FDMax - FDMin);
+    return hasMin ? FMinDistance + rel * (FMaxDistance - FMinDistance) : rel * FMaxDistance;
+}
+
+TWeightedPrediction PredictWeightedAverage(const TCaseList& sorted, int respIndex, TKerTransform transform,
+                                           int L, double distPower, const TDistanceScale& scale,
+                                           bool movingAverage) {
+    double sumWT = 0, sumW = 0;
+    int n = 0;
+    for (size_t i = 0; i < sorted.size() && n <= L; ++i) {
+        const TSelectedCase* c = sorted[i];
+        if (!c->FSelected) continue;
+        const double y = c->FVarArray[static_cast<size_t>(respIndex)];
+        if (IsMissingFloat(y)) continue;
+        const double t = Trans(transform, y);
+        if (IsMissingFloat(t)) continue;
+        const double s = scale.Scale(c->FDistance);
+        const double w = s > kTiny ? std::pow(s, distPower) : 0.0;
+        sumWT += w * t;
+        sumW += w;
+        ++n;
+    }
+    // The moving average divides the same weighted sum by the count: it is
+    // the plain mean of the nearest cases only when DistPower is 0.
+    const double denominator = (movingAverage || std::abs(sumW) < kTiny) ? n : sumW;
+    if (denominator <= kTiny) return {MissingFloat(), n};
+    return {InvTrans(transform, sumWT / denominator), n};
+}
+
+double ErrorDistanceCorrelation(const TCaseList& cases, int respIndex, double prediction) {
+    double se = 0, sh = 0, seh = 0, se2 = 0, sh2 = 0;
+    int n = 0;
+    for (auto* c : cases) {
+        if (!c->FSelected) continue;
+        const double y = c->FVarArray[static_cast<size_t>(respIndex)];
+        if (IsMissingFloat(y)) continue;
+        const double e = std::abs(y - prediction);
+        const double h = c->FDistance;
+        se += e;
+        sh += h;
+        seh += e * h;
+        se2 += e * e;
+        sh2 += h * h;
+        ++n;
+    }
+    if (n == 0 || IsMissingFloat(prediction)) return -99;
+    const double product = (sh2 - sh * sh / n) * (se2 - se * se / n);
+    if (!(product >= kTiny)) return -99;
+    return (seh - se * sh / n) / std::sqrt(product);
+}
+
+}  // namespace kerno

@@ -1,0 +1,77 @@
+// The usable cases of a model and what is computed over them in distance
+// order: dissimilarities, ordering, nearest-case counts and the
+// distance-weighted average. Works on cached values only, never on tables.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "cbr/ModelTypes.h"
+#include "core/KerTypes.h"
+
+namespace kerno {
+
+class TSelectedCase {
+public:
+    TSelectedCase() = default;
+    TSelectedCase(std::int32_t recordID, std::vector<double> values)
+        : FRecID(recordID), FVarArray(std::move(values)) {}
+
+    std::int32_t GetID() const { return FRecID; }
+    // Copies flag, ID, distance and values.
+    void Assign(const TSelectedCase& other) { *this = other; }
+    int NVars() const { return static_cast<int>(FVarArray.size()); }
+
+    bool FSelected = true;
+    std::int32_t FRecID = 0;
+    double FDistance = -1;
+    // Raw values: first one per response variable, then one per conditional
+    // variable; MissingFloat where the record has none.
+    std::vector<double> FVarArray;
+};
+
+using TCaseList = std::vector<TSelectedCase*>;
+
+// Dissimilarity of a case to the target over weighted values; a variable
+// enters only when both its values are present.
+double Dissimilarity(TDissimilarity method, const double* caseValues, const double* targetValues, int count);
+
+int CountSelected(const TCaseList& cases);
+// Ascending distance; cases not selected (distance -1) come first.
+void SortCases(TCaseList& cases);
+// The count L of nearest cases a predictor may exceed by one (it accepts
+// while the number accepted is at most L); ties at the K-th distance widen it.
+int NumberOfNearestCases(const TCaseList& sorted, int nSelected, int K);
+// Missing without cases, 10000 without a selected case.
+double CriticalDissimil(const TCaseList& sorted, int critDissimPerc);
+int MaxCasesCount(const TCaseList& sorted, double dissim);
+
+// Maps distances of the current sorted cases onto [MinDistance, MaxDistance]
+// before they become weights; either bound may be missing.
+class TDistanceScale {
+public:
+    TDistanceScale(const TCaseList& sorted, double minDistance, double maxDistance);
+    double Scale(double d) const;
+
+private:
+    bool FActive = false;
+    bool FFlat = false;
+    double FMinDistance, FMaxDistance;
+    double FDMin = 0, FDMax = 0;
+};
+
+struct TWeightedPrediction {
+    double Prediction;  // on the data's scale; missing without usable case
+    int NCases;
+};
+
+// Distance-weighted mean of the transformed response `respIndex` over the
+// nearest selected cases that have a transformable value.
+TWeightedPrediction PredictWeightedAverage(const TCaseList& sorted, int respIndex, TKerTransform transform,
+                                           int L, double distPower, const TDistanceScale& scale,
+                                           bool movingAverage);
+
+// Correlation of the absolute prediction error with the distance over the
+// selected cases with a value; -99 when it cannot be computed.
+double ErrorDistanceCorrelation(const TCaseList& cases, int respIndex, double prediction);
+
+}  // namespace kerno

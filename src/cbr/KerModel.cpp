@@ -1,0 +1,277 @@
+#include "cbr/KerModel.h"
+
+#include <cmath>
+
+#include "core/KerTable.h"
+
+namespace kerno {
+
+void SetDefaultMethods(TKernoModel& m) {
+    m.DissimilMethod = EuclideanDistance;
+    m.PredictionMethod = InverseDistance;
+    m.StandMethod = Normalize;
+    m.NNearestPoints = 50;
+    m.DistPower = -2;
+    m.MinDistance = 5;
+    m.MaxDistance = 10;
+    m.CritDissimPerc = 100;
+}
+
+void InstallModelFilter(TKernoTable& table, TKernoModel& aModel) {
+    table.SetTableFilter(nullptr);
+    aModel.FInstalledFilter = nullptr;
+    aModel.UpdateSelection();
+    if (aModel.FSelection.empty()) return;
+    auto filter = std::make_unique<TTableFilter>("", &table);
+    for (auto* sv : aModel.SelectionVars) {
+        std::string name;
+        double* location = nullptr;
+        if (sv->GetFilterVar(name, location)) filter->DefineVariable(name, location);
+    }
+    filter->SetExpression(aModel.FSelection);
+    // A filter that cannot be evaluated would silently reject every case.
+    if (!filter->Compiled()) throw EKernoError(filter->ParseError());
+    if (!filter->Bound())
+        throw EKernoError("The selection \"" + aModel.FSelection + "\" uses a name that is not a variable");
+    aModel.FInstalledFilter = filter.get();
+    table.SetTableFilter(std::move(filter));
+}
+
+TKernoTable& TKernoModel::Table() const {
+    TKernoTable* table = FHost.CaseTable();
+    if (!table) throw EKernoError("The database has no case table");
+    return *table;
+}
+
+void TKernoModel::ReleaseFilter() {
+    if (!FInstalledFilter) return;
+    TKernoTable* table = FHost.CaseTable();
+    if (table && table->TableFilter() == FInstalledFilter) table->SetTableFilter(nullptr);
+    FInstalledFilter = nullptr;
+}
+
+TKernoModel::TKernoModel(TModelHost& host) : FHost(host) { FHost.ApplyModelDefaults(*this); }
+
+TKernoModel::~TKernoModel() { ReleaseFilter(); }
+
+void TKernoModel::SetDefaults() { FHost.ApplyModelDefaults(*this); }
+
+void TKernoModel::SetChangedselection(bool value) {
+    FChangedSelection = value;
+    if (value) {
+        FHasBootstrapped = false;
+        FHasPrediction = false;
+    }
+}
+
+double TKernoModel::GoodnessOfFit() const {
+    switch (Opt().GofMethod) {
+    case gof_MeanAdjR2: return FMeanAdjR2;
+    case gof_MinAdjR2: return FMinAdjR2;
+    case gof_LogLikelihood: return FLogLikelihood;
+    case gof_FractionCorrect: return FFractionCorrect;
+    default: return -9999;
+    }
+}
+
+void TKernoModel::AddConditionalVar(std::unique_ptr<TConditionalVar> aCondVar) {
+    FOriginalCondVars.Add(TConditionalVar::CreateLike(*aCondVar));
+    ConditionalVars.Add(std::move(aCondVar));
+}
+
+void TKernoModel::AddSelectionVar(std::unique_ptr<TSelectionVar> aSelVar) {
+    FOriginalSelVars.Add(TSelectionVar::CreateLike(*aSelVar));
+    SelectionVars.Add(std::move(aSelVar));
+}
+
+void TKernoModel::AddResponseVar(std::unique_ptr<TResponseVar> aRespVar) {
+    TVariable* var = aRespVar->FVariable;
+    TCategoryList* categories = var && var->IsNominal() ? var->Categories() : nullptr;
+    if (categories) {
+        for (int i = 0; i < categories->Count(); ++i)
+            if (auto* view = dynamic_cast<TVariable*>(categories->View(i)))
+                ResponseVars.Add(std::make_unique<TResponseVar>(view));
+    } else {
+        ResponseVars.Add(TResponseVar::CreateLike(*aRespVar));
+    }
+    FOriginalRespVars.Add(std::move(aRespVar));
+}
+
+void TKernoModel::AssignOptions(const TKernoModel& m) {
+    StandMethod = m.StandMethod;
+    DissimilMethod = m.DissimilMethod;
+    PredictionMethod = m.PredictionMethod;
+    NNearestPoints = m.NNearestPoints;
+    DistPower = m.DistPower;
+    MinDistance = m.MinDistance;
+    MaxDistance = m.MaxDistance;
+    CritDissimPerc = m.CritDissimPerc;
+}
+
+void TKernoModel::Assign(const TKernoModel& m) {
+    FMeanAdjR2 = m.FMeanAdjR2;
+    FMinAdjR2 = m.FMinAdjR2;
+    FNCorrect = m.FNCorrect;
+    FFractionCorrect = m.FFractionCorrect;
+    FLogLikelihood = m.FLogLikelihood;
+    FSelection.clear();
+    FNSelectedCases = m.FNSelectedCases;
+    AssignOptions(m);
+    ResetModel();
+    for (auto* rv : m.ResponseVars) ResponseVars.Add(TResponseVar::CreateLike(*rv));
+    for (auto* rv : m.FOriginalRespVars) FOriginalRespVars.Add(TResponseVar::CreateLike(*rv));
+    for (auto* cv : m.ConditionalVars) AddConditionalVar(TConditionalVar::CreateLike(*cv));
+    for (auto* sv : m.SelectionVars) AddSelectionVar(TSelectionVar::CreateLike(*sv));
+    UpdateSelection();
+    for (const auto* c : m.SelectedCases) {
+        auto copy = std::make_unique<TSelectedCase>();
+        copy->Assign(*c);
+        SelectedCases.push_back(copy.get());
+        FCaseStore.push_back(std::move(copy));
+    }
+    SetChangedselection(true);
+}
+
+void TKernoModel::ResetModel() {
+    ReleaseFilter();
+    SelCases.clear();
+    SelectedCases.clear();
+    FCaseStore.clear();
+    SelectionVars.FreeAll();
+    ConditionalVars.FreeAll();
+    ResponseVars.FreeAll();
+    FOriginalRespVars.FreeAll();
+    FOriginalCondVars.FreeAll();
+    FOriginalSelVars.FreeAll();
+}
+
+void TKernoModel::UpdateSelection() {
+    FSelection.clear();
+    bool first = true;
+    for (auto* sv : SelectionVars) {
+        if (first)
+            sv->FOper = loNothing;
+        else if (sv->FOper == loNothing)
+            sv->FOper = loAnd;
+        first = false;
+        FSelection += sv->Condition();
+    }
+}
+
+void TKernoModel::SelectCases() {
+    SelCases.clear();
+    SelectedCases.clear();
+    FCaseStore.clear();
+    TKernoTable& table = Table();
+    table.SetFiltered(false);
+    for (auto* cv : ConditionalVars) cv->Reset();
+
+    const int nResp = NResponses();
+    const int nCond = ConditionalVars.Count();
+    for (const auto* rec : table.UniqueRecords()) {
+        const std::int32_t id = rec->ID();
+        bool qualifies = true;
+        for (auto* cv : ConditionalVars) {
+            double x = 0;
+            if (!cv->FVariable || !table.GetAsDouble(id, cv->FVariable, x) || IsMissingFloat(x) ||
+                IsMissingFloat(cv->Trans(x))) {
+                qualifies = false;
+                break;
+            }
+            cv->FDum = x;
+        }
+        if (!qualifies) continue;
+        std::vector<double> values(static_cast<size_t>(nResp + nCond), MissingFloat());
+        bool anyResponse = false;
+        for (int r = 0; r < nResp; ++r) {
+            double y = 0;
+            TVariable* var = ResponseVars[r]->FVariable;
+            if (var && table.GetAsDouble(id, var, y) && !IsMissingFloat(y)) {
+                values[static_cast<size_t>(r)] = y;
+                anyResponse = true;
+            }
+        }
+        if (!anyResponse) continue;
+        for (int j = 0; j < nCond; ++j) values[static_cast<size_t>(nResp + j)] = ConditionalVars[j]->FDum;
+        auto c = std::make_unique<TSelectedCase>(id, std::move(values));
+        SelectedCases.push_back(c.get());
+        FCaseStore.push_back(std::move(c));
+        for (auto* cv : ConditionalVars) cv->AddValu(cv->FDum);
+    }
+    ApplyFilterToCases();
+    FHost.WriteModelDebug("SelCases:");
+    for (const auto* c : SelectedCases)
+        FHost.WriteModelDebug(std::to_string(c->GetID()) + " - " + (c->FSelected ? "1" : "0"));
+    // Clears this model's flag: the selection just made is its own.
+    FChangedSelection = false;
+}
+
+bool TKernoModel::PassesFilter(std::int32_t id) {
+    TKernoTable& table = Table();
+    TTableFilter* filter = table.TableFilter();
+    return !filter || filter->HasID(id);
+}
+
+void TKernoModel::ApplyFilterToCases() {
+    TKernoTable& table = Table();
+    if (FSelection.empty() && table.Filter().empty()) return;
+    table.SetFiltered(true);
+    for (auto* c : SelectedCases) c->FSelected = PassesFilter(c->GetID());
+    table.SetFiltered(false);
+}
+
+void TKernoModel::MakeSelectCases() { SelCases = SelectedCases; }
+
+void TKernoModel::CalcDistances() {
+    const int nResp = NResponses();
+    const int nCond = ConditionalVars.Count();
+    FTargets.resize(static_cast<size_t>(nCond));
+    FCaseValues.resize(static_cast<size_t>(nCond));
+    for (int j = 0; j < nCond; ++j) {
+        const TConditionalVar* cv = ConditionalVars[j];
+        const TValue* v = cv->FValue.get();
+        const double x = v && !v->Missing() ? v->AsFloat() : MissingFloat();
+        FTargets[static_cast<size_t>(j)] = cv->GetWeightedValue(*this, x);
+    }
+    FNSelectedCases = 0;
+    for (auto* c : SelectedCases) {
+        if (!c->FSelected) {
+            c->FDistance = -1;
+            continue;
+        }
+        ++FNSelectedCases;
+        for (int j = 0; j < nCond; ++j)
+            FCaseValues[static_cast<size_t>(j)] =
+                ConditionalVars[j]->GetWeightedValue(*this, c->FVarArray[static_cast<size_t>(nResp + j)]);
+        c->FDistance = Dissimilarity(DissimilMethod, FCaseValues.data(), FTargets.data(), nCond);
+    }
+}
+
+void TKernoModel::SortCases() { kerno::SortCases(SelectedCases); }
+
+bool TKernoModel::GetCondition(const TSelectedCase& aCase, int I, double& Res) const {
+    Res = aCase.FVarArray.at(static_cast<size_t>(NResponses() + I));
+    return true;
+}
+
+bool TKernoModel::GetResponse(const TSelectedCase& aCase, int I, double& Res) const {
+    Res = aCase.FVarArray.at(static_cast<size_t>(I));
+    return !IsMissingFloat(Res);
+}
+
+int TKernoModel::NumberOfNearestCases(int K) const {
+    return kerno::NumberOfNearestCases(SelectedCases, FNSelectedCases, K);
+}
+
+double TKernoModel::GetCriticalDissimil() { return kerno::CriticalDissimil(SelectedCases, CritDissimPerc); }
+
+int TKernoModel::GetMaxCasesCount(double aDissim) { return MaxCasesCount(SelectedCases, aDissim); }
+
+void TKernoModel::CalcCorrelations() {
+    for (int r = 0; r < NResponses(); ++r) {
+        TResponseVar* rv = ResponseVars[r];
+        if (rv->FSelected) rv->FCorrelation = ErrorDistanceCorrelation(SelectedCases, r, rv->FPrediction);
+    }
+}
+
+}  // namespace kerno

@@ -1,0 +1,141 @@
+// The case-based-reasoning model: its variables and options, the selection
+// of usable cases, their distances to the target situation, prediction,
+// bootstrap confidence limits and leave-one-out cross-validation.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cbr/KerCases.h"
+#include "cbr/KerFit.h"
+#include "cbr/KerModelVar.h"
+#include "cbr/ModelTypes.h"
+#include "cbr/RegCore.h"
+#include "core/OObjects.h"
+
+namespace kerno {
+
+class TKernoModel;
+class TKernoTable;
+
+// What a model needs of the database that holds it.
+class TModelHost {
+public:
+    virtual ~TModelHost() = default;
+    virtual TAdvancedOptions& AdvancedOptions() = 0;
+    // Default method settings into the model (and options for the current one).
+    virtual void ApplyModelDefaults(TKernoModel& aModel) = 0;
+    // Installs the model's selection as the case table's filter.
+    virtual void UseModel(TKernoModel& aModel) = 0;
+    // The "Records" table; null before the database is built.
+    virtual TKernoTable* CaseTable() = 0;
+    virtual TRegressionCore& RegressionCore() = 0;
+    virtual void WriteModelDebug(const std::string&) {}
+};
+
+// The method settings every new model starts with.
+void SetDefaultMethods(TKernoModel& aModel);
+// Removes the case table's filter and installs the model's selection (with
+// its cross-validation placeholders bound) in its place.
+void InstallModelFilter(TKernoTable& table, TKernoModel& aModel);
+
+class TKernoModel : public TKernoObject {
+public:
+    explicit TKernoModel(TModelHost& host);
+    ~TKernoModel() override;
+
+    virtual double GetCriticalDissimil();
+    virtual void Wap();
+    virtual void WapWithBootstrap();
+    // Leave-one-out over the cases; returns the goodness of fit.
+    virtual double CrossValidation();
+    virtual void ResetModel();
+    virtual int GetMaxCasesCount(double aDissim);
+
+    void SetDefaults();
+    bool Changedselection() const { return FChangedSelection; }
+    // True also makes the prediction and the confidence limits stale.
+    void SetChangedselection(bool value);
+    bool HasPrediction() const { return FHasPrediction; }
+    bool HasBootstrapped() const { return FHasBootstrapped; }
+    double GoodnessOfFit() const;
+    const std::string& Selection() const { return FSelection; }
+    double CriticalDissimil() { return GetCriticalDissimil(); }
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(std::string t) { FTitle = std::move(t); }
+    TModelHost& Host() const { return FHost; }
+    TAdvancedOptions& Opt() const { return FHost.AdvancedOptions(); }
+
+    // The variable goes into the working list, a copy into the as-set list.
+    void AddConditionalVar(std::unique_ptr<TConditionalVar> aCondVar);
+    void AddSelectionVar(std::unique_ptr<TSelectionVar> aSelVar);
+    // A nominal response is predicted as one response per category.
+    void AddResponseVar(std::unique_ptr<TResponseVar> aRespVar);
+    void AssignOptions(const TKernoModel& aModel);
+    void Assign(const TKernoModel& aModel);
+    void UpdateSelection();
+
+    void SelectCases();
+    void MakeSelectCases();
+    void CalcDistances();
+    void SortCases();
+    bool GetCondition(const TSelectedCase& aCase, int I, double& Res) const;
+    bool GetResponse(const TSelectedCase& aCase, int I, double& Res) const;
+    int NumberOfNearestCases(int K) const;
+    void CalcCorrelations();
+    void PredictResponses();
+    void LeaveOneOut();
+    void ResetConditions();
+    // Fits every response on the raw conditional values of all cases.
+    void MultRegression();
+
+    bool FChangedSelection = true;
+    bool FHasBootstrapped = false;
+    bool FHasPrediction = false;
+    bool Owning = true;
+    double FMeanAdjR2 = 0, FMinAdjR2 = 0;
+    TConfusion FNCorrect{};
+    double FFractionCorrect = 0;
+    double FLogLikelihood = 0;
+    std::string FSelection;
+    std::string FTitle;
+    TOCollection<TResponseVar> FOriginalRespVars;
+    TOCollection<TConditionalVar> FOriginalCondVars;
+    TOCollection<TSelectionVar> FOriginalSelVars;
+    std::int32_t FNSelectedCases = 0;
+    TPredictionMethod PredictionMethod = InverseDistance;
+    TStandardize StandMethod = Normalize;
+    TDissimilarity DissimilMethod = EuclideanDistance;
+    std::int32_t NNearestPoints = 50;
+    std::int32_t CritDissimPerc = 100;
+    double DistPower = -2;
+    double MinDistance = 5, MaxDistance = 10;
+    TOCollection<TSelectionVar> SelectionVars;
+    // The cases; SelectedCases is their working order (sorted by distance),
+    // SelCases a fixed order for cross-validation.
+    std::vector<std::unique_ptr<TSelectedCase>> FCaseStore;
+    TCaseList SelectedCases;
+    TCaseList SelCases;
+    TOCollection<TConditionalVar> ConditionalVars;
+    TOCollection<TResponseVar> ResponseVars;
+
+private:
+    friend void InstallModelFilter(TKernoTable& table, TKernoModel& aModel);
+    TKernoTable& Table() const;
+    // Takes the filter this model installed off the case table: it refers to
+    // the criteria's mean values, which die with them.
+    void ReleaseFilter();
+    void ApplyFilterToCases();
+    bool PassesFilter(std::int32_t id);
+    void SetCrossValCase(const TSelectedCase& aCase, bool& criteriaChanged);
+    void PredictWeightedAverage();
+    void PredictByRegression();
+    int NResponses() const { return ResponseVars.Count(); }
+
+    TModelHost& FHost;
+    const void* FInstalledFilter = nullptr;
+    std::vector<double> FTargets, FCaseValues, FRegY;
+};
+
+}  // namespace kerno

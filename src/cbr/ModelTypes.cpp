@@ -1,0 +1,26 @@
+#include "cbr/ModelTypes.h"
+
+namespace kerno {
+
+std::string PredictionMethodName(TPredictionMethod method) {
+    static const char* const names[] = {"Inverse distance", "Moving averages", "Local linear regression",
+                                        "Multiple linear regression (global)"};
+    return method <= GlobalRegression ? names[method] : "";
+}
+
+std::string GofMethodName(TGofMethod method) {
+    static const char* const names[] = {"Mean adj. R2", "Min. adj. R2", "Log likelihood (binary data)",
+                                        "Percentage Correct (binary data)"};
+    return method <= gof_FractionCorrect ? names[method] : "";
+}
+
+std::string LogOperText(TLogOper oper) {
+    switch (oper) {
+    case loAnd: return " and ";
+    case loOr: return " or ";
+    case loXor: return " xor ";
+    default: return "";
+    }
+}
+
+}  // namespace kerno

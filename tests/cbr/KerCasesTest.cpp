@@ -1,0 +1,170 @@
+#include "cbr/KerCases.h"
+#include "cbr/KerTrans.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace kerno;
+
+namespace {
+const double M = MissingFloat();
+
+// Cases with given distances (selected unless the distance is -1) and one
+// response value each.
+struct CaseBase {
+    std::vector<std::unique_ptr<TSelectedCase>> store;
+    TCaseList list;
+    CaseBase(std::initializer_list<double> distances, std::initializer_list<double> responses = {}) {
+        auto r = responses.begin();
+        for (double d : distances) {
+            auto c = std::make_unique<TSelectedCase>(int(store.size()) + 1,
+                                                     std::vector<double>{r != responses.end() ? *r++ : 0.0});
+            c->FDistance = d;
+            c->FSelected = d >= 0;
+            list.push_back(c.get());
+            store.push_back(std::move(c));
+        }
+    }
+    int NSelected() const { return CountSelected(list); }
+};
+}  // namespace
+
+TEST(Dissimilarity, HandComputedOnSmallCase) {
+    const double c[] = {1, 2, M};
+    const double t[] = {4, 6, 1};
+    EXPECT_DOUBLE_EQ(Dissimilarity(EuclideanDistance, c, t, 3), 5);
+    EXPECT_DOUBLE_EQ(Dissimilarity(CityBlock, c, t, 3), 7);
+    EXPECT_DOUBLE_EQ(Dissimilarity(Chebychev, c, t, 3), 4);
+    // Sums of squares (not their roots) as scale: St = 53 over present
+    // targets, Sc = 5 over present case values.
+    const double d1 = 1.0 / 5 - 4.0 / 53, d2 = 2.0 / 5 - 6.0 / 53;
+    EXPECT_DOUBLE_EQ(Dissimilarity(CordDistance, c, t, 3), std::sqrt(d1 * d1 + d2 * d2));
+}
+
+TEST(Dissimilarity, DegenerateInputs) {
+    const double zeros[] = {0, 0};
+    const double c[] = {3, -1};
+    EXPECT_EQ(Dissimilarity(CordDistance, c, zeros, 2), 0);
+    const double none[] = {M, M};
+    for (auto m : {EuclideanDistance, CityBlock, CordDistance, Chebychev})
+        EXPECT_EQ(Dissimilarity(m, c, none, 2), 0) << int(m);
+}
+
+TEST(CaseOrder, UnselectedFirstThenAscending) {
+    CaseBase cb{3, -1, 1, 2, -1};
+    SortCases(cb.list);
+    const double want[] = {-1, -1, 1, 2, 3};
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(cb.list[i]->FDistance, want[i]);
+}
+
+TEST(NearestCases, TiesWidenTheCount) {
+    struct Case {
+        const char* name;
+        CaseBase cb;
+        int K, want;
+    } cases[] = {
+        {"distinct", {{1, 2, 3, 3.5, 4}}, 3, 4},
+        {"ties within 1e-4", {{1, 2, 3, 3.00005, 3.00009, 5}}, 3, 5},
+        {"more asked than selected", {{1, 2, 3}}, 50, 50},
+        {"unselected cases skipped", {{-1, -1, 1, 2, 3, 4}}, 2, 3},
+        {"tie chain stops beyond 1e-4", {{1, 2, 2, 2.00011}}, 1, 3},
+    };
+    for (auto& c : cases) {
+        SortCases(c.cb.list);
+        EXPECT_EQ(NumberOfNearestCases(c.cb.list, c.cb.NSelected(), c.K), c.want) << c.name;
+    }
+}
+
+TEST(CriticalDissimilarity, Table) {
+    CaseBase some{-1, 1, 2, 8};
+    EXPECT_EQ(CriticalDissimil(some.list, 100), 8);
+    EXPECT_EQ(CriticalDissimil(some.list, 50), 4);
+    CaseBase noneSelected{-1, -1};
+    EXPECT_EQ(CriticalDissimil(noneSelected.list, 100), 10000);
+    CaseBase empty{};
+    EXPECT_TRUE(IsMissingFloat(CriticalDissimil(empty.list, 100)));
+    CaseBase allZero{0, 0};
+    EXPECT_EQ(CriticalDissimil(allZero.list, 50), 0);
+
+    EXPECT_EQ(MaxCasesCount(some.list, 2), 2);
+    EXPECT_EQ(MaxCasesCount(some.list, 1.99999999999), 2);
+    EXPECT_EQ(MaxCasesCount(some.list, 0.5), 0);
+}
+
+TEST(DistanceScaling, MapsSelectedRangeOntoInterval) {
+    CaseBase cb{-1, 2, 4, 6};
+    TDistanceScale defaults(cb.list, 5, 10);
+    EXPECT_DOUBLE_EQ(defaults.Scale(2), 5);
+    EXPECT_DOUBLE_EQ(defaults.Scale(4), 7.5);
+    EXPECT_DOUBLE_EQ(defaults.Scale(6), 10);
+    TDistanceScale noMin(cb.list, M, 10);
+    EXPECT_DOUBLE_EQ(noMin.Scale(4), 5);
+    TDistanceScale none(cb.list, M, M);
+    EXPECT_DOUBLE_EQ(none.Scale(4), 4);
+    // An open upper bound only shifts the nearest case to MinDistance.
+    TDistanceScale noMax(cb.list, 5, M);
+    EXPECT_DOUBLE_EQ(noMax.Scale(4), 7);
+
+    CaseBase flat{3, 3};
+    EXPECT_DOUBLE_EQ(TDistanceScale(flat.list, 5, 10).Scale(3), 5);
+    EXPECT_DOUBLE_EQ(TDistanceScale(flat.list, M, 10).Scale(3), 3);
+}
+
+TEST(WeightedAverage, TinyCaseBaseKnownAnswers) {
+    CaseBase cb{{1, 2, 3}, {10, 20, 30}};
+    TDistanceScale raw(cb.list, M, M);
+    // Weights 1, 1/2, 1/3: every case contributes 10 to the weighted sum.
+    auto p = PredictWeightedAverage(cb.list, 0, TrNone, 50, -1, raw, false);
+    EXPECT_NEAR(p.Prediction, 30 / (1 + 0.5 + 1.0 / 3), 1e-12);
+    EXPECT_EQ(p.NCases, 3);
+    // The moving average divides that same weighted sum by the count.
+    p = PredictWeightedAverage(cb.list, 0, TrNone, 50, -1, raw, true);
+    EXPECT_NEAR(p.Prediction, 10, 1e-12);
+    p = PredictWeightedAverage(cb.list, 0, TrNone, 50, 0, raw, true);
+    EXPECT_NEAR(p.Prediction, 20, 1e-12);
+
+    // Defaults: scaled distances 5, 7.5, 10 and power -2.
+    TDistanceScale scaled(cb.list, 5, 10);
+    const double w[] = {1 / 25.0, 1 / 56.25, 1 / 100.0};
+    p = PredictWeightedAverage(cb.list, 0, TrNone, 50, -2, scaled, false);
+    EXPECT_NEAR(p.Prediction, (10 * w[0] + 20 * w[1] + 30 * w[2]) / (w[0] + w[1] + w[2]), 1e-12);
+
+    // L = 1 admits two cases.
+    p = PredictWeightedAverage(cb.list, 0, TrNone, 1, -1, raw, false);
+    EXPECT_EQ(p.NCases, 2);
+    EXPECT_NEAR(p.Prediction, 20 / 1.5, 1e-12);
+}
+
+TEST(WeightedAverage, SkipsUnusableCasesAndZeroDistances) {
+    CaseBase cb({-1, 0.5, 1, 2}, {100, 7, 0, M});
+    TDistanceScale raw(cb.list, M, M);
+    // Under Log the 0 response has no transform; the unselected case and the
+    // missing response are skipped.
+    auto p = PredictWeightedAverage(cb.list, 0, TrLogarithmic, 50, -2, raw, false);
+    EXPECT_EQ(p.NCases, 1);
+    EXPECT_NEAR(p.Prediction, 7, 1e-12);
+
+    // Distance 0 has weight 0: the case does not pull the prediction.
+    CaseBase near({0, 1}, {100, 6});
+    p = PredictWeightedAverage(near.list, 0, TrNone, 50, -2, TDistanceScale(near.list, M, M), false);
+    EXPECT_DOUBLE_EQ(p.Prediction, 6);
+    CaseBase zero({0, 0}, {4, 6});
+    p = PredictWeightedAverage(zero.list, 0, TrLogPlus, 50, -2, TDistanceScale(zero.list, M, M), false);
+    EXPECT_DOUBLE_EQ(p.Prediction, InvTrans(TrLogPlus, 0));
+
+    CaseBase nothing({1}, {M});
+    p = PredictWeightedAverage(nothing.list, 0, TrNone, 50, -2, TDistanceScale(nothing.list, M, M), false);
+    EXPECT_TRUE(IsMissingFloat(p.Prediction));
+    EXPECT_EQ(p.NCases, 0);
+}
+
+TEST(ErrorDistance, CorrelationOrMinus99) {
+    CaseBase cb{{1, 2, 3}, {11, 12, 13}};
+    EXPECT_NEAR(ErrorDistanceCorrelation(cb.list, 0, 10), 1, 1e-12);
+    CaseBase flat{{1, 1}, {5, 6}};
+    EXPECT_EQ(ErrorDistanceCorrelation(flat.list, 0, 0), -99);
+    CaseBase none{{-1}, {5}};
+    EXPECT_EQ(ErrorDistanceCorrelation(none.list, 0, 0), -99);
+}

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "ModelFixture.h"
+#include "cbr/KerModel.h"
+#include "expr/ParseExpr.h"
+
+using namespace kerno;
+using namespace kerno::testing;
+
+namespace {
+const double M = MissingFloat();
+
+// y = x, so every prediction is a weighted mean of neighbouring x values.
+std::unique_ptr<TTestBase> Base() {
+    auto db = MakeDatabase<TTestBase>(
+        std::vector<std::pair<std::string, std::string>>{{"x", "Float"}, {"y", "Float"}, {"colour", "String"}});
+    db->SetParserFactory([] { return std::make_unique<TExpressionParser>(); });
+    db->AddRows({{"1", "1", "red"}, {"2", "2", "blue"}, {"3", "3", "red"}, {"4", "4", "blue"}, {"10", "10", "red"},
+                 {"20", "20", "blue"}});
+    return db;
+}
+
+// Raw distances, weights 1/d.
+TKernoModel& PlainModel(TTestBase& db, const std::string& target) {
+    TKernoModel& m = *db.Model();
+    m.AddConditionalVar(Cond(db.Var("x"), target));
+    m.AddResponseVar(std::make_unique<TResponseVar>(db.Var("y")));
+    m.StandMethod = NoStandardization;
+    m.MinDistance = M;
+    m.MaxDistance = M;
+    m.DistPower = -1;
+    return m;
+}
+
+std::map<double, double> PredictionByObserved(const TResponseVar& rv) {
+    std::map<double, double> out;
+    for (const auto& po : rv.FPredObs)
+        if (!IsMissingFloat(po.Observed)) out[po.Observed] = po.Prediction;
+    return out;
+}
+}  // namespace
+
+TEST(ModelFilter, CriteriaSelectCasesAndUnselectedComeFirst) {
+    auto db = Base();
+    TKernoModel& m = PlainModel(*db, "3.5");
+    auto crit = TSelectionVar::CreateRelative(db->Var("x"), loAnd, 3, 2);
+    crit->FChangeInCrossVal = false;
+    m.AddSelectionVar(std::move(crit));
+    m.AddSelectionVar(TSelectionVar::CreateClass(db->Var("colour"), loAnd, "red"));
+    m.Wap();
+    EXPECT_EQ(m.Selection(), "(x>1.5) and (x<6) and (colour=1)");
+    EXPECT_EQ(m.FNSelectedCases, 1);
+    ASSERT_EQ(m.SelectedCases.size(), 6u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(m.SelectedCases[i]->FDistance, -1);
+    EXPECT_EQ(m.SelectedCases[5]->GetID(), 3);
+    EXPECT_EQ(m.ResponseVars[0]->FPrediction, 3);
+}
+
+TEST(ModelFilter, CriterionExcludingEveryCase) {
+    auto db = Base();
+    TKernoModel& m = PlainModel(*db, "3");
+    auto crit = std::make_unique<TSelectionVar>(db->Var("x"), loAnd);
+    crit->FMin = 100;
+    m.AddSelectionVar(std::move(crit));
+    m.Wap();
+    EXPECT_EQ(m.FNSelectedCases, 0);
+    for (auto* c : m.SelectedCases) EXPECT_EQ(c->FDistance, -1);
+    EXPECT_TRUE(IsMissingFloat(m.ResponseVars[0]->FPrediction));
+    EXPECT_EQ(m.ResponseVars[0]->FNCases, 0);
+    EXPECT_EQ(m.GetCriticalDissimil(), 10000);
+}
+
+TEST(ModelFilter, RelativeCriterionFollowsTheLeftOutCase) {
+    auto db = Base();
+    TKernoModel& m = PlainModel(*db, "3");
+    m.AddSelectionVar(TSelectionVar::CreateRelative(db->Var("x"), loAnd, 3, 2.1));
+    m.CrossValidation();
+    // Each left-out x selects its neighbours within x/2.1 .. x*2.1.
+    const auto p = PredictionByObserved(*m.ResponseVars[0]);
+    const std::map<double, double> want = {{1, 2}, {2, 6 / 2.5}, {3, 3}, {4, 4 / 1.5}, {10, 20}, {20, 10}};
+    for (auto [x, pred] : want) EXPECT_NEAR(p.at(x), pred, 1e-12) << x;
+    // The user's criterion is back.
+    EXPECT_EQ(m.SelectionVars[0]->FMeanValue, 3);
+    EXPECT_EQ(m.FNSelectedCases, 3);
+}
+
+TEST(ModelFilter, FixedCriterionAlsoBindsTheNeighbours) {
+    auto db = Base();
+    TKernoModel& m = PlainModel(*db, "3");
+    auto crit = std::make_unique<TSelectionVar>(db->Var("x"), loAnd);
+    crit->FMax = 5;
+    m.AddSelectionVar(std::move(crit));
+    m.CrossValidation();
+    const auto p = PredictionByObserved(*m.ResponseVars[0]);
+    EXPECT_EQ(p.count(10), 0u);  // never left out, never a neighbour
+    EXPECT_NEAR(p.at(4), (1.0 / 3 * 1 + 0.5 * 2 + 1 * 3) / (1.0 / 3 + 0.5 + 1), 1e-12);
+}
+
+TEST(ModelFilter, UnusableSelectionIsReportedNotSilentlyEmpty) {
+    auto db = Base();
+    TKernoModel& m = PlainModel(*db, "3");
+    auto bad = TSelectionVar::CreateLike();
+    bad->FCondition = "nosuchvar > 2";
+    m.AddSelectionVar(std::move(bad));
+    try {
+        m.Wap();
+        FAIL() << "no error";
+    } catch (const EKernoError& e) {
+        EXPECT_NE(std::string(e.what()).find("nosuchvar > 2"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(db->Records()->TableFilter(), nullptr);
+    EXPECT_FALSE(m.HasPrediction());
+
+    m.SelectionVars[0]->FCondition = "x >";
+    EXPECT_THROW(m.Wap(), EKernoError);
+}
