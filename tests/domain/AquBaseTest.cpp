@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -284,6 +286,114 @@ TEST_F(CaseBase, SettingsKeysRoundTrip) {
     EXPECT_EQ(db->DefaultSettings().CAS.Transformation, kerno::TrNone);
     db->ReadSettingsKey("tD50", " 2.4");
     EXPECT_EQ(db->DefaultSettings().DT50.Transformation, kerno::TrLogPlus);
+}
+
+}  // namespace
+
+namespace {
+
+class BundledCaseBase : public ::testing::Test {
+protected:
+    kerno::TScopedHeadless ui;
+    std::unique_ptr<TAquarix> db = kerno::MakeDatabase<TAquarix>();
+    const std::string path = std::string(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat";
+};
+
+TEST_F(BundledCaseBase, LoadsCompleteAndComputesToxicUnits) {
+    db->ReadData(path, 1);
+    ASSERT_GT(db->Records()->UniqueRecords().Count(), 0) << path;
+    EXPECT_EQ(db->CaseVars1()->UniqueRecords().Count(), 40);
+    EXPECT_GE(db->CaseVars2()->UniqueRecords().Count(), 300);
+    EXPECT_EQ(db->Records()->UniqueRecords().Count(), db->CaseVars2()->UniqueRecords().Count());
+    EXPECT_GT(db->References()->UniqueRecords().Count(), 40);
+
+    // Nothing to complete: the file declares every domain variable.
+    db->SetDataChanged(false);
+    const int variables = db->AllVariables().Count();
+    EXPECT_TRUE(db->FindVars());
+    EXPECT_FALSE(db->DataChanged());
+    EXPECT_EQ(db->AllVariables().Count(), variables);
+    // 27 + 27 effect variables, 5 + 5 combined, 3 toxic units, 8 substance
+    // properties and its key, 5 experiment variables and its key, 2 reference
+    // variables and their key.
+    EXPECT_EQ(variables, 54 + 10 + 3 + 9 + 6 + 3);
+    for (const auto& groups : {db->varInsectEff, db->varHerbEff})
+        for (auto* v : groups) EXPECT_EQ(v->ValueTypeStr(), "String");
+    for (auto* v : db->varCombEffShort) EXPECT_EQ(v->ValueTypeStr(), "Calculated string");
+    EXPECT_EQ(db->varTypeSub->Categories()->Count(), 4);  // three types and "Combined"
+    EXPECT_GE(db->varExposure->CategoryOf("single/pulse"), 0);
+    EXPECT_GE(db->varExposure->CategoryOf("multiple/constant"), 0);
+
+    // Every case's toxic units agree with the exposure routines.
+    int withPeak = 0, withTwa = 0;
+    for (const auto* record : db->Records()->UniqueRecIDs()) {
+        const std::int32_t id = record->ID();
+        double conc = 0, hc50 = 0, applic = 0, duration = 0, dt50 = 0, peak = 0, twa7 = 0,
+               twa21 = 0;
+        auto get = [&](kerno::TVariable* v, double& x) {
+            return db->Records()->GetAsDouble(id, v, x) && !kerno::IsMissingFloat(x);
+        };
+        ASSERT_TRUE(get(db->varConc, conc) && get(db->varHC50, hc50) && get(db->varApplic, applic));
+        if (!get(db->varDuration, duration)) duration = std::nan("");
+        const bool hasDT50 = get(db->vardT50, dt50);
+        const double k = hasDT50 ? std::log(2.0) / dt50 : std::nan("");
+        ASSERT_TRUE(get(db->varPeak, peak));
+        EXPECT_NEAR(peak, PeakOfApplications(conc / hc50, applic, duration, k), 1e-4 * peak);
+        ++withPeak;
+        if (!hasDT50) {
+            EXPECT_FALSE(get(db->varTWA7, twa7) && applic > 0);
+            continue;
+        }
+        ASSERT_TRUE(get(db->varTWA7, twa7) && get(db->varTWA21, twa21));
+        EXPECT_NEAR(twa7, TwaOfApplications(conc / hc50, applic, duration, k, 7), 1e-4 * twa7);
+        EXPECT_NEAR(twa21, TwaOfApplications(conc / hc50, applic, duration, k, 21),
+                    1e-4 * twa21);
+        EXPECT_LE(twa21, twa7 * (1 + 1e-4));
+        EXPECT_LE(twa7, peak * (1 + 1e-4));
+        ++withTwa;
+    }
+    EXPECT_EQ(withPeak, db->Records()->UniqueRecords().Count());
+    EXPECT_GT(withTwa, withPeak * 3 / 4);
+}
+
+TEST_F(BundledCaseBase, EffectsRiseWithToxicUnits) {
+    db->ReadData(path, 1);
+    ASSERT_TRUE(db->FindVars());
+    // Mean 5-class effect on insects of insecticide cases below and above 1 TU.
+    double sum[2] = {0, 0};
+    int n[2] = {0, 0};
+    kerno::TVariable* insects = db->varInsectEff[3];
+    for (const auto* record : db->Records()->UniqueRecIDs()) {
+        double tu = 0, cls = 0;
+        if (!db->Records()->GetAsDouble(record->ID(), db->varPeak, tu)) continue;
+        if (!db->Records()->GetAsDouble(record->ID(), insects, cls)) continue;
+        const int side = tu < 1 ? 0 : 1;
+        sum[side] += cls;
+        ++n[side];
+    }
+    ASSERT_GT(n[0], 10);
+    ASSERT_GT(n[1], 10);
+    EXPECT_GT(sum[1] / n[1], sum[0] / n[0] + 1);
+}
+
+TEST_F(BundledCaseBase, SavesWithTheDomainHeaderAndReadsBack) {
+    db->ReadData(path, 1);
+    ASSERT_TRUE(db->FindVars());
+    const std::string copy = ::testing::TempDir() + "/aquarix_copy.dat";
+    ASSERT_TRUE(db->SaveData(copy, true));
+    std::ifstream in(copy);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "#002 AQUARIX - do not change this line\r");
+
+    auto again = kerno::MakeDatabase<TAquarix>();
+    again->ReadData(copy, 1);
+    EXPECT_EQ(again->Records()->UniqueRecords().Count(), db->Records()->UniqueRecords().Count());
+    EXPECT_EQ(again->AllVariables().Count(), db->AllVariables().Count());
+    again->SetDataChanged(false);
+    EXPECT_TRUE(again->FindVars());
+    EXPECT_FALSE(again->DataChanged());
+    std::remove(copy.c_str());
 }
 
 }  // namespace
