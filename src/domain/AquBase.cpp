@@ -42,7 +42,38 @@ TClassColor ColorOfClass(int I, int nClasses) {
     return {128, 0, 128};
 }
 
-TAquarix::TAquarix() : CurrentHC50(kerno::MissingFloat()), FDefaultSettings(DefaultWeights()) {}
+TAquarix::TAquarix() : CurrentHC50(kerno::MissingFloat()), FDefaultSettings(DefaultWeights()) {
+    // The base constructor could not reach this class's defaults.
+    SetModelDefaults(Model());
+}
+
+void TAquarix::SetModelDefaults(kerno::TKernoModel* aModel) {
+    TKernoModelBase::SetModelDefaults(aModel);
+    ResetDefaultSettings();
+    if (aModel && aModel == Model()) AdvancedOptions().GofMethod = kerno::gof_LogLikelihood;
+}
+
+int TAquarix::NClasses() const {
+    const kerno::TKernoModel* model = Model();
+    if (!model || model->FOriginalRespVars.Empty()) return 0;
+    const TVariable* v = model->FOriginalRespVars.First()->Variable();
+    return v && v->ValueType() == kerno::vt_CalcString ? 3 : 5;
+}
+
+bool TAquarix::CanHaveGradient() const {
+    if (FisMultiple || !Model()) return false;
+    auto isToxicUnit = [](const kerno::TSelectedVar* sv) {
+        const TVariable* v = sv->Variable();
+        if (!v) return false;
+        const std::string& name = v->Name();
+        return name == "Peak ToxUnit" || name == "TWA7 ToxUnit" || name == "TWA21 ToxUnit";
+    };
+    for (const auto* c : Model()->ConditionalVars)
+        if (isToxicUnit(c)) return true;
+    for (const auto* s : Model()->SelectionVars)
+        if (isToxicUnit(s)) return true;
+    return false;
+}
 
 TAquarix::~TAquarix() = default;
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/KerBase.h"
+#include "cbr/KerModelBase.h"
 #include "core/KerTypes.h"
 #include "domain/AquGroups.h"
 
@@ -41,11 +41,14 @@ TClassColor ColorOfClass(int I, int nClasses);
 
 inline constexpr const char* DefaultCaseBaseName = "Aquarix2010.dat";
 
-class TAquarix : public kerno::TKerno {
+class TAquarix : public kerno::TKernoModelBase {
 public:
     TAquarix();
     ~TAquarix() override;
 
+    // The framework's defaults and the domain's feature settings; the current
+    // model is judged by log-likelihood.
+    void SetModelDefaults(kerno::TKernoModel* aModel) override;
     void CreateTables() override;
     void WriteFileHeader(std::ostream& F) override;
     void WriteDataFileRef(std::ostream& F) override;
@@ -67,6 +70,14 @@ public:
     // True when no case belongs to the substance with record ID aID of
     // "Chemical characteristics" (a substance the user added).
     bool IsAddedSubst(std::int32_t aID) const;
+
+    // Effect classes of the current model's responses: 0 without responses,
+    // 3 for the 3-class (calculated) variables, else 5.
+    int NClasses() const;
+    TClassColor GetColorOfClass(int I) const { return ColorOfClass(I, NClasses()); }
+    // True when a toxic-unit variable weighs or selects in the current model.
+    bool CanHaveGradient() const;
+    bool isMultiple() const { return FisMultiple; }
 
     kerno::TKernoTable* CaseVars1() const { return FCaseVars1; }
     kerno::TKernoTable* CaseVars2() const { return FCaseVars2; }
@@ -96,6 +107,7 @@ private:
                                             const char* format);
 
     TWeights FDefaultSettings;
+    bool FisMultiple = false;
     kerno::TKernoTable* FCaseVars1 = nullptr;
     kerno::TKernoTable* FCaseVars2 = nullptr;
     kerno::TKernoTable* Refs = nullptr;
