@@ -15,7 +15,6 @@
 
 namespace aquarix {
 
-#pragma pack(push, 1)
 struct TSetting {
     double Weight;
     kerno::TKerTransform Transformation;
@@ -27,7 +26,6 @@ struct TWeights {
     TSetting CAS, ToxUnit, ModeOfAction, MolGroup, TypeExp, Exposure, DT50, Henry, Koc;
     double fTu;
 };
-#pragma pack(pop)
 
 TWeights DefaultWeights();
 
