@@ -10,7 +10,6 @@
 
 #include "core/FileContent.h"
 #include "core/KerFile.h"
-#include "core/KerRandom.h"
 #include "core/KerTypes.h"
 #include "platform/Platform.h"
 
