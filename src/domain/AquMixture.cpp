@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <ostream>
 
+#include "cbr/KerModel.h"
 #include "core/KerStr.h"
+#include "domain/AquBase.h"
+#include "domain/AquModel.h"
 #include "core/KerTypes.h"
 
 namespace aquarix {
@@ -79,6 +82,72 @@ std::vector<TClassPrediction> CombineClassPredictions(
         }
     }
     return combined;
+}
+
+void BuildGroupModel(TAquarix& db, kerno::TKernoModel& model, const std::string& mode, double TU,
+                     const TMixtureChoice& choice) {
+    model.ResetModel();
+    model.SetTitle(GroupModelTitle(mode, TU));
+    const TWeights& w = db.DefaultSettings();
+    auto criterion = [&](kerno::TVariable* v, const std::string& value) {
+        if (v && !value.empty())
+            model.AddSelectionVar(kerno::TSelectionVar::CreateClass(v, kerno::loAnd, value));
+    };
+    if (choice.SelectNearbyToxicUnits && db.varTu)
+        model.AddSelectionVar(kerno::TSelectionVar::CreateRelative(db.varTu, kerno::loAnd, TU, w.fTu));
+    if (choice.SelectModeOfAction) criterion(db.varModeofAction, mode);
+    if (choice.SelectHydrology) criterion(db.varHydrology, choice.Hydrology);
+    if (choice.SelectExposure) criterion(db.varExposure, choice.Exposure);
+    auto condition = [&](kerno::TVariable* v, const std::string& value, const TSetting& s) {
+        if (!v || value.empty()) return;
+        auto c = std::make_unique<kerno::TConditionalVar>(v);
+        c->FValue->SetAsString(value);
+        c->FWeight = s.Weight;
+        c->FTransformation = s.Transformation;
+        model.AddConditionalVar(std::move(c));
+    };
+    if (choice.WeightToxicUnits) condition(db.varTu, kerno::FormatGeneral(15, TU), w.ToxUnit);
+    if (choice.WeightModeOfAction) condition(db.varModeofAction, mode, w.ModeOfAction);
+    if (choice.WeightHydrology) condition(db.varHydrology, choice.Hydrology, w.TypeExp);
+    if (choice.WeightExposure) condition(db.varExposure, choice.Exposure, w.Exposure);
+    AddEffectResponses(db, model, choice.TypeSub, choice.NEffectClasses);
+    model.SetChangedselection(true);
+}
+
+void CombineResults(const std::vector<kerno::TKernoModel*>& subModels,
+                    kerno::TKernoModel& combined) {
+    if (subModels.empty()) return;
+    auto find = [](const kerno::TKernoModel& m, const std::string& displayName) {
+        for (auto* r : m.ResponseVars)
+            if (r->Variable() && r->Variable()->DisplayName() == displayName) return r;
+        throw kerno::EKernoError("Response \"" + displayName + "\" missing in a sub-model");
+    };
+    // The combined model's responses, grouped by the variable whose classes
+    // they are.
+    const int n = combined.ResponseVars.Count();
+    for (int first = 0; first < n;) {
+        const kerno::TVariable* v = combined.ResponseVars[first]->Variable();
+        const std::string parent = v ? v->Name() : std::string();
+        int last = first + 1;
+        while (last < n && combined.ResponseVars[last]->Variable() &&
+               combined.ResponseVars[last]->Variable()->Name() == parent)
+            ++last;
+        std::vector<std::vector<TClassPrediction>> classes;
+        for (auto* sub : subModels) {
+            std::vector<TClassPrediction> c;
+            for (int j = first; j < last; ++j) {
+                const auto* r = find(*sub, combined.ResponseVars[j]->Variable()->DisplayName());
+                c.push_back({r->FPrediction, r->FNCases});
+            }
+            classes.push_back(std::move(c));
+        }
+        const auto result = CombineClassPredictions(classes);
+        for (int j = first; j < last; ++j) {
+            combined.ResponseVars[j]->FPrediction = result[static_cast<std::size_t>(j - first)].P;
+            combined.ResponseVars[j]->FNCases = result[static_cast<std::size_t>(j - first)].NCases;
+        }
+        first = last;
+    }
 }
 
 }  // namespace aquarix

@@ -10,6 +10,10 @@
 
 #include "core/FileContent.h"
 
+namespace kerno {
+class TKernoModel;
+}
+
 namespace aquarix {
 
 // One row of the mixture table.
@@ -59,5 +63,31 @@ struct TClassPrediction {
 // without sub-models.
 std::vector<TClassPrediction> CombineClassPredictions(
     const std::vector<std::vector<TClassPrediction>>& subModels);
+
+class TAquarix;
+
+// The choices of the mixture dialog that shape every group model.
+struct TMixtureChoice {
+    bool SelectNearbyToxicUnits = false, SelectModeOfAction = false, SelectHydrology = false,
+         SelectExposure = false;
+    bool WeightToxicUnits = true, WeightModeOfAction = false, WeightHydrology = false,
+         WeightExposure = false;
+    std::string Hydrology;  // empty: "do not use"
+    std::string Exposure;
+    std::string TypeSub;  // type chosen for the mixture
+    int NEffectClasses = 3;
+};
+
+// Resets `model` and sets it up for the substances of mode of action `mode`
+// whose toxic units (of the kind in use) add up to TU.
+void BuildGroupModel(TAquarix& db, kerno::TKernoModel& model, const std::string& mode, double TU,
+                     const TMixtureChoice& choice);
+
+// After every sub-model has predicted: the combined class predictions of each
+// response into `combined`, whose responses are in the sub-models' order. A
+// class is found in each sub-model by variable name and category. Nothing
+// happens without sub-models.
+void CombineResults(const std::vector<kerno::TKernoModel*>& subModels,
+                    kerno::TKernoModel& combined);
 
 }  // namespace aquarix

@@ -56,6 +56,24 @@ std::string ModelTitle(TAquarix& db, const TSubstanceChoice& choice, const std::
 
 }  // namespace
 
+void AddEffectResponses(TAquarix& db, kerno::TKernoModel& model, const std::string& type,
+                        int nClasses) {
+    const bool five = nClasses == 5;
+    auto respond = [&](const auto& fives, const auto& threes) {
+        for (std::size_t i = 0; i < fives.size(); ++i) {
+            TVariable* v = five ? fives[i] : threes[i];
+            if (!v) continue;
+            auto r = std::make_unique<TResponseVar>(v);
+            r->FTransformation = kerno::TrNone;
+            model.AddResponseVar(std::move(r));
+        }
+    };
+    if (type == "Insecticide") respond(db.varInsectEff, db.varInsectEffShort);
+    else if (type == "Herbicide") respond(db.varHerbEff, db.varHerbEffShort);
+    else if (type == "Fungicide") respond(db.varFungEff, db.varFungEffShort);
+    else if (type == "Combined") respond(db.varCombEff, db.varCombEffShort);
+}
+
 void BuildModel(TAquarix& db, const TSubstanceChoice& choice) {
     kerno::TKernoModel& model = *db.Model();
     model.ResetModel();
@@ -96,21 +114,7 @@ void BuildModel(TAquarix& db, const TSubstanceChoice& choice) {
     if (model.ConditionalVars.Empty())
         throw TCondVarException("No conditional variables selected");
 
-    const std::string type = SubstanceText(db, id, db.varTypeSub);
-    const bool five = choice.NEffectClasses == 5;
-    auto respond = [&](const auto& fives, const auto& threes) {
-        for (std::size_t i = 0; i < fives.size(); ++i) {
-            TVariable* v = five ? fives[i] : threes[i];
-            if (!v) continue;
-            auto r = std::make_unique<TResponseVar>(v);
-            r->FTransformation = kerno::TrNone;
-            model.AddResponseVar(std::move(r));
-        }
-    };
-    if (type == "Insecticide") respond(db.varInsectEff, db.varInsectEffShort);
-    else if (type == "Herbicide") respond(db.varHerbEff, db.varHerbEffShort);
-    else if (type == "Fungicide") respond(db.varFungEff, db.varFungEffShort);
-    else if (type == "Combined") respond(db.varCombEff, db.varCombEffShort);
+    AddEffectResponses(db, model, SubstanceText(db, id, db.varTypeSub), choice.NEffectClasses);
     model.SetChangedselection(true);
 }
 

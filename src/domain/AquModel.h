@@ -58,6 +58,12 @@ struct TSubstanceChoice {
 // no feature weighs.
 void BuildModel(TAquarix& db, const TSubstanceChoice& choice);
 
+// The effect variables of a substance type ("Insecticide", "Herbicide",
+// "Fungicide", "Combined"; any other adds none) as responses, 5-class or
+// 3-class, weight 1 and no transformation.
+void AddEffectResponses(TAquarix& db, kerno::TKernoModel& model, const std::string& type,
+                        int nClasses);
+
 // BuildModel, then compares every conditional value but the substance with
 // the range of the case base. Returns false with the warning text when one
 // lies outside; the model stays built.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "cbr/KerModel.h"
 #include "core/KerTable.h"
 #include "domain/AquBase.h"
+#include "domain/AquMixture.h"
 #include "platform/Platform.h"
 
 using namespace aquarix;
@@ -256,6 +258,47 @@ TEST(SettingsFiles, MultipleSubstanceFilesAreRecognised) {
     EXPECT_FALSE(IsMultipleFile(::testing::TempDir() + "/no_such_file.ker"));
     std::remove(single.c_str());
     std::remove(multiple.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SubstanceModel, MixtureGroupsCombineTowardsWorseClasses) {
+    TMixtureChoice choice;
+    choice.TypeSub = "Insecticide";
+    choice.SelectModeOfAction = true;
+    choice.WeightToxicUnits = true;
+    kerno::TKernoModel& combined = *db->Model();
+    BuildGroupModel(*db, combined, "AChE inhibition", 0.3, choice);
+    EXPECT_EQ(combined.Title(), "MOA = AChE inhibition; TU = 0.3");
+    kerno::TKernoModel a(*db), b(*db);
+    BuildGroupModel(*db, a, "AChE inhibition", 0.3, choice);
+    BuildGroupModel(*db, b, "Sodium channel modulation", 0.5, choice);
+    ASSERT_EQ(a.SelectionVars.Count(), 1);
+    ASSERT_EQ(a.ConditionalVars.Count(), 1);
+    EXPECT_EQ(a.ConditionalVars[0]->Value()->AsStringNoProt(), "0.3");
+    ASSERT_EQ(a.ResponseVars.Count(), 3 * NInsectGroups);
+    a.Wap();
+    b.Wap();
+    CombineResults({&a, &b}, combined);
+    for (int g = 0; g < NInsectGroups; ++g) {
+        std::vector<std::vector<TClassPrediction>> classes(2);
+        double sum = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int j = 3 * g + k;
+            classes[0].push_back({a.ResponseVars[j]->FPrediction, a.ResponseVars[j]->FNCases});
+            classes[1].push_back({b.ResponseVars[j]->FPrediction, b.ResponseVars[j]->FNCases});
+            sum += combined.ResponseVars[j]->FPrediction;
+        }
+        const auto expected = CombineClassPredictions(classes);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_DOUBLE_EQ(combined.ResponseVars[3 * g + k]->FPrediction, expected[k].P);
+        EXPECT_NEAR(sum, 1, 1e-9);
+        EXPECT_GE(combined.ResponseVars[3 * g + 2]->FPrediction + 1e-12,
+                  std::max(a.ResponseVars[3 * g + 2]->FPrediction,
+                           b.ResponseVars[3 * g + 2]->FPrediction));
+    }
 }
 
 }  // namespace
