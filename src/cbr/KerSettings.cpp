@@ -1,5 +1,6 @@
 #include "cbr/KerSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -298,8 +299,14 @@ void PassToHost(TKernoModel& m, const std::string& key, const std::string& value
 void ReadModelLines(TKernoModel& m, TFileContent& content, int endLine, bool ReadFileList) {
     endLine = std::min(endLine, content.Count());
     const int start = content.CurrentLine();
+    // Control characters other than tabs mark a binary file: refused before
+    // anything changes.
+    auto binary = [](const std::string& line) {
+        return std::any_of(line.begin(), line.end(),
+                           [](char ch) { return static_cast<unsigned char>(ch) < ' ' && ch != '\t'; });
+    };
     for (int i = start; i < endLine; ++i)
-        if (content.Line(i).find('\0') != std::string::npos) {
+        if (binary(content.Line(i))) {
             content.SetCurrentLine(i + 1);
             Fail(content, "this is not a settings file");
         }
