@@ -15,12 +15,10 @@ namespace {
 const char* const kCombineHeader = "*** combinemodel ***";
 const char* const kBlockEnd = "*** end ***";
 
-// Makes a model current for the time of a scope, then the previous one again.
+// Puts the current model back when the scope ends, also after an error.
 class TCurrentModelScope {
 public:
-    TCurrentModelScope(TModelHost& host, TKernoModel* aModel) : host_(host), previous_(host.CurrentModel()) {
-        host_.SetCurrentModel(aModel);
-    }
+    explicit TCurrentModelScope(TModelHost& host) : host_(host), previous_(host.CurrentModel()) {}
     ~TCurrentModelScope() { host_.SetCurrentModel(previous_); }
     void Set(TKernoModel* aModel) { host_.SetCurrentModel(aModel); }
 
@@ -154,7 +152,7 @@ double TCombineModel::CrossValidation() {
     int withMean = 0;
     double minAdjR2 = MissingFloat();
     {
-        TCurrentModelScope current(Host(), this);
+        TCurrentModelScope current(Host());
         for (auto* m : FModels) {
             current.Set(m);
             m->CrossValidation();

@@ -23,10 +23,11 @@ public:
     void WriteFileHeader(std::ostream& F) override { F << "settings test data\r\n"; }
 };
 
-inline std::unique_ptr<TSettingsBase> SettingsBase(
-    std::vector<std::pair<std::string, std::string>> fields = {
-        {"x", "Float"}, {"z", "Float"}, {"y", "Float"}, {"colour", "String"}, {"effect", "String"}}) {
-    auto db = MakeDatabase<TSettingsBase>(std::move(fields));
+template <class Base = TSettingsBase>
+std::unique_ptr<Base> SettingsBase(std::vector<std::pair<std::string, std::string>> fields = {
+                                       {"x", "Float"}, {"z", "Float"}, {"y", "Float"}, {"colour", "String"},
+                                       {"effect", "String"}}) {
+    auto db = MakeDatabase<Base>(std::move(fields));
     if (!db->Var("colour")) return db;
     const char* colours[] = {"red", "blue", "green"};
     const char* effects[] = {"a", "b", "c", "a"};
