@@ -165,6 +165,8 @@ private:
 bool ReadOption(TKernoModel& m, TFontDesc* font, const std::string& key, const TOptionValue& v) {
     TAdvancedOptions& o = m.Opt();
     constexpr std::int32_t kMaxCount = 32767;
+    TFontDesc ignored;
+    TFontDesc& f = font ? *font : ignored;
     if (key == "nnea") m.NNearestPoints = v.Integer();
     else if (key == "crdi") m.CritDissimPerc = v.Integer();
     else if (key == "nboo") o.NBootstrap = static_cast<std::uint32_t>(v.Integer(0, kMaxCount));
@@ -172,13 +174,8 @@ bool ReadOption(TKernoModel& m, TFontDesc* font, const std::string& key, const T
     else if (key == "mane") o.MaxNearestPoints = v.Integer();
     else if (key == "gofm") o.GofMethod = static_cast<TGofMethod>(v.Integer(gof_MeanAdjR2, gof_FractionCorrect));
     else if (key == "vase") o.VaseSize = static_cast<std::uint32_t>(v.Integer(0, kMaxCount));
-    else if (key == "fsiz") {
-        const std::int32_t size = v.Integer();
-        if (font) font->Size = size;
-    } else if (key == "fcol") {
-        const std::int32_t colour = v.Integer();
-        if (font) font->Color = colour;
-    }
+    else if (key == "fsiz") f.Size = v.Integer();
+    else if (key == "fcol") f.Color = v.Integer();
     else if (key == "dpow") m.DistPower = v.Real();
     else if (key == "mind") m.MinDistance = v.Real();
     else if (key == "maxd") m.MaxDistance = v.Real();
