@@ -183,8 +183,9 @@ void TCombineModel::SaveModel(std::ostream& F, bool SaveVariables) {
 }
 
 void TCombineModel::ReadModel(TFileContent* aFileContent, bool ReadFileList) {
+    if (!aFileContent) return;
     ResetModel();
-    if (!aFileContent || aFileContent->Eof()) return;
+    if (aFileContent->Eof()) return;
     TFileContent& content = *aFileContent;
     if (content.ReadString() != kCombineHeader) return;
     bool own = true;
