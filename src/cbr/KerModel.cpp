@@ -222,17 +222,19 @@ void TKernoModel::ApplyFilterToCases() {
 
 void TKernoModel::MakeSelectCases() { SelCases = SelectedCases; }
 
+double TKernoModel::TargetRaw(int j) const {
+    if (FLeftOutRaw) return FLeftOutRaw[j];
+    const TValue* v = ConditionalVars[j]->FValue.get();
+    return v && !v->Missing() ? v->AsFloat() : MissingFloat();
+}
+
 void TKernoModel::CalcDistances() {
     const int nResp = NResponses();
     const int nCond = ConditionalVars.Count();
     FTargets.resize(static_cast<size_t>(nCond));
     FCaseValues.resize(static_cast<size_t>(nCond));
-    for (int j = 0; j < nCond; ++j) {
-        const TConditionalVar* cv = ConditionalVars[j];
-        const TValue* v = cv->FValue.get();
-        const double x = v && !v->Missing() ? v->AsFloat() : MissingFloat();
-        FTargets[static_cast<size_t>(j)] = cv->GetWeightedValue(*this, x);
-    }
+    for (int j = 0; j < nCond; ++j)
+        FTargets[static_cast<size_t>(j)] = ConditionalVars[j]->GetWeightedValue(*this, TargetRaw(j));
     FNSelectedCases = 0;
     for (auto* c : SelectedCases) {
         if (!c->FSelected) {

@@ -10,6 +10,7 @@
 #include "cbr/KerCases.h"
 #include "cbr/KerFit.h"
 #include "cbr/KerModelVar.h"
+#include "cbr/KerNeighbours.h"
 #include "cbr/ModelTypes.h"
 #include "cbr/RegCore.h"
 #include "core/OObjects.h"
@@ -128,7 +129,15 @@ private:
     void ReleaseFilter();
     void ApplyFilterToCases();
     bool PassesFilter(std::int32_t id);
-    void SetCrossValCase(const TSelectedCase& aCase, bool& criteriaChanged);
+    // The criteria that follow cross-validation take the case's values.
+    void SetCrossValCriteria(const TSelectedCase& aCase);
+    // Raw target value of conditional variable j: the user's, or the
+    // left-out case's during cross-validation.
+    double TargetRaw(int j) const;
+    void PrepareLeaveOneOut();
+    // The weighted-average prediction for one left-out case from its
+    // nearest cases only.
+    void PredictLeftOut(const double* target);
     void PredictWeightedAverage();
     void PredictByRegression();
     int NResponses() const { return ResponseVars.Count(); }
@@ -136,6 +145,17 @@ private:
     TModelHost& FHost;
     const void* FInstalledFilter = nullptr;
     std::vector<double> FTargets, FCaseValues, FRegY;
+    const double* FLeftOutRaw = nullptr;
+    // Cross-validation caches, made once per run: each case's weighted
+    // position and transformed responses (missing where a case cannot be
+    // used), by position in SelCases; then the working buffers of each
+    // left-out case.
+    std::vector<double> FCoords, FTransResp;
+    TNeighbourSearch FSearch;
+    TCaseList FNearest;
+    std::vector<int> FNearestPos;
+    std::vector<double> FWeights, FSumWT, FSumW;
+    std::vector<int> FAccepted;
 };
 
 }  // namespace kerno
