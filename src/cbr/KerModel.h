@@ -156,6 +156,7 @@ private:
     std::vector<int> FNearestPos;
     std::vector<double> FWeights, FSumWT, FSumW;
     std::vector<int> FAccepted;
+    bool FResponsesMissing = false;
 };
 
 }  // namespace kerno

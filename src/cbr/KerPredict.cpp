@@ -177,6 +177,7 @@ void TKernoModel::PrepareLeaveOneOut() {
                 IsMissingFloat(y) ? y : ResponseVars[r]->Trans(y);
         }
     }
+    FResponsesMissing = std::any_of(FTransResp.begin(), FTransResp.end(), [](double t) { return IsMissingFloat(t); });
     FSearch.Build(SelCases, FCoords, nCond, DissimilMethod);
     FNearest.reserve(n);
     FNearestPos.reserve(n);
@@ -217,6 +218,25 @@ void TKernoModel::PredictLeftOut(const double* target) {
             FWeights[static_cast<size_t>(i)] = sd > 1e-30 ? std::pow(sd, DistPower) : 0.0;
         }
         std::fill(FSumWT.begin(), FSumWT.end(), 0.0);
+        if (!FResponsesMissing) {
+            // Every case counts for every response: the L + 1 nearest.
+            const int used = std::min(count, L + 1);
+            if (!complete && used <= L) {
+                wanted = std::min(nSel, 2 * wanted);
+                continue;
+            }
+            double sumW = 0;
+            for (int i = 0; i < used; ++i) {
+                const double w = FWeights[static_cast<size_t>(i)];
+                const double* t = FTransResp.data() + static_cast<size_t>(FNearestPos[static_cast<size_t>(i)]) *
+                                                          static_cast<size_t>(nResp);
+                sumW += w;
+                for (int r = 0; r < nResp; ++r) FSumWT[static_cast<size_t>(r)] += w * t[r];
+            }
+            std::fill(FSumW.begin(), FSumW.end(), sumW);
+            std::fill(FAccepted.begin(), FAccepted.end(), used);
+            break;
+        }
         std::fill(FSumW.begin(), FSumW.end(), 0.0);
         std::fill(FAccepted.begin(), FAccepted.end(), 0);
         // Case by case over all responses; each response still sums its own

@@ -98,7 +98,10 @@ TEST(CrossValidation, SameAsLeavingEachCaseOutOfTheFullList) {
         {EuclideanDistance, InverseDistance, Normalize, 0, M, M, -2},
         {EuclideanDistance, LocalRegression, Normalize, 20, 5, 10, -2},
     };
-    for (const bool filtered : {false, true}) {
+    // With a response with gaps, and without one (every case then counts for
+    // every response).
+    const std::pair<bool, bool> variants[] = {{false, true}, {true, true}, {false, false}};
+    for (const auto& [filtered, gaps] : variants) {
         for (const auto& s : settings) {
             auto db = RandomBase();
             TKernoModel& m = *db->Model();
@@ -108,7 +111,7 @@ TEST(CrossValidation, SameAsLeavingEachCaseOutOfTheFullList) {
             auto y1 = std::make_unique<TResponseVar>(db->Var("y1"));
             y1->FTransformation = TrLogarithmic;
             m.AddResponseVar(std::move(y1));
-            m.AddResponseVar(std::make_unique<TResponseVar>(db->Var("y2")));
+            if (gaps) m.AddResponseVar(std::make_unique<TResponseVar>(db->Var("y2")));
             m.AddResponseVar(std::make_unique<TResponseVar>(db->Var("b")));
             if (filtered) {
                 auto crit = std::make_unique<TSelectionVar>(db->Var("x3"), loAnd);
