@@ -128,6 +128,9 @@ private:
     // the criteria's mean values, which die with them.
     void ReleaseFilter();
     void ApplyFilterToCases();
+    // Values of the response and conditional variables of one record into
+    // FReadValues, missing where it has none.
+    void ReadCaseValues(TKernoTable& table, std::int32_t id);
     bool PassesFilter(std::int32_t id);
     // The criteria that follow cross-validation take the case's values.
     void SetCrossValCriteria(const TSelectedCase& aCase);
@@ -157,6 +160,9 @@ private:
     std::vector<double> FWeights, FSumWT, FSumW;
     std::vector<int> FAccepted;
     bool FResponsesMissing = false;
+    std::vector<TVariable*> FSlotOf;
+    std::vector<char> FFound;
+    std::vector<double> FReadValues;
 };
 
 }  // namespace kerno
