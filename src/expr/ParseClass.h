@@ -107,11 +107,15 @@ protected:
     std::string FName;
     TDoubleFunc FDoubleFunc;
     TDoubleRec FAsDouble;
-    TStringRec FAsString;
+    // Mutable for the text that a written number gets when it is first read.
+    mutable TStringRec FAsString;
 
 private:
     void RefreshNumber(const std::string& text, char decimSep);
+    void FormatPendingText() const;
     mutable std::string FScratch;
+    mutable bool FTextPending = false;
+    double FPendingNumber = 0;
 };
 
 class TDoubleConstant : public TExprWord {

@@ -27,22 +27,52 @@ bool NaNResult(TExpressionRec* Rec, int n) {
 // Results that only pass a value through: any NaN becomes the canonical one.
 void Put(TExpressionRec* Rec, double v) { Rec->Res = std::isnan(v) ? ParserNaN() : v; }
 
-// A computed result: NaN from numbers is an invalid operation, a result beyond
-// the double range an overflow (unless an argument was infinite already).
-void Store(TExpressionRec* Rec, long double v, int n) {
+// A result that is not finite: NaN from numbers is an invalid operation, an
+// infinity an overflow unless an argument was infinite already.
+void StoreNonFinite(TExpressionRec* Rec, long double v, int n) {
     if (std::isnan(v)) throw EMathError(MsgInvalidOp);
-    if (std::isinf(v) || std::fabs(v) > static_cast<long double>(DBL_MAX)) {
-        for (int i = 0; i < n; ++i)
-            if (std::isinf(*Rec->Args[i])) {
-                Rec->Res = v > 0 ? HUGE_VAL : -HUGE_VAL;
-                return;
-            }
-        throw EMathError(MsgOverflow);
+    for (int i = 0; i < n; ++i)
+        if (std::isinf(*Rec->Args[i])) {
+            Rec->Res = v > 0 ? HUGE_VAL : -HUGE_VAL;
+            return;
+        }
+    throw EMathError(MsgOverflow);
+}
+
+// A computed result. Arithmetic and the library functions work on doubles,
+// as every step's result is one: the common case costs one finiteness test.
+inline void Store(TExpressionRec* Rec, double v, int n) {
+    if (std::isfinite(v)) [[likely]] {
+        Rec->Res = v;
+        return;
+    }
+    StoreNonFinite(Rec, v, n);
+}
+
+// The same for the few results computed in extended precision: beyond the
+// double range is an overflow.
+void Store(TExpressionRec* Rec, long double v, int n) {
+    if (std::isnan(v) || std::isinf(v) || std::fabs(v) > static_cast<long double>(DBL_MAX)) {
+        StoreNonFinite(Rec, std::isnan(v) ? v : (v > 0 ? HUGE_VALL : -HUGE_VALL), n);
+        return;
     }
     Rec->Res = static_cast<double>(v);
 }
 
 long double RoundHalfEven(long double x) {
+    // Below 2^62 the truncated integer and the fraction are exact and the
+    // result fits 64 bits; this spares the library's floor and fmod.
+    if (std::fabs(x) < 4611686018427387904.0L) {
+        const std::int64_t t = static_cast<std::int64_t>(x);
+        const long double frac = x - static_cast<long double>(t);
+        if (frac == 0) return x;
+        std::int64_t r = t;
+        if (frac > 0.5L || (frac == 0.5L && (t & 1)))
+            ++r;
+        else if (frac < -0.5L || (frac == -0.5L && (t & 1)))
+            --r;
+        return static_cast<long double>(r);
+    }
     const long double fl = std::floor(x);
     const long double diff = x - fl;
     if (diff > 0.5L) return fl + 1;
@@ -97,7 +127,7 @@ void PowerFunc(TExpressionRec* Rec) {
         return;
     }
     if (x == 0 && y < 0) throw EMathError(MsgZeroDivide);
-    Store(Rec, std::pow(x, y), 2);
+    Store(Rec, std::pow(static_cast<double>(x), static_cast<double>(y)), 2);
 }
 
 void IntPowerFunc(TExpressionRec* Rec) {
@@ -119,7 +149,7 @@ void IntPowerFunc(TExpressionRec* Rec) {
 
 void MulFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    Store(Rec, static_cast<long double>(Arg(Rec, 0)) * Arg(Rec, 1), 2);
+    Store(Rec, Arg(Rec, 0) * Arg(Rec, 1), 2);
 }
 
 void DivFunc(TExpressionRec* Rec) {
@@ -129,7 +159,7 @@ void DivFunc(TExpressionRec* Rec) {
         Rec->Res = ParserNaN();
         return;
     }
-    Store(Rec, Arg(Rec, 0) / y, 2);
+    Store(Rec, Arg(Rec, 0) / Arg(Rec, 1), 2);
 }
 
 void IntDivFunc(TExpressionRec* Rec) {
@@ -155,12 +185,12 @@ void ModFunc(TExpressionRec* Rec) {
 
 void AddFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    Store(Rec, static_cast<long double>(Arg(Rec, 0)) + Arg(Rec, 1), 2);
+    Store(Rec, Arg(Rec, 0) + Arg(Rec, 1), 2);
 }
 
 void SubFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    Store(Rec, static_cast<long double>(Arg(Rec, 0)) - Arg(Rec, 1), 2);
+    Store(Rec, Arg(Rec, 0) - Arg(Rec, 1), 2);
 }
 
 void GreaterFunc(TExpressionRec* Rec) {
@@ -233,7 +263,7 @@ void RandGFunc(TExpressionRec* Rec) {
 
 void ExpFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 1)) return;
-    Store(Rec, std::exp(static_cast<long double>(Arg(Rec, 0))), 1);
+    Store(Rec, std::exp(Arg(Rec, 0)), 1);
 }
 
 void IfFunc(TExpressionRec* Rec) {
@@ -243,13 +273,13 @@ void IfFunc(TExpressionRec* Rec) {
 
 void SqrFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 1)) return;
-    const long double x = Arg(Rec, 0);
+    const double x = Arg(Rec, 0);
     Store(Rec, x * x, 1);
 }
 
 void SqrtFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 1)) return;
-    const long double x = Arg(Rec, 0);
+    const double x = Arg(Rec, 0);
     if (x < 0) {
         Rec->Res = ParserNaN();
         return;
@@ -274,7 +304,7 @@ void TruncFunc(TExpressionRec* Rec) {
 
 void LnFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 1)) return;
-    const long double x = Arg(Rec, 0);
+    const double x = Arg(Rec, 0);
     if (x <= 0) {
         Rec->Res = ParserNaN();
         return;
@@ -284,7 +314,7 @@ void LnFunc(TExpressionRec* Rec) {
 
 void Log10Func(TExpressionRec* Rec) {
     if (NaNResult(Rec, 1)) return;
-    const long double x = Arg(Rec, 0);
+    const double x = Arg(Rec, 0);
     if (x <= 0) {
         Rec->Res = ParserNaN();
         return;
