@@ -101,7 +101,7 @@ double TExprWord::Value() const {
     return ParserNaN();
 }
 
-void TExprWord::SetValue(double AValue) {
+void TExprWord::SetValueElsewhere(double AValue) {
     if (FAsDouble.RecType == rtPointer)
         *FAsDouble.PValue = AValue;
     else if (FAsDouble.RecType == rtValue)

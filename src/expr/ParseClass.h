@@ -92,7 +92,16 @@ public:
     bool isVariable() const { return FDoubleFunc == &ValueCopy; }
 
     double Value() const;
-    void SetValue(double AValue);
+    void SetValue(double AValue) {
+        // The host's per-record write into a word that holds its own datum.
+        if (FAsDouble.RecType == rtValue && FAsString.RecType == rtValue) {
+            FAsDouble.Value = AValue;
+            FTextPending = true;
+            FPendingNumber = AValue;
+            return;
+        }
+        SetValueElsewhere(AValue);
+    }
     std::string AsString() const;
     // Strips one pair of enclosing quotes, stores the text and refreshes the
     // number read from it (NaN when it is not a number).
@@ -111,6 +120,7 @@ protected:
     mutable TStringRec FAsString;
 
 private:
+    void SetValueElsewhere(double AValue);
     void RefreshNumber(const std::string& text, char decimSep);
     void FormatPendingText() const;
     mutable std::string FScratch;

@@ -13,6 +13,13 @@ namespace {
 
 constexpr long double Tolerance = 1e-30L;
 
+// The smallest double not below the tolerance: for a double d, d < Tolerance
+// exactly when d < DoubleTolerance, without an extended comparison.
+const double DoubleTolerance = [] {
+    const double t = static_cast<double>(Tolerance);
+    return t < Tolerance ? std::nextafter(t, 1.0) : t;
+}();
+
 double Arg(const TExpressionRec* Rec, int i) { return *Rec->Args[i]; }
 
 // The NaN check of most built-ins: any NaN among the first n arguments gives NaN.
@@ -147,6 +154,10 @@ void PowerFunc(TExpressionRec* Rec) {
 void IntPowerFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
     const std::int32_t n = RoundArg32(Arg(Rec, 1));
+    if (n == 2) {  // the common square, without the loop
+        Store(Rec, Arg(Rec, 0) * Arg(Rec, 0), 1);
+        return;
+    }
     double base = Arg(Rec, 0), result = 1;
     std::uint64_t e = n < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(n)) : static_cast<std::uint64_t>(n);
     while (e) {
@@ -170,8 +181,7 @@ void MulFunc(TExpressionRec* Rec) {
 
 void DivFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    const long double y = Arg(Rec, 1);
-    if (std::fabs(y) < Tolerance) {
+    if (std::fabs(Arg(Rec, 1)) < DoubleTolerance) {
         Rec->Res = ParserNaN();
         return;
     }
