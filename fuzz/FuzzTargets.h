@@ -1,0 +1,16 @@
+// The fuzz targets' bodies, one per reader. The libFuzzer entry points and the
+// replay test both call these, so every input the fuzzer found stays a test.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace aquarix::fuzz {
+
+// A data file read into a small case base whose calculated variables and
+// filters use the real expression parser; then written out again.
+int FuzzDataFile(const std::uint8_t* data, std::size_t size);
+// One expression compiled, its unknown names bound, and evaluated as number,
+// truth value and text.
+int FuzzExpression(const std::uint8_t* data, std::size_t size);
+
+}  // namespace aquarix::fuzz
