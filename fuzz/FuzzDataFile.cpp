@@ -1,46 +1,19 @@
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 
+#include "FuzzInput.h"
 #include "FuzzTargets.h"
-#include "TestDatabase.h"
 #include "core/KerTypes.h"
-#include "expr/ParseExpr.h"
 #include "platform/Platform.h"
 
 namespace aquarix::fuzz {
 
-namespace {
-
-// The reader takes a file name; one file per process keeps parallel runs apart.
-std::string InputFile() {
-    static const std::string name =
-        (std::filesystem::temp_directory_path() / ("aquarix-fuzz-" + std::to_string(::getpid()) + ".dat")).string();
-    return name;
-}
-
-std::unique_ptr<kerno::test::TTestDatabase> NewDatabase() {
-    auto db = kerno::MakeDatabase<kerno::test::TTestDatabase>();
-    db->SetParserFactory([] { return kerno::NewExpressionParser(); });
-    return db;
-}
-
-}  // namespace
-
 int FuzzDataFile(const std::uint8_t* data, std::size_t size) {
     kerno::TScopedHeadless ui;
-    const std::string file = InputFile();
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    auto db = NewDatabase();
+    const std::string file = WriteInputFile(data, size, ".dat");
+    auto db = NewFuzzDatabase();
     bool readWhole = true;
     try {
         db->ReadData(file, 1);
@@ -57,11 +30,9 @@ int FuzzDataFile(const std::uint8_t* data, std::size_t size) {
         return 0;
     }
     db.reset();
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << written.str();
-    }
-    auto again = NewDatabase();
+    const std::string text = written.str();
+    WriteInputFile(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), ".dat");
+    auto again = NewFuzzDatabase();
     try {
         again->ReadData(file, 1);
     } catch (const kerno::EKernoError& e) {

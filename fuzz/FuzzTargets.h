@@ -12,5 +12,11 @@ int FuzzDataFile(const std::uint8_t* data, std::size_t size);
 // One expression compiled, its unknown names bound, and evaluated as number,
 // truth value and text.
 int FuzzExpression(const std::uint8_t* data, std::size_t size);
+// Delimited text imported into the case base (the first byte chooses tab or
+// comma, the missing-value text and the answers about unknown columns), then
+// exported again.
+int FuzzDelimited(const std::uint8_t* data, std::size_t size);
+// A FOLIO file imported into the case base, twice.
+int FuzzFolio(const std::uint8_t* data, std::size_t size);
 
 }  // namespace aquarix::fuzz

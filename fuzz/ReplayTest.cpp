@@ -24,6 +24,8 @@ struct TTarget {
 const TTarget kTargets[] = {
     {"datafile", aquarix::fuzz::FuzzDataFile},
     {"expression", aquarix::fuzz::FuzzExpression},
+    {"delimited", aquarix::fuzz::FuzzDelimited},
+    {"folio", aquarix::fuzz::FuzzFolio},
 };
 
 std::vector<fs::path> Inputs(const std::string& target) {

@@ -13,7 +13,7 @@ dict=()
 [ -f "$root/fuzz/$target.dict" ] && dict=(-dict="$root/fuzz/$target.dict")
 # Small malloc and memory limits so that an allocation sized by a number in
 # the input shows up as a finding.
-ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 \
+TMPDIR=/dev/shm ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 "$root/build-fuzz/fuzz_$target" "$work" "$root/fuzz/corpus/$target" "$root/fuzz/regressions/$target" \
     "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=256 \
