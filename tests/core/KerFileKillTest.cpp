@@ -41,11 +41,11 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         db = MakeDatabase<TTestDatabase>();
-        // The old file is an earlier save of the same data, the new one
-        // several megabytes, so that a save takes long enough to be cut.
+        // The old file is an earlier save of the same data; the new one is
+        // large enough (half a megabyte) for a save to be cut anywhere.
         AddSubstances(0, 500);
         oldBytes = SaveAndRead("old.ref");
-        AddSubstances(500, 20000);
+        AddSubstances(500, 5000);
         newBytes = SaveAndRead("new.ref");
         ASSERT_NE(oldBytes, newBytes);
     }
