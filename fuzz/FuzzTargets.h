@@ -16,6 +16,9 @@ int FuzzExpression(const std::uint8_t* data, std::size_t size);
 // comma, the missing-value text and the answers about unknown columns), then
 // exported again.
 int FuzzDelimited(const std::uint8_t* data, std::size_t size);
+// A model settings file read into a single model (first byte even) or a
+// combined one (odd), saved and read back.
+int FuzzSettings(const std::uint8_t* data, std::size_t size);
 // A FOLIO file imported into the case base, twice.
 int FuzzFolio(const std::uint8_t* data, std::size_t size);
 

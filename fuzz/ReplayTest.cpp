@@ -26,6 +26,7 @@ const TTarget kTargets[] = {
     {"expression", aquarix::fuzz::FuzzExpression},
     {"delimited", aquarix::fuzz::FuzzDelimited},
     {"folio", aquarix::fuzz::FuzzFolio},
+    {"settings", aquarix::fuzz::FuzzSettings},
 };
 
 std::vector<fs::path> Inputs(const std::string& target) {
