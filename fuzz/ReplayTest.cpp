@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct TTarget {
     const char* name;
     int (*body)(const std::uint8_t*, std::size_t);
 };
+
+void PrintTo(const TTarget& t, std::ostream* os) { *os << t.name; }
 
 const TTarget kTargets[] = {
     {"datafile", aquarix::fuzz::FuzzDataFile},
