@@ -318,13 +318,28 @@ std::string TKernoTable::KeyText(std::span<const std::string> keys) const {
 int TKernoTable::GetIndex(std::span<const std::string> keys) const {
     if (static_cast<int>(keys.size()) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
     std::string text = KeyText(keys);
+    FlushNewKeys();
     int index = 0;
     return FUniqueRecords.Search(text, index) ? index : -1;
 }
 
+TUniqueTableRecord* TKernoTable::FindKey(const std::string& keyText) const {
+    // Consecutive data lines mostly name the same record.
+    if (FLastKey && SameText(FLastKey->FValueString, keyText)) return FLastKey;
+    auto it = FKeyLookup.find(LowerCase(keyText));
+    if (it == FKeyLookup.end()) return nullptr;
+    FLastKey = it->second;
+    return FLastKey;
+}
+
+void TKernoTable::FlushNewKeys() const {
+    if (!FNewKeys.empty()) FUniqueRecords.AddMany(std::move(FNewKeys));
+    FNewKeys.clear();
+}
+
 std::int32_t TKernoTable::AddID(std::span<const std::string> keys) {
-    int index = GetIndex(keys);
-    if (index >= 0) return FUniqueRecords.At(index)->ID();
+    if (static_cast<int>(keys.size()) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
+    if (TUniqueTableRecord* found = FindKey(KeyText(keys))) return found->ID();
     std::int32_t id = 1;
     if (auto* last = FUniqueRecIDs.Last()) {
         if (last->ID() == INT32_MAX) throw EKernoError("Too many records in table " + FTableName);
@@ -339,7 +354,9 @@ std::int32_t TKernoTable::AddID(std::span<const std::string> keys) {
         if (field->CheckValue(rec->FKeys[k])) rec->FValues[k] = field->CreateValue(rec->FKeys[k]);
     }
     rec->FValueString = KeyText(keys);
-    TUniqueTableRecord* p = FUniqueRecords.Add(std::move(rec));
+    TUniqueTableRecord* p = rec.get();
+    FKeyLookup.emplace(LowerCase(p->FValueString), p);
+    FNewKeys.push_back(std::move(rec));
     FUniqueRecIDs.Add(p);
     return id;
 }
@@ -373,9 +390,10 @@ bool TKernoTable::FindFullID(std::span<const std::string> values, std::int32_t& 
             keys.push_back(values[pos++]);
         }
     }
-    int index = GetIndex(keys);
-    if (index < 0) return false;
-    ID = FUniqueRecords.At(index)->ID();
+    if (static_cast<int>(keys.size()) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
+    TUniqueTableRecord* found = FindKey(KeyText(keys));
+    if (!found) return false;
+    ID = found->ID();
     return true;
 }
 
@@ -413,6 +431,13 @@ std::string TKernoTable::GetFullIDName(std::int32_t AID, std::string_view Delimi
 // ---- data
 
 int TKernoTable::IndexOfDatum(std::int32_t AID, const TVariable* aVariable) const {
+    // Reading a file adds the data of the newest ID: look at the end first.
+    if (TTableRecord* last = FRecords.Last(); !last || last->ID() < AID) return -1;
+    if (FRecords.Last()->ID() == AID) {
+        for (int i = FRecords.Count() - 1; i >= 0 && FRecords.At(i)->ID() == AID; --i)
+            if (FRecords.At(i)->Value()->Parent() == aVariable) return i;
+        return -1;
+    }
     int index = 0;
     FRecords.Search(AID, index);
     for (int i = index; i < FRecords.Count(); ++i) {
@@ -523,9 +548,8 @@ bool TKernoTable::GetValueAt(std::int32_t AID, const TVariable* AVariable, TValu
         int index = refField ? IndexOfDatum(AID, refField) : -1;
         if (index >= 0) {
             std::string key = FRecords.At(index)->Value()->AsStringNoProt();
-            int at = owner->GetIndex(std::span<const std::string>(&key, 1));
-            if (at >= 0 && owner->GetValueAt(owner->FUniqueRecords.At(at)->ID(), AVariable, Val, depth + 1))
-                return true;
+            const TUniqueTableRecord* found = owner->FindKey(owner->KeyText(std::span<const std::string>(&key, 1)));
+            if (found && owner->GetValueAt(found->ID(), AVariable, Val, depth + 1)) return true;
         }
     }
     Val = nullptr;
@@ -592,6 +616,9 @@ void TKernoTable::DeleteID(std::int32_t AID) {
     if (!FUniqueRecIDs.Search(AID, index)) return;
     TUniqueTableRecord* rec = FUniqueRecIDs.At(index);
     FUniqueRecIDs.Extract(index);
+    FKeyLookup.erase(LowerCase(rec->FValueString));
+    FLastKey = nullptr;
+    FlushNewKeys();
     int at = FUniqueRecords.IndexOf(rec);
     if (at >= 0) FUniqueRecords.AtFree(at);
 }
@@ -613,6 +640,9 @@ void TKernoTable::ProtectRecords(bool prot) {
 void TKernoTable::Clear() {
     FRecords.FreeAll();
     FUniqueRecIDs.FreeAll();
+    FKeyLookup.clear();
+    FLastKey = nullptr;
+    FNewKeys.clear();
     FUniqueRecords.FreeAll();
     SetCursor(-1);
 }

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/KerAbstr.h"
@@ -241,7 +242,10 @@ public:
     TVariable* ID() const { return FID.get(); }
     int NFullIDs() const { return FNFullIDs; }
     const TOCollection<TVariable>& UniqueFields() const { return FUniqueFields; }
-    const TUniqueRecordIndex& UniqueRecords() const { return FUniqueRecords; }
+    const TUniqueRecordIndex& UniqueRecords() const {
+        FlushNewKeys();
+        return FUniqueRecords;
+    }
     const TUniqueRecIDIndex& UniqueRecIDs() const { return FUniqueRecIDs; }
     const TVariableList& AdditionalFields() const { return FAdditionalFields; }
     const TTableRecordList& Records() const { return FRecords; }
@@ -259,6 +263,10 @@ private:
     void InsertRecord(std::int32_t AID, std::unique_ptr<TValue> value);
     void SetCursor(int index);
     std::string KeyText(std::span<const std::string> keys) const;
+    // The record with this key text (any case), or null.
+    TUniqueTableRecord* FindKey(const std::string& keyText) const;
+    // Moves the records added since the last call into the key index.
+    void FlushNewKeys() const;
     int ComputeFullNIDs(int depth);
 
     std::string FTableName;
@@ -267,7 +275,13 @@ private:
     int FNFullIDs = 0;
     std::unique_ptr<TVariable> FID;
     TOCollection<TVariable> FUniqueFields;
-    TUniqueRecordIndex FUniqueRecords;
+    // The key index is sorted by key text; while a file is read, new records
+    // wait in FNewKeys and are merged in at once the next time the index is
+    // used, and FKeyLookup (lower-case key text) finds every record meanwhile.
+    mutable TUniqueRecordIndex FUniqueRecords;
+    mutable std::vector<std::unique_ptr<TUniqueTableRecord>> FNewKeys;
+    std::unordered_map<std::string, TUniqueTableRecord*> FKeyLookup;
+    mutable TUniqueTableRecord* FLastKey = nullptr;
     TUniqueRecIDIndex FUniqueRecIDs;
     TVariableList FAdditionalFields;
     TTableRecordList FRecords;

@@ -209,8 +209,54 @@ public:
     void AtFree(int index) { Extract(index); }
     void FreeAll() { items_.clear(); }
 
+    // Adds many items at once, in O(n log n) rather than one insertion each:
+    // for a collection without duplicates whose new keys are all absent, the
+    // result equals adding them one by one. Items whose key is present (or
+    // repeated in the batch) are refused and freed.
+    void AddMany(std::vector<Holder>&& batch) {
+        if (batch.empty()) return;
+        auto less = [this](const Holder& a, const Holder& b) {
+            return Compare(KeyOf(*detail::RawOf(a)), KeyOf(*detail::RawOf(b))) < 0;
+        };
+        std::stable_sort(batch.begin(), batch.end(), less);
+        std::vector<Holder> merged;
+        merged.reserve(items_.size() + batch.size());
+        size_t i = 0;
+        for (auto& b : batch) {
+            const Key key = KeyOf(*detail::RawOf(b));
+            while (i < items_.size() && Compare(KeyOf(*detail::RawOf(items_[i])), key) < 0)
+                merged.push_back(std::move(items_[i++]));
+            const bool inList = i < items_.size() && Compare(KeyOf(*detail::RawOf(items_[i])), key) == 0;
+            const bool repeated = !merged.empty() && merged.back() &&
+                                  Compare(KeyOf(*detail::RawOf(merged.back())), key) == 0;
+            if (!Duplicates && (inList || repeated)) {
+                if constexpr (Owns) b.reset();
+                continue;
+            }
+            merged.push_back(std::move(b));
+        }
+        while (i < items_.size()) merged.push_back(std::move(items_[i++]));
+        items_ = std::move(merged);
+    }
+
 private:
     T* AddHolder(Holder& item) {
+        // Items often arrive in key order (IDs counting up): append, or with
+        // duplicates go before the equal items at the end.
+        if (!items_.empty()) {
+            const Key key = KeyOf(*detail::RawOf(item));
+            const int c = Compare(KeyOf(*detail::RawOf(items_.back())), key);
+            if (c < 0) {
+                items_.push_back(std::move(item));
+                return detail::RawOf(items_.back());
+            }
+            if (c == 0 && Duplicates) {
+                size_t at = items_.size() - 1;
+                while (at > 0 && Compare(KeyOf(*detail::RawOf(items_[at - 1])), key) == 0) --at;
+                auto it = items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+                return detail::RawOf(*it);
+            }
+        }
         int index = 0;
         if (Search(KeyOf(*detail::RawOf(item)), index) && !Duplicates) return nullptr;
         auto it = items_.insert(items_.begin() + index, std::move(item));

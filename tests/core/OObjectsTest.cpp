@@ -85,3 +85,28 @@ TEST(SortedCollection, TextKeysIgnoreCaseAndNonOwningVariants) {
     EXPECT_EQ(taken->tag, "x");
     EXPECT_EQ(owned.Count(), 0);
 }
+
+TEST(SortedCollection, AddManyMatchesAddingOneByOne) {
+    const int keys[] = {7, 3, 9, 3, 1, 8, 7, 2};
+    TSortedIntegerKeys<Item> single, batch;
+    single.Add(std::make_unique<Item>(5, "x"));
+    batch.Add(std::make_unique<Item>(5, "x"));
+    std::vector<std::unique_ptr<Item>> items;
+    for (int k : keys) {
+        auto tag = std::string(1, static_cast<char>('a' + k));
+        single.Add(std::make_unique<Item>(k, tag));
+        items.push_back(std::make_unique<Item>(k, tag));
+    }
+    items.push_back(std::make_unique<Item>(5, "refused"));
+    batch.AddMany(std::move(items));
+    EXPECT_EQ(Tags(batch), Tags(single));
+    EXPECT_EQ(Tags(batch), "bcdxhij");
+}
+
+TEST(SortedCollection, DuplicatesAppendedInOrderGoBeforeTheirEquals) {
+    TSortedIntegerKeys<Item> c;
+    c.Duplicates = true;
+    for (auto [k, t] : {std::pair{1, "a"}, {2, "b"}, {2, "c"}, {2, "d"}, {3, "e"}, {2, "f"}})
+        c.Add(std::make_unique<Item>(k, t));
+    EXPECT_EQ(Tags(c), "afdcbe");
+}
