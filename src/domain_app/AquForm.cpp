@@ -8,9 +8,11 @@
 #include <filesystem>
 
 #include "app/QtPlatform.h"
-#include "cbr/KerModelBase.h"
+#include "domain/AquBase.h"
+#include "domain_app/AquCasesDlg.h"
+#include "domain_app/EffDlg.h"
 #include "domain_app/EntreeDlg.h"
-#include "expr/ParseExpr.h"
+#include "domain_app/SubstDlg.h"
 
 namespace aquarix {
 
@@ -20,14 +22,7 @@ using kerno::StdStr;
 
 namespace {
 
-// Until the pesticide case base is part of the program, a plain database
-// opens whatever data file the user chooses.
-class TPlainBase : public kerno::TKernoModelBase {
-public:
-    void CreateTables() override {}
-};
-
-constexpr const char* CaseBaseName = "Aquarix2010.dat";
+constexpr const char* CaseBaseName = DefaultCaseBaseName;
 
 }  // namespace
 
@@ -59,17 +54,22 @@ TAquarixForm::TAquarixForm(QWidget* parent) : QMainWindow(parent) {
 TAquarixForm::~TAquarixForm() = default;
 
 std::unique_ptr<kerno::TKerno> TAquarixForm::CreateDatabase() {
-    auto db = kerno::MakeDatabase<TPlainBase>();
-    db->SetParserFactory([] { return kerno::NewExpressionParser(); });
-    return db;
+    return kerno::MakeDatabase<TAquarix>();
 }
 
 void TAquarixForm::FormCreate() {
     kerno::TBusyCursor busy;
     FDatabase = CreateDatabase();
     const std::string path = Platform().ProgramFolder() + CaseBaseName;
-    if (std::filesystem::exists(path)) FDatabase->ReadData(path, 1);
+    if (std::filesystem::exists(path)) LoadCaseBase(path);
     UpdateSummary();
+}
+
+void TAquarixForm::LoadCaseBase(const std::string& path) {
+    FDatabase->ReadData(path, 1);
+    // Added and deleted substances are saved back into this file.
+    FDatabase->SetStrucFileName(path);
+    FDatabase->SetDataChanged(false);
 }
 
 void TAquarixForm::UpdateSummary() {
@@ -101,7 +101,19 @@ int TAquarixForm::RunEntryLoop() {
 }
 
 void TAquarixForm::EffecSubstActionExecute() {
-    Platform().ShowMessage("The substance wizard needs the pesticide case base, which this build does not have.");
+    auto* db = dynamic_cast<TAquarix*>(FDatabase.get());
+    if (!db) return;
+    kerno::TWhizard whizard;
+    try {
+        kerno::TBusyCursor busy;
+        whizard.Add(std::make_unique<TSubstDialog>(*db, this));
+        whizard.Add(std::make_unique<TEffDialog>(*db, this));
+        whizard.Add(std::make_unique<TAquCasesDialog>(*db, this));
+    } catch (const std::exception& e) {
+        Platform().ShowMessage(e.what());
+        return;
+    }
+    whizard.Execute();
 }
 
 void TAquarixForm::EffectMultSubstActionExecute() {}
@@ -112,7 +124,7 @@ void TAquarixForm::OpenCaseBase() {
     if (name.isEmpty()) return;
     kerno::TBusyCursor busy;
     FDatabase->ClearAll();
-    FDatabase->ReadData(StdStr(name), 1);
+    LoadCaseBase(StdStr(name));
     UpdateSummary();
 }
 

@@ -40,6 +40,7 @@ protected:
 
 private:
     void OpenCaseBase();
+    void LoadCaseBase(const std::string& path);
     std::unique_ptr<kerno::TKerno> FDatabase;
     QLabel* Summary = nullptr;
 };

@@ -78,6 +78,7 @@ private slots:
         int shown = 0;
         testing_gui::TModalScript script;
         script.Then("AQUARIX", [&](QDialog* d) { ++shown; static_cast<TEntreeDialog*>(d)->OKBtn->click(); })
+            .Then("AQUARIX - substance data", [&](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); })
             .Then("AQUARIX", [&](QDialog* d) { ++shown; QTest::keyClick(d, Qt::Key_M, Qt::ControlModifier); });
         QCOMPARE(form.RunEntryLoop(), int(erMenuMode));
         QCOMPARE(shown, 2);
