@@ -103,8 +103,11 @@ TAquCasesDialog::TAquCasesDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(pa
         g->horizontalHeader()->setStretchLastSection(true);
         g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
     }
-    grid->addWidget(ExpGrid, 1, 0);
+    grid->addWidget(ExpGrid, 1, 0, 2, 1);
     grid->addWidget(EffectsGrid, 1, 1);
+    ClassLegendLabel = new QLabel(Client);
+    ClassLegendLabel->setWordWrap(true);
+    grid->addWidget(ClassLegendLabel, 2, 1);
 
     auto* ref = new QHBoxLayout;
     ref->addWidget(new QLabel("Reference:", Client));
@@ -117,7 +120,7 @@ TAquCasesDialog::TAquCasesDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(pa
     FullRefBtn->setToolTip("Full references");
     FullRefBtn->setMaximumWidth(40);
     ref->addWidget(FullRefBtn);
-    grid->addLayout(ref, 2, 0, 1, 2);
+    grid->addLayout(ref, 3, 0, 1, 2);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
@@ -146,6 +149,15 @@ void TAquCasesDialog::FormShow() {
     kerno::TKernoModel& m = *db.Model();
     setWindowTitle("Browse cases analogous with " + QStr(m.Title()));
     EffectsGrid->setRowCount(m.FOriginalRespVars.Count());
+    // What the class numbers mean, in their colours.
+    const int nClasses = db.NClasses() == 3 ? 3 : 5;
+    QString legend;
+    for (int c = 1; c <= nClasses; ++c) {
+        const TClassColor col = db.GetColorOfClass(c - 1);
+        legend += QString("<span style=\"background-color:%1\">&nbsp;&nbsp;&nbsp;</span>&nbsp;%2<br>")
+                      .arg(QColor(col.Red, col.Green, col.Blue).name(), ClassLegend(c, nClasses).join(" ").simplified());
+    }
+    ClassLegendLabel->setText(legend);
     {
         kerno::TBusyCursor busy;
         if (!m.HasPrediction()) m.Wap();

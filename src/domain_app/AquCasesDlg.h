@@ -28,6 +28,7 @@ public:
     QTableWidget *ExpGrid = nullptr, *EffectsGrid = nullptr;
     QLineEdit* RefEdit = nullptr;
     QPushButton* FullRefBtn = nullptr;
+    QLabel* ClassLegendLabel = nullptr;
     QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr,
                 *SpeedButton4 = nullptr;
 

@@ -126,7 +126,11 @@ void PaintEffectsFigure(QPainter& p, const QFont& font, const TEffectsFigureData
                 const double span = 360.0 * v / total;
                 if (v > 1e-5) {
                     p.setBrush(data.ClassColors[c]);
-                    p.drawPie(box, static_cast<int>(std::lround(angle * 16)), static_cast<int>(std::lround(span * 16)));
+                    // A whole pie has no slice edge to draw.
+                    if (span >= 359.99)
+                        p.drawEllipse(box);
+                    else
+                        p.drawPie(box, static_cast<int>(std::lround(angle * 16)), static_cast<int>(std::lround(span * 16)));
                 }
                 angle += span;
             }

@@ -89,7 +89,8 @@ TSubstDialog::TSubstDialog(TAquarix& aDb, QWidget* parent)
     SubstanceChanged();
     ExposureTypeChanged();
     ShowModelSettings();
-    resize(640, 480);
+    // The later pages take this size: room for the pies and their legend.
+    resize(880, 640);
 }
 
 TSubstDialog::~TSubstDialog() = default;
@@ -120,6 +121,7 @@ void TSubstDialog::BuildFirstPage(QWidget* page) {
     FeatureGrid->horizontalHeader()->setStretchLastSection(true);
     FeatureGrid->verticalHeader()->setDefaultSectionSize(FeatureGrid->fontMetrics().height() + 6);
     FeatureGrid->setToolTip("Features of selected substance");
+    FeatureGrid->setMinimumHeight(10 * (FeatureGrid->fontMetrics().height() + 6) + 4);
     grid->addWidget(FeatureGrid, 2, 1, 1, 3);
     grid->addWidget(new QLabel("Number of cases:", page), 3, 0);
     NoCasesLabel = new QLabel(page);
@@ -158,7 +160,7 @@ void TSubstDialog::BuildFirstPage(QWidget* page) {
     grid->addWidget(TWA21Label, 10, 0, 1, 2);
     ResetButton = new QPushButton("Reset", page);
     ResetButton->setAutoDefault(false);
-    grid->addWidget(ResetButton, 10, 3);
+    grid->addWidget(ResetButton, 10, 3, Qt::AlignRight);
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(2, 1);
 
@@ -267,8 +269,12 @@ void TSubstDialog::SubstanceChanged() {
         db.CaseVars1()->GetAsString(id, v, value, false);
         const int row = FeatureGrid->rowCount();
         FeatureGrid->insertRow(row);
-        FeatureGrid->setItem(row, 0, new QTableWidgetItem(QStr(v->FullName().empty() ? v->Name() : v->FullName())));
-        FeatureGrid->setItem(row, 1, new QTableWidgetItem(QStr(value)));
+        for (int c = 0; c < 2; ++c) {
+            auto* item = new QTableWidgetItem(c == 0 ? QStr(v->FullName().empty() ? v->Name() : v->FullName())
+                                                     : QStr(value));
+            item->setToolTip(item->text());
+            FeatureGrid->setItem(row, c, item);
+        }
     }
     FeatureGrid->resizeColumnToContents(0);
     double x = kerno::MissingFloat();
