@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 namespace testing_gui {
 
@@ -28,13 +30,19 @@ TModalScript& TModalScript::Then(const QString& title, TAction action) {
 }
 
 void TModalScript::Poll() {
-    if (steps_.empty() || failed_) return;
+    if (steps_.empty() || failed_ || starting_) return;
     auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (modal && modal->isVisible() && modal->windowTitle().startsWith(steps_.front().Title)) {
-        TStep step = std::move(steps_.front());
+        // The action runs from its own timer: a modal window it opens gets an
+        // event loop in which this poll can go on.
+        auto action = std::make_shared<TAction>(std::move(steps_.front().Action));
         steps_.pop_front();
         waitedMs_ = 0;
-        step.Action(modal);
+        starting_ = true;
+        QTimer::singleShot(0, timer_, [this, action, modal = QPointer<QDialog>(modal)] {
+            starting_ = false;
+            if (modal) (*action)(modal);
+        });
         return;
     }
     waitedMs_ += timer_->interval();

@@ -38,6 +38,7 @@ private:
     int timeoutMs_;
     int waitedMs_ = 0;
     bool failed_ = false;
+    bool starting_ = false;
     QString failure_;
 };
 

@@ -153,7 +153,9 @@ void TEffDialog::ShowPrediction() {
     {
         kerno::TBusyCursor busy;
         kerno::TKernoModel& m = *db.Model();
-        if (!m.HasPrediction() || !m.HasBootstrapped()) m.WapWithBootstrap();
+        // The pies need the prediction only; the bootstrap behind the
+        // confidence limits takes far longer and runs when they are asked for.
+        if (!m.HasPrediction()) m.Wap();
         PaintBox1->Data = EffectsOfModel(db);
     }
     EnoughCases = PaintBox1->Data.EnoughCases;
@@ -197,7 +199,11 @@ void TEffDialog::ShowConfidenceLimits() {
     dlg.setWindowTitle("Predicted variables");
     auto* layout = new QVBoxLayout(dlg.Client);
     layout->setContentsMargins(0, 0, 0, 0);
-    const kerno::TKernoModel& m = *db.Model();
+    kerno::TKernoModel& m = *db.Model();
+    if (!m.HasBootstrapped()) {
+        kerno::TBusyCursor busy;
+        m.WapWithBootstrap();
+    }
     auto* table = new QTableWidget(0, 4, dlg.Client);
     table->setHorizontalHeaderLabels({"Variable", "Prediction", "Lower limit", "Upper limit"});
     table->verticalHeader()->hide();

@@ -181,7 +181,18 @@ private slots:
                                                60000);
                       testing_gui::SaveScreenshot(eff, "predicted_effects");
                       figure = eff->PaintBox1->Data;
+                      eff->Button2->click();  // the confidence limits, handled by the next step
                       eff->OKBtn->click();
+                  })
+            .Then("Predicted variables",
+                  [&](QDialog* d) {
+                      auto* table = d->findChild<QTableWidget*>();
+                      QVERIFY(table);
+                      QCOMPARE(table->rowCount(), db.Model()->ResponseVars.Count());
+                      QCOMPARE(table->horizontalHeaderItem(2)->text(), QString("Lower limit"));
+                      QVERIFY(!table->item(0, 2)->text().isEmpty());
+                      testing_gui::SaveScreenshot(d, "confidence_limits");
+                      d->accept();
                   })
             .Then("Browse cases analogous with",
                   [&](QDialog*) {
