@@ -74,6 +74,8 @@ void TKerno::ReadSettingsKey(const std::string& key, const std::string& value) {
         path = value.substr(tab + 1);
     }
     path = TrimText(path);
+    // A settings file named as the data file would read itself again and again.
+    if (type == 5) return;
     if (FullPath(path) == FullPath(FStrucFileName) || !FileExists(path)) return;
     ClearAll();
     ReadData(path, type);
@@ -134,6 +136,7 @@ void TKerno::OnDataChanged() {
 }
 
 void TKerno::SetDataChanged(bool changed) {
+    if (changed) CheckChangesAllowed();
     if (!changed) {
         FDataChangeCount = 0;
         return;
@@ -163,12 +166,14 @@ void TKerno::GetMinMax(TVariable* aVariable, double& Min, double& Max) {
 
 void TKerno::DeleteVariable(TVariable* aVariable) {
     if (!aVariable || !aVariable->Table()) return;
+    CheckChangesAllowed();
     auto removed = aVariable->Table()->RemoveVariable(aVariable);
     if (!removed) return;
     SetDataChanged(true);
 }
 
 void TKerno::ClearAll() {
+    CheckChangesAllowed();
     for (auto* t : FTables) t->ClearAll();
     ResetModel();
     FStrucFileName.clear();
@@ -178,11 +183,13 @@ void TKerno::ClearAll() {
 }
 
 void TKerno::ClearTables() {
+    CheckChangesAllowed();
     for (auto* t : FTables) t->Clear();
     SetDataChanged(true);
 }
 
 void TKerno::ReadData(const std::string& aFileName, int FileType) {
+    CheckChangesAllowed();
     switch (FileType) {
         case 2:
             ReadDelimData(aFileName, '\t');
