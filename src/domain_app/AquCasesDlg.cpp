@@ -1,5 +1,7 @@
 #include "domain_app/AquCasesDlg.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +20,7 @@
 #include "cbr/KerCases.h"
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
+#include "cbr/KerSettings.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
 #include "domain_app/EffFigure.h"
@@ -232,6 +235,22 @@ void TAquCasesDialog::ShowCase(int n) {
     Edit1->setText(QString::number(n + 1));
     SpeedButton1->setEnabled(n > 0);
     SpeedButton2->setEnabled(n > 0);
+}
+
+void TAquCasesDialog::FormHide() {
+    if (kerno::Platform().AskYesNo("Confirm", "Do you want to save your settings?") != kerno::TDialogAnswer::Yes)
+        return;
+    const QString name = QFileDialog::getSaveFileName(this, "Save settings", "myaquarix.ker",
+                                                      "Aquarix settings (*.ker);;All files (*.*)");
+    if (name.isEmpty()) return;
+    QString file = name;
+    if (QFileInfo(file).suffix().isEmpty()) file += ".ker";
+    try {
+        kerno::TBusyCursor busy;
+        kerno::SaveModelFile(*db.Model(), kerno::StdStr(file), true);
+    } catch (const std::exception& e) {
+        kerno::Platform().ShowMessage(e.what());
+    }
 }
 
 void TAquCasesDialog::ShowFullReference() {

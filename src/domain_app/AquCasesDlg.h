@@ -37,6 +37,8 @@ public:
 
 protected:
     void FormShow() override;
+    // Offers to save the model's settings, whichever button left the page.
+    void FormHide() override;
     QString HelpKeyword() const override;
 
 private:

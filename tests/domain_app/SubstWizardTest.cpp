@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +149,8 @@ private slots:
 
     void oneSubstanceWizardAsAUserRunsIt() {
         kerno::TScopedHeadless ui;
+        ui->ScriptedAnswers = {kerno::TDialogAnswer::Yes};  // save the settings when leaving the cases
+        ui->DefaultAnswer = kerno::TDialogAnswer::No;
         TCaseBaseCopy base;
         TAquarix& db = *base.db;
         kerno::TWhizard w;
@@ -209,6 +212,15 @@ private slots:
                       orderAfterTyping = cases->Edit1->text();
                       cases->PrevBtn->click();
                   })
+            .Then("Save settings",
+                  [&](QDialog* d) {
+                      auto* files = qobject_cast<QFileDialog*>(d);
+                      QVERIFY(files);
+                      auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+                      QVERIFY(name);
+                      name->setText(base.dir.path() + "/mysettings.ker");
+                      QMetaObject::invokeMethod(files, "accept");
+                  })
             .Then("Predicted effects",
                   [&](QDialog*) {
                       QTRY_VERIFY_WITH_TIMEOUT(eff->GofLabel->text() != "Calculating..", 60000);
@@ -234,6 +246,12 @@ private slots:
             }
         QVERIFY(maxCases >= 1 && maxCases <= TAquCasesDialog::MaxBrowsable);
         QCOMPARE(orderAfterTyping, QString::number(maxCases));
+        std::string log;
+        for (auto& l : ui->Log) log += l + "\n";
+        QVERIFY2(QFile::exists(base.dir.path() + "/mysettings.ker"), log.c_str());
+        QVERIFY(std::any_of(ui->Log.begin(), ui->Log.end(), [](const std::string& l) {
+            return l.find("Do you want to save your settings?") != std::string::npos;
+        }));
     }
 };
 
