@@ -67,6 +67,13 @@ TNewSubstDialog::TNewSubstDialog(TAquarix& aDb, std::int32_t id, QWidget* parent
     GroupCombo->addItems(CategoriesOf(db.varMolGroup));
     for (auto* c : {TypeCombo, ModeCombo, GroupCombo}) c->setCurrentIndex(-1);
 
+    // The ranges OK checks, shown where the numbers go.
+    HC50Edit->setPlaceholderText("required, 1e-6 to 1e6");
+    DT50Edit->setPlaceholderText("0.04 to 1000, may stay empty");
+    HenryEdit->setPlaceholderText("1e-10 to 1000, may stay empty");
+    KocEdit->setPlaceholderText("1e-6 to 1e6, may stay empty");
+    CASEdit->setPlaceholderText("required");
+    NameEdit->setPlaceholderText("required");
     form->addRow("CAS:", CASEdit);
     form->addRow("Chemical name:", NameEdit);
     form->addRow(QStr(db.varHC50 && !db.varHC50->FullName().empty() ? db.varHC50->FullName() : "HC50") + ":",
