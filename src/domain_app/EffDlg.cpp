@@ -207,6 +207,7 @@ void TEffDialog::ShowConfidenceLimits() {
     auto* table = new QTableWidget(0, 4, dlg.Client);
     table->setHorizontalHeaderLabels({"Variable", "Prediction", "Lower limit", "Upper limit"});
     table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (const auto* r : m.ResponseVars) {
         const int row = table->rowCount();
