@@ -1,0 +1,68 @@
+#include "app/MyDlg.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/QtPlatform.h"
+
+namespace kerno {
+
+QString HelpPageOf(const QString& aKey) {
+    QString key = aKey.toLower();
+    key.replace(' ', '_');
+    return "html/dlg_" + key + ".html";
+}
+
+TMyDialog::TMyDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Dialog");
+    MainLayout = new QVBoxLayout(this);
+    Client = new QWidget(this);
+    MainLayout->addWidget(Client, 1);
+    Bevel1 = new QFrame(this);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    MainLayout->addWidget(Bevel1);
+    ButtonRow = new QHBoxLayout;
+    ButtonRow->addStretch(1);
+    OKBtn = new QPushButton("OK", this);
+    CancelBtn = new QPushButton("Cancel", this);
+    Button1 = new QPushButton("Help", this);
+    for (auto* b : {OKBtn, CancelBtn, Button1}) {
+        b->setAutoDefault(false);
+        ButtonRow->addWidget(b);
+    }
+    OKBtn->setDefault(true);
+    MainLayout->addLayout(ButtonRow);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    resize(496, 300);
+}
+
+void TMyDialog::SetCaptionNr(int n) { setWindowTitle(QString::number(n) + ": " + windowTitle()); }
+
+void TMyDialog::HelpKey(const QString& aKey) {
+    const QString page = QStr(Platform().ProgramFolder()) + HelpPageOf(aKey);
+    if (QFile::exists(page)) {
+        OpenInBrowser(QUrl::fromLocalFile(page));
+    } else {
+        Platform().ShowMessage("No help page is installed for \"" + StdStr(aKey) + "\" (" + StdStr(HelpPageOf(aKey)) +
+                               ").");
+    }
+}
+
+void TMyDialog::Button1Click() { HelpKey(HelpKeyword()); }
+
+void TMyDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        Button1->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace kerno

@@ -1,0 +1,44 @@
+// The base of every dialog: OK, Cancel and Help below a line, F1 for help,
+// and help pages named after the caption.
+#pragma once
+#include <QDialog>
+#include <QString>
+
+class QFrame;
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+
+namespace kerno {
+
+// "html/dlg_" + the key in lower case with blanks as "_" + ".html".
+QString HelpPageOf(const QString& aKey);
+
+class TMyDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TMyDialog(QWidget* parent = nullptr);
+
+    // Descendants put their controls into this widget.
+    QWidget* Client = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* Button1 = nullptr;  // Help
+
+    // Prefixes the caption with "n: ".
+    void SetCaptionNr(int n);
+    // Opens the help page of aKey from the program's folder in the browser,
+    // or says that no help page is installed.
+    void HelpKey(const QString& aKey);
+
+protected:
+    QHBoxLayout* ButtonRow = nullptr;
+    QVBoxLayout* MainLayout = nullptr;
+    // The key Help uses; the caption unless a dialog knows better.
+    virtual QString HelpKeyword() const { return windowTitle(); }
+    virtual void Button1Click();
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace kerno

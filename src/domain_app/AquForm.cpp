@@ -1,0 +1,164 @@
+#include "domain_app/AquForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <filesystem>
+
+#include "app/QtPlatform.h"
+#include "domain/AquBase.h"
+#include "domain_app/AquCasesDlg.h"
+#include "domain_app/EffDlg.h"
+#include "domain_app/EntreeDlg.h"
+#include "domain_app/SubstDlg.h"
+
+namespace aquarix {
+
+using kerno::Platform;
+using kerno::QStr;
+using kerno::StdStr;
+
+namespace {
+
+constexpr const char* CaseBaseName = DefaultCaseBaseName;
+
+}  // namespace
+
+TAquarixForm::TAquarixForm(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle("AQUARIX");
+    auto* file = menuBar()->addMenu("&File");
+    FileOpenAction = file->addAction("&Open case base...", this, [this] { OpenCaseBase(); });
+    FileOpenAction->setShortcut(QKeySequence::Open);
+    file->addSeparator();
+    file->addAction("E&xit", QKeySequence::Quit, this, &QWidget::close);
+
+    auto* run = menuBar()->addMenu("&Run");
+    EffecSubstAction = run->addAction("Predict substance toxicity", this, [this] { EffecSubstActionExecute(); });
+
+    auto* help = menuBar()->addMenu("&Help");
+    HelpAbout1 = help->addAction("&About", this, [this] {
+        TAboutBox about(this);
+        about.exec();
+    });
+
+    Summary = new QLabel(this);
+    Summary->setAlignment(Qt::AlignCenter);
+    Summary->setWordWrap(true);
+    Summary->setMargin(20);
+    setCentralWidget(Summary);
+    resize(720, 480);
+}
+
+TAquarixForm::~TAquarixForm() = default;
+
+std::unique_ptr<kerno::TKerno> TAquarixForm::CreateDatabase() {
+    return kerno::MakeDatabase<TAquarix>();
+}
+
+void TAquarixForm::FormCreate() {
+    kerno::TBusyCursor busy;
+    FDatabase = CreateDatabase();
+    const std::string path = Platform().ProgramFolder() + CaseBaseName;
+    if (std::filesystem::exists(path)) LoadCaseBase(path);
+    UpdateSummary();
+}
+
+void TAquarixForm::LoadCaseBase(const std::string& path) {
+    FDatabase->ReadData(path, 1);
+    // Added and deleted substances are saved back into this file.
+    FDatabase->SetStrucFileName(path);
+    FDatabase->SetDataChanged(false);
+}
+
+void TAquarixForm::UpdateSummary() {
+    QString text = "<h2>AQUARIX</h2>";
+    if (FDatabase && !FDatabase->StrucFileName().empty()) {
+        text += "Case base: " + QStr(FDatabase->StrucFileName()) + "<br>" +
+                QString::number(FDatabase->Records() ? FDatabase->Records()->Records().Count() : 0) + " records";
+    } else {
+        text += "No case base loaded: use File, Open case base.";
+    }
+    text += "<br><br>Use the Run menu to predict the effects of a substance.";
+    Summary->setText(text);
+}
+
+int TAquarixForm::RunEntryLoop() {
+    TEntreeDialog entree(EffectMultSubstAction != nullptr, this);
+    int result;
+    for (;;) {
+        result = entree.exec();
+        if (result == erSubstance) {
+            EffecSubstActionExecute();
+        } else if (result == erMultiple && EffectMultSubstAction) {
+            EffectMultSubstActionExecute();
+        } else {
+            break;
+        }
+    }
+    return result;
+}
+
+void TAquarixForm::EffecSubstActionExecute() {
+    auto* db = dynamic_cast<TAquarix*>(FDatabase.get());
+    if (!db) return;
+    kerno::TWhizard whizard;
+    try {
+        kerno::TBusyCursor busy;
+        whizard.Add(std::make_unique<TSubstDialog>(*db, this));
+        whizard.Add(std::make_unique<TEffDialog>(*db, this));
+        whizard.Add(std::make_unique<TAquCasesDialog>(*db, this));
+    } catch (const std::exception& e) {
+        Platform().ShowMessage(e.what());
+        return;
+    }
+    whizard.Execute();
+}
+
+void TAquarixForm::EffectMultSubstActionExecute() {}
+
+void TAquarixForm::OpenCaseBase() {
+    const QString name = QFileDialog::getOpenFileName(this, "Open case base", QString(),
+                                                      "Data files (*.dat);;All files (*)");
+    if (name.isEmpty()) return;
+    kerno::TBusyCursor busy;
+    FDatabase->ClearAll();
+    LoadCaseBase(StdStr(name));
+    UpdateSummary();
+}
+
+bool TAquarixForm::FormCloseQuery() {
+    if (!FDatabase || !FDatabase->DataChanged() || FDatabase->StrucFileName().empty()) return true;
+    if (Platform().AskYesNo("Confirm", "Save the changed data to " + FDatabase->StrucFileName() + "?") ==
+        kerno::TDialogAnswer::Yes)
+        FDatabase->SaveData(FDatabase->StrucFileName(), true);
+    return true;
+}
+
+void TAquarixForm::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+int RunAquarixGui(int argc, char** argv) {
+    kerno::TKernoApplication app(argc, argv);
+    QApplication::setApplicationDisplayName("AQUARIX");
+    kerno::InstallPlatform(std::make_unique<kerno::TQtPlatform>());
+    TAquarixForm form;
+    try {
+        form.FormCreate();
+    } catch (const std::exception& e) {
+        Platform().ShowMessage(e.what());
+    }
+    if (form.RunEntryLoop() != erMenuMode) {
+        form.FormCloseQuery();
+        return 0;
+    }
+    form.show();
+    return QApplication::exec();
+}
+
+}  // namespace aquarix

@@ -1,0 +1,237 @@
+#include "domain_app/EffDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/QtPlatform.h"
+#include "cbr/KerModel.h"
+#include "cbr/KerModelVar.h"
+#include "core/KerStr.h"
+#include "plot/QtCanvas.h"
+
+namespace aquarix {
+
+using kerno::QStr;
+
+TEffFigureBox::TEffFigureBox(QWidget* parent) : QWidget(parent) {
+    FigureFont = font();
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    Relayout();
+}
+
+void TEffFigureBox::Relayout() {
+    const int groups = Data.EnoughCases ? static_cast<int>(Data.Groups.size()) : 0;
+    setFixedSize(EffectsFigureSize(FigureFont, groups));
+    update();
+}
+
+void TEffFigureBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    PaintEffectsFigure(p, FigureFont, Data);
+}
+
+TEffectsFigureData EffectsOfModel(TAquarix& db) {
+    TEffectsFigureData d;
+    kerno::TKernoModel& m = *db.Model();
+    d.NClasses = db.NClasses() == 3 ? 3 : 5;
+    for (int c = 0; c < 5; ++c) {
+        const TClassColor col = ColorOfClass(c, d.NClasses);
+        d.ClassColors[c] = QColor(col.Red, col.Green, col.Blue);
+    }
+    d.EnoughCases = m.HasPrediction() && m.GetMaxCasesCount(m.GetCriticalDissimil()) > 0;
+    for (const auto* orig : m.FOriginalRespVars) {
+        const kerno::TVariable* v = orig->Variable();
+        if (!v) continue;
+        TPieGroup g;
+        g.Caption = GroupCaption(v->FullName().empty() ? v->Name() : v->FullName());
+        g.Values.fill(kerno::MissingFloat());
+        if (const auto* cats = v->Categories())
+            for (int k = 0; k < cats->Count(); ++k) {
+                const auto cls = kerno::ParseNumber(cats->Text(k));
+                if (!cls || *cls < 1 || *cls > 5) continue;
+                for (const auto* r : m.ResponseVars)
+                    if (r->Variable() == cats->View(k)) {
+                        g.Values[static_cast<int>(*cls) - 1] = r->FPrediction;
+                        g.NCases = std::max(g.NCases, static_cast<int>(r->FNCases));
+                    }
+            }
+        d.Groups.push_back(g);
+    }
+    return d;
+}
+
+TEffDialog::TEffDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(parent), db(aDb) {
+    setWindowTitle("Predicted effects");
+    setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(Client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ScrollBox1 = new QScrollArea(Client);
+    ScrollBox1->setBackgroundRole(QPalette::Base);
+    auto* inner = new QWidget;
+    inner->setAutoFillBackground(true);
+    QPalette pal = inner->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    inner->setPalette(pal);
+    auto* grid = new QGridLayout(inner);
+    Label1 = new QLabel("Substance:", inner);
+    SubLabel = new QLabel(inner);
+    QFont bold = SubLabel->font();
+    bold.setBold(true);
+    SubLabel->setFont(bold);
+    Label2 = new QLabel("Effects on:", inner);
+    PaintBox1 = new TEffFigureBox(inner);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(SubLabel, 0, 1);
+    grid->addWidget(Label2, 1, 0, 1, 2);
+    grid->addWidget(PaintBox1, 2, 0, 1, 3);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(3, 1);
+    ScrollBox1->setWidget(inner);
+    ScrollBox1->setWidgetResizable(true);
+    layout->addWidget(ScrollBox1, 1);
+
+    auto* bottom = new QHBoxLayout;
+    GOFtypeLabel = new QLabel(Client);
+    GofLabel = new QLabel(Client);
+    bottom->addWidget(GOFtypeLabel);
+    bottom->addWidget(GofLabel);
+    bottom->addStretch(1);
+    Button2 = new QPushButton("Confidence limits", Client);
+    Button2->setAutoDefault(false);
+    bottom->addWidget(Button2);
+    layout->addLayout(bottom);
+
+    CopyAction = new QAction("Copy", this);
+    CopyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    FontAction = new QAction("Change font", this);
+    UpdateAction = new QAction("Update Figure", this);
+    UpdateAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    for (auto* a : {CopyAction, FontAction, UpdateAction}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(CopyAction, &QAction::triggered, this, [this] { CopyFigure(); });
+    connect(FontAction, &QAction::triggered, this, [this] {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, PaintBox1->FigureFont, this, "Figure font");
+        if (!ok) return;
+        PaintBox1->FigureFont = f;
+        PaintBox1->Relayout();
+    });
+    connect(UpdateAction, &QAction::triggered, this, [this] { PaintBox1->update(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { ShowConfidenceLimits(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(1);
+    connect(Timer1, &QTimer::timeout, this, [this] { ComputeGoodnessOfFit(); });
+    resize(760, 560);
+}
+
+QString TEffDialog::HelpKeyword() const { return db.isMultiple() ? "predicted_mult_effects" : windowTitle(); }
+
+void TEffDialog::FormShow() {
+    setWindowTitle(db.isMultiple() ? "Predicted multiple effects" : "Predicted effects");
+    ShowPrediction();
+}
+
+void TEffDialog::ShowPrediction() {
+    {
+        kerno::TBusyCursor busy;
+        kerno::TKernoModel& m = *db.Model();
+        // The pies need the prediction only; the bootstrap behind the
+        // confidence limits takes far longer and runs when they are asked for.
+        if (!m.HasPrediction()) m.Wap();
+        PaintBox1->Data = EffectsOfModel(db);
+    }
+    EnoughCases = PaintBox1->Data.EnoughCases;
+    SubLabel->setText(QStr(db.Model()->Title()));
+    PaintBox1->Relayout();
+    static const char* names[] = {"Mean adjusted R2", "Min. adjusted R2", "Log(likelihood)", "Fraction correct"};
+    const int method = db.AdvancedOptions().GofMethod;
+    GOFtypeLabel->setText(QString(method >= 0 && method < 4 ? names[method] : "!Error! ") + " in cross validation:");
+    GofLabel->clear();
+    Timer1->start();
+}
+
+void TEffDialog::ComputeGoodnessOfFit() {
+    FStarting = true;
+    GofLabel->setText("Calculating..");
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    try {
+        kerno::TBusyCursor busy;
+        const double gof = db.Model()->CrossValidation();
+        // Leave-one-out leaves the cases in its own order: sort them again for
+        // the analogous cases.
+        db.Model()->Wap();
+        GofLabel->setText(QStr(kerno::FormatGeneral(4, gof)));
+    } catch (const std::exception& e) {
+        GofLabel->setText("not available");
+        kerno::Platform().ShowMessage(e.what());
+    }
+    FStarting = false;
+}
+
+void TEffDialog::CopyFigure() {
+    const QSize size = PaintBox1->size();
+    const TEffectsFigureData data = PaintBox1->Data;
+    const QFont font = PaintBox1->FigureFont;
+    kerno::CopyPictureToClipboard(size, windowTitle() + " - " + SubLabel->text(),
+                                  [&](QPainter& p) { PaintEffectsFigure(p, font, data); });
+}
+
+void TEffDialog::ShowConfidenceLimits() {
+    kerno::TMyDialog dlg(this);
+    dlg.setWindowTitle("Predicted variables");
+    auto* layout = new QVBoxLayout(dlg.Client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    kerno::TKernoModel& m = *db.Model();
+    if (!m.HasBootstrapped()) {
+        kerno::TBusyCursor busy;
+        m.WapWithBootstrap();
+    }
+    auto* table = new QTableWidget(0, 4, dlg.Client);
+    table->setHorizontalHeaderLabels({"Variable", "Prediction", "Lower limit", "Upper limit"});
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (const auto* r : m.ResponseVars) {
+        const int row = table->rowCount();
+        table->insertRow(row);
+        table->setItem(row, 0, new QTableWidgetItem(r->Variable() ? QStr(r->Variable()->DisplayName()) : QString()));
+        const double values[3] = {r->FPrediction, m.HasBootstrapped() ? r->FMinCL : kerno::MissingFloat(),
+                                  m.HasBootstrapped() ? r->FMaxCL : kerno::MissingFloat()};
+        for (int c = 0; c < 3; ++c) {
+            auto* item = new QTableWidgetItem(QStr(kerno::FormatGeneral(3, values[c])));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(row, c + 1, item);
+        }
+    }
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(table);
+    dlg.CancelBtn->hide();
+    auto* copy = new QPushButton("Copy", &dlg);
+    copy->setAutoDefault(false);
+    connect(copy, &QPushButton::clicked, &dlg,
+            [table, &m] { kerno::CopyGridToClipboard(table, QStr(m.Title())); });
+    layout->addWidget(copy, 0, Qt::AlignLeft);
+    dlg.resize(560, 440);
+    dlg.exec();
+}
+
+}  // namespace aquarix

@@ -1,0 +1,160 @@
+#include "domain_app/NewSubst.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include "app/QtPlatform.h"
+#include "core/KerStr.h"
+#include "core/KerTable.h"
+#include "domain_app/InternetDlg.h"
+
+namespace aquarix {
+
+using kerno::QStr;
+using kerno::StdStr;
+
+namespace {
+
+QStringList CategoriesOf(const kerno::TVariable* v) {
+    QStringList list;
+    if (v && v->Categories())
+        for (int i = 0; i < v->Categories()->Count(); ++i) list << QStr(v->Categories()->Text(i));
+    return list;
+}
+
+QString RangeProblem(const QString& label, const QString& text, TNumberRange r) {
+    if (text.trimmed().isEmpty()) return r.EmptyAllowed ? QString() : label + " must be given";
+    const auto x = kerno::ParseNumber(StdStr(text.trimmed()));
+    if (!x) return label + ": \"" + text + "\" is not a number";
+    if (*x < r.Min || *x > r.Max)
+        return label + " must lie between " + QStr(kerno::FormatGeneral(4, r.Min)) + " and " +
+               QStr(kerno::FormatGeneral(4, r.Max));
+    return {};
+}
+
+constexpr TNumberRange HC50Range{1e-6, 1e6, false}, DT50Range{0.04, 1000, true}, KocRange{1e-6, 1e6, true},
+    HenryRange{1e-10, 1000, true};
+
+}  // namespace
+
+TNewSubstDialog::TNewSubstDialog(TAquarix& aDb, std::int32_t id, QWidget* parent) : TMyDialog(parent), db(aDb) {
+    setWindowTitle("Add new substance");
+    if (!db.varCas && !db.FindVars()) throw kerno::EKernoError("One or more variables not found");
+    auto* form = new QFormLayout(Client);
+    auto number = [this] {
+        auto* e = new QLineEdit(Client);
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9eE.\\-]*"), e));
+        return e;
+    };
+    CASEdit = new QLineEdit(Client);
+    NameEdit = new QLineEdit(Client);
+    HC50Edit = number();
+    DT50Edit = number();
+    HenryEdit = number();
+    KocEdit = number();
+    TypeCombo = new QComboBox(Client);
+    ModeCombo = new QComboBox(Client);
+    GroupCombo = new QComboBox(Client);
+    QStringList types = CategoriesOf(db.varTypeSub);
+    types.removeAll("Combined");
+    if (types.size() < 3 && !types.contains("Fungicide")) types << "Fungicide";
+    TypeCombo->addItems(types);
+    ModeCombo->addItems(CategoriesOf(db.varModeofAction));
+    GroupCombo->addItems(CategoriesOf(db.varMolGroup));
+    for (auto* c : {TypeCombo, ModeCombo, GroupCombo}) c->setCurrentIndex(-1);
+
+    // The ranges OK checks, shown where the numbers go.
+    HC50Edit->setPlaceholderText("required, 1e-6 to 1e6");
+    DT50Edit->setPlaceholderText("0.04 to 1000, may stay empty");
+    HenryEdit->setPlaceholderText("1e-10 to 1000, may stay empty");
+    KocEdit->setPlaceholderText("1e-6 to 1e6, may stay empty");
+    CASEdit->setPlaceholderText("required");
+    NameEdit->setPlaceholderText("required");
+    form->addRow("CAS:", CASEdit);
+    form->addRow("Chemical name:", NameEdit);
+    form->addRow(QStr(db.varHC50 && !db.varHC50->FullName().empty() ? db.varHC50->FullName() : "HC50") + ":",
+                 HC50Edit);
+    form->addRow("DT50 (d):", DT50Edit);
+    form->addRow("Henry:", HenryEdit);
+    form->addRow("Koc:", KocEdit);
+    form->addRow("Type substance:", TypeCombo);
+    form->addRow("Mode of action:", ModeCombo);
+    form->addRow("Molecule group:", GroupCombo);
+    SearchButton = new QPushButton("Search on Internet", Client);
+    SearchButton->setAutoDefault(false);
+    form->addRow("", SearchButton);
+    connect(SearchButton, &QPushButton::clicked, this, [this] {
+        TInternetDialog dlg(this);
+        dlg.exec();
+    });
+
+    if (id != 0) {
+        setWindowTitle("Edit substance");
+        auto text = [&](kerno::TVariable* v) {
+            std::string s;
+            if (v) db.CaseVars1()->GetAsString(id, v, s, false);
+            return QStr(s);
+        };
+        CASEdit->setText(text(db.varCas));
+        NameEdit->setText(text(db.varFullName));
+        HC50Edit->setText(text(db.varHC50));
+        DT50Edit->setText(text(db.vardT50));
+        HenryEdit->setText(text(db.varHenry));
+        KocEdit->setText(text(db.varKoc));
+        TypeCombo->setCurrentText(text(db.varTypeSub));
+        ModeCombo->setCurrentText(text(db.varModeofAction));
+        GroupCombo->setCurrentText(text(db.varMolGroup));
+        if (!db.IsAddedSubst(id))
+            for (QWidget* w : std::initializer_list<QWidget*>{CASEdit, TypeCombo, ModeCombo, GroupCombo})
+                w->setEnabled(false);
+    }
+    resize(440, 380);
+}
+
+QString TNewSubstDialog::EnteredCAS() const { return CASEdit->text().trimmed(); }
+
+QString TNewSubstDialog::Check() const {
+    if (EnteredCAS().isEmpty() || NameEdit->text().trimmed().isEmpty() || HC50Edit->text().trimmed().isEmpty() ||
+        TypeCombo->currentText().isEmpty())
+        return "Not enough data entered:\nMinimal required fields: CAS, chemical name, HC50, type substance";
+    for (auto [label, edit, range] : {std::tuple{"HC50", HC50Edit, HC50Range}, std::tuple{"DT50", DT50Edit, DT50Range},
+                                      std::tuple{"Henry", HenryEdit, HenryRange}, std::tuple{"Koc", KocEdit, KocRange}})
+        if (QString p = RangeProblem(label, edit->text(), range); !p.isEmpty()) return p;
+    return {};
+}
+
+void TNewSubstDialog::Save() {
+    const std::string cas = StdStr(EnteredCAS());
+    auto put = [&](kerno::TVariable* v, const QString& value) {
+        if (!v || value.trimmed().isEmpty()) return;
+        const std::string row[] = {cas, v->Name(), StdStr(value.trimmed())};
+        db.CaseVars1()->AddFullRecord(row);
+    };
+    const std::string key[] = {cas};
+    db.CaseVars1()->AddFullID(key);
+    put(db.varFullName, NameEdit->text());
+    put(db.vardT50, DT50Edit->text());
+    put(db.varHC50, HC50Edit->text());
+    put(db.varHenry, HenryEdit->text());
+    put(db.varKoc, KocEdit->text());
+    put(db.varModeofAction, ModeCombo->currentText());
+    put(db.varMolGroup, GroupCombo->currentText());
+    put(db.varTypeSub, TypeCombo->currentText());
+    db.SetDataChanged(true);
+    if (!db.StrucFileName().empty()) db.SaveData(db.StrucFileName(), true);
+}
+
+void TNewSubstDialog::accept() {
+    if (QString problem = Check(); !problem.isEmpty()) {
+        kerno::Platform().ShowMessage(StdStr(problem));
+        return;
+    }
+    Save();
+    TMyDialog::accept();
+}
+
+}  // namespace aquarix

@@ -1,0 +1,564 @@
+#include "domain_app/SubstDlg.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/QtPlatform.h"
+#include "cbr/KerModel.h"
+#include "core/KerStr.h"
+#include "core/KerTable.h"
+#include "domain_app/IrregApplDlg.h"
+#include "domain_app/NewSubst.h"
+
+namespace aquarix {
+
+using kerno::Platform;
+using kerno::QStr;
+using kerno::StdStr;
+
+namespace {
+
+const char* const DoNotUse = "do not use";
+
+QStringList CategoriesOf(const kerno::TVariable* v) {
+    QStringList list;
+    if (v && v->Categories())
+        for (int i = 0; i < v->Categories()->Count(); ++i) list << QStr(v->Categories()->Text(i));
+    return list;
+}
+
+QString TUText(const char* name, double v) {
+    return QString(name) + " = " + QStr(kerno::FormatGeneral(4, v)) + "  toxic units";
+}
+
+}  // namespace
+
+TSubstDialog::TSubstDialog(TAquarix& aDb, QWidget* parent)
+    : TMyWhizard(parent),
+      HC50(kerno::MissingFloat()),
+      DT50(kerno::MissingFloat()),
+      peakTU(kerno::MissingFloat()),
+      twa7TU(kerno::MissingFloat()),
+      twa21TU(kerno::MissingFloat()),
+      db(aDb) {
+    setWindowTitle("AQUARIX - substance data");
+    setSizeGripEnabled(true);
+    IrregApplDialog = std::make_unique<TIrregApplDialog>(this);
+    if (!db.FindVars()) throw kerno::EKernoError("One or more variables not found");
+
+    auto* layout = new QVBoxLayout(Client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PageControl = new QTabWidget(Client);
+    layout->addWidget(PageControl);
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    PageControl->addTab(first, "Experiment features");
+    PageControl->addTab(second, "Weight/Select using");
+    BuildFirstPage(first);
+    BuildSecondPage(second);
+
+    LoadButton = new QPushButton("Load", this);
+    LoadButton->setAutoDefault(false);
+    LoadButton->setToolTip("Load settings saved earlier (*.ker)");
+    ButtonRow->insertWidget(0, LoadButton);
+    connect(LoadButton, &QPushButton::clicked, this, [this] {
+        const QString name = QFileDialog::getOpenFileName(this, "Load settings", "myaquarix.ker",
+                                                          "Aquarix settings (*.ker);;All files (*.*)");
+        if (!name.isEmpty()) LoadSettings(name);
+    });
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
+
+    FillSubstanceList(0);
+    CasCombo->setCurrentIndex(CasCombo->count() > 0 ? 0 : -1);
+    EffectCombo->setCurrentIndex(0);
+    EffectKindCombo->setCurrentIndex(0);
+    KindChanged();
+    ExpTypeCombo->setCurrentIndex(0);
+    SubstanceChanged();
+    ExposureTypeChanged();
+    ShowModelSettings();
+    // The later pages take this size: room for the pies and their legend.
+    resize(880, 640);
+}
+
+TSubstDialog::~TSubstDialog() = default;
+
+void TSubstDialog::BuildFirstPage(QWidget* page) {
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(new QLabel("Substance:", page), 0, 0);
+    CasCombo = new QComboBox(page);
+    CasCombo->setMinimumContentsLength(30);
+    CasCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    grid->addWidget(CasCombo, 0, 1, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    AddNewButton = new QPushButton("Add New", page);
+    EditButton = new QPushButton("Edit", page);
+    DeleteButton = new QPushButton("Delete", page);
+    for (auto* b : {AddNewButton, EditButton, DeleteButton}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 1, 1, 1, 3);
+
+    grid->addWidget(new QLabel("Features:", page), 2, 0, Qt::AlignTop);
+    FeatureGrid = new QTableWidget(0, 2, page);
+    FeatureGrid->setHorizontalHeaderLabels({"Feature", "Value"});
+    FeatureGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FeatureGrid->verticalHeader()->hide();
+    FeatureGrid->horizontalHeader()->setStretchLastSection(true);
+    FeatureGrid->verticalHeader()->setDefaultSectionSize(FeatureGrid->fontMetrics().height() + 6);
+    FeatureGrid->setToolTip("Features of selected substance");
+    FeatureGrid->setMinimumHeight(10 * (FeatureGrid->fontMetrics().height() + 6) + 4);
+    grid->addWidget(FeatureGrid, 2, 1, 1, 3);
+    grid->addWidget(new QLabel("Number of cases:", page), 3, 0);
+    NoCasesLabel = new QLabel(page);
+    grid->addWidget(NoCasesLabel, 3, 1);
+
+    grid->addWidget(new QLabel("Exposure type:", page), 4, 0);
+    ExpTypeCombo = new QComboBox(page);
+    ExpTypeCombo->addItem("1 pulse");
+    for (int n = 2; n <= 10; ++n) ExpTypeCombo->addItem(QString::number(n) + " applications");
+    ExpTypeCombo->addItems({"Irregular applications", "Continuous exposure"});
+    grid->addWidget(ExpTypeCombo, 4, 1);
+    ConcLabel = new QLabel("Added concentration (\u00b5g/l):", page);
+    grid->addWidget(ConcLabel, 5, 0);
+    ConcEdit = new QLineEdit("0", page);
+    ConcEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("(ca\\. )?[0-9eE.\\-]*"), ConcEdit));
+    grid->addWidget(ConcEdit, 5, 1);
+    SchemeButton = new QPushButton("Scheme", page);
+    SchemeButton->setAutoDefault(false);
+    grid->addWidget(SchemeButton, 5, 2);
+    IntervalLabel = new QLabel("Interval (d):", page);
+    grid->addWidget(IntervalLabel, 6, 0);
+    IntervalEdit = new QLineEdit("1", page);
+    IntervalEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9eE.\\-]*"), IntervalEdit));
+    grid->addWidget(IntervalEdit, 6, 1);
+
+    TULabel = new QLabel("Calculated exposure (based on HC50 and DT50)", page);
+    QFont bold = TULabel->font();
+    bold.setBold(true);
+    TULabel->setFont(bold);
+    grid->addWidget(TULabel, 7, 0, 1, 3);
+    ToxUnitLabel = new QLabel(page);
+    TWA7Label = new QLabel(page);
+    TWA21Label = new QLabel(page);
+    grid->addWidget(ToxUnitLabel, 8, 0, 1, 2);
+    grid->addWidget(TWA7Label, 9, 0, 1, 2);
+    grid->addWidget(TWA21Label, 10, 0, 1, 2);
+    ResetButton = new QPushButton("Reset", page);
+    ResetButton->setAutoDefault(false);
+    grid->addWidget(ResetButton, 10, 3, Qt::AlignRight);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(2, 1);
+
+    connect(CasCombo, &QComboBox::currentIndexChanged, this, [this] { SubstanceChanged(); });
+    connect(ExpTypeCombo, &QComboBox::currentIndexChanged, this, [this] { ExposureTypeChanged(); });
+    connect(ConcEdit, &QLineEdit::textChanged, this, [this] { ConcentrationChanged(); });
+    connect(IntervalEdit, &QLineEdit::textChanged, this, [this] { ConcentrationChanged(); });
+    connect(SchemeButton, &QPushButton::clicked, this, [this] {
+        if (IrregApplDialog->exec() == QDialog::Accepted) ComputeToxicUnits();
+    });
+    connect(ResetButton, &QPushButton::clicked, this, [this] { Reset(); });
+    connect(AddNewButton, &QPushButton::clicked, this, [this] { EditSubstance(true); });
+    connect(EditButton, &QPushButton::clicked, this, [this] { EditSubstance(false); });
+    connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteSubstance(); });
+}
+
+void TSubstDialog::BuildSecondPage(QWidget* page) {
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(new QLabel("Weight using:", page), 0, 0);
+    grid->addWidget(new QLabel("Select using:", page), 0, 1);
+    WeighCheckList = new QListWidget(page);
+    SelectCheckList = new QListWidget(page);
+    int i = 0;
+    for (const char* item :
+         {"Toxic Units", "Mode of action", "Molecule group", "Substance", "Hydrology", "Exposure", "DT50", "Henry", "Koc"}) {
+        auto* it = new QListWidgetItem(item, WeighCheckList);
+        it->setCheckState(i++ < 4 ? Qt::Checked : Qt::Unchecked);
+    }
+    i = 0;
+    for (const char* item :
+         {"Nearby Toxic Units", "Mode of action", "Molecule group", "Substance", "Hydrology", "Exposure"}) {
+        auto* it = new QListWidgetItem(item, SelectCheckList);
+        it->setCheckState(i++ < 1 ? Qt::Checked : Qt::Unchecked);
+    }
+    grid->addWidget(WeighCheckList, 1, 0);
+    grid->addWidget(SelectCheckList, 1, 1);
+
+    auto* form = new QGridLayout;
+    form->addWidget(new QLabel("Kind of exposure concentration:", page), 0, 0);
+    EffectKindCombo = new QComboBox(page);
+    EffectKindCombo->addItems({"Peak - Peak concentration", "TWA7 - Time weighted average 7 days",
+                               "TWA21 - Time weighted average 21 days"});
+    form->addWidget(EffectKindCombo, 0, 1);
+    form->addWidget(new QLabel("Number of effect classes", page), 1, 0);
+    EffectCombo = new QComboBox(page);
+    EffectCombo->addItems({"3", "5"});
+    form->addWidget(EffectCombo, 1, 1);
+    form->addWidget(new QLabel("Exposure:", page), 2, 0);
+    ExposureCombo = new QComboBox(page);
+    ExposureCombo->addItem(DoNotUse);
+    ExposureCombo->addItems(CategoriesOf(db.varExposure));
+    form->addWidget(ExposureCombo, 2, 1);
+    form->addWidget(new QLabel("Hydrology", page), 3, 0);
+    HydrologyCombo = new QComboBox(page);
+    HydrologyCombo->addItem(DoNotUse);
+    HydrologyCombo->addItems(CategoriesOf(db.varHydrology));
+    form->addWidget(HydrologyCombo, 3, 1);
+    form->setColumnStretch(1, 1);
+    grid->addLayout(form, 2, 0, 1, 2);
+
+    connect(WeighCheckList, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem* it) { CheckChanged(WeighCheckList, WeighCheckList->row(it)); });
+    connect(SelectCheckList, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem* it) { CheckChanged(SelectCheckList, SelectCheckList->row(it)); });
+    connect(EffectKindCombo, &QComboBox::currentIndexChanged, this, [this] { KindChanged(); });
+    connect(ExposureCombo, &QComboBox::currentIndexChanged, this,
+            [this](int i) { ComboChanged(ExposureCombo, i); });
+    connect(HydrologyCombo, &QComboBox::currentIndexChanged, this,
+            [this](int i) { ComboChanged(HydrologyCombo, i); });
+}
+
+void TSubstDialog::FillSubstanceList(int aMode) {
+    const bool was = updating_;
+    updating_ = true;
+    CasCombo->clear();
+    std::vector<std::pair<QString, std::int32_t>> items;
+    for (const auto* record : db.CaseVars1()->UniqueRecIDs()) {
+        const std::int32_t id = record->ID();
+        std::string name, cas;
+        db.CaseVars1()->GetAsString(id, db.varFullName, name, false);
+        db.CaseVars1()->GetAsString(id, db.varCas, cas, false);
+        QString text = aMode == 0 ? QStr(name) + ";  CAS =" + QStr(cas) : aMode == 1 ? QStr(name) : QStr(cas);
+        items.push_back({text, id});
+    }
+    std::sort(items.begin(), items.end(),
+              [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+    for (auto& [text, id] : items) CasCombo->addItem(text, id);
+    updating_ = was;
+}
+
+void TSubstDialog::SelectSubstance(std::int32_t id) {
+    const int i = CasCombo->findData(id);
+    if (i >= 0) CasCombo->setCurrentIndex(i);
+}
+
+void TSubstDialog::SubstanceChanged() {
+    if (updating_ || CasCombo->currentIndex() < 0) return;
+    const std::int32_t id = CasCombo->currentData().toInt();
+    DeleteButton->setEnabled(db.IsAddedSubst(id));
+    kerno::TVariable* vars[] = {db.varCas, db.varFullName, db.varTypeSub, db.varModeofAction, db.varMolGroup,
+                                db.varHC50, db.vardT50, db.varHenry, db.varKoc};
+    FeatureGrid->setRowCount(0);
+    for (auto* v : vars) {
+        if (!v) continue;
+        std::string value;
+        db.CaseVars1()->GetAsString(id, v, value, false);
+        const int row = FeatureGrid->rowCount();
+        FeatureGrid->insertRow(row);
+        for (int c = 0; c < 2; ++c) {
+            auto* item = new QTableWidgetItem(c == 0 ? QStr(v->FullName().empty() ? v->Name() : v->FullName())
+                                                     : QStr(value));
+            item->setToolTip(item->text());
+            FeatureGrid->setItem(row, c, item);
+        }
+    }
+    FeatureGrid->resizeColumnToContents(0);
+    double x = kerno::MissingFloat();
+    HC50 = db.CaseVars1()->GetAsDouble(id, db.varHC50, x) ? x : kerno::MissingFloat();
+    db.CurrentHC50 = HC50;
+    x = kerno::MissingFloat();
+    DT50 = db.CaseVars1()->GetAsDouble(id, db.vardT50, x) ? x : kerno::MissingFloat();
+    if (kerno::IsMissingFloat(DT50)) {
+        ExpTypeCombo->setCurrentIndex(0);
+        ExpTypeCombo->setEnabled(false);
+    } else {
+        ExpTypeCombo->setEnabled(true);
+    }
+    std::string cas;
+    db.CaseVars1()->GetAsString(id, db.varCas, cas, false);
+    int n = 0;
+    for (const auto* record : db.Records()->UniqueRecIDs()) {
+        std::string c;
+        if (db.Records()->GetAsString(record->ID(), db.varCas, c, false) && c == cas) ++n;
+    }
+    NoCasesLabel->setText(QString::number(n));
+    if (!ConcEdit->text().isEmpty()) ConcentrationChanged();
+}
+
+void TSubstDialog::ExposureTypeChanged() {
+    const QString t = ExpTypeCombo->currentText();
+    const bool interval = !t.isEmpty() && t[0].isDigit() && t != "1" && !t.startsWith("1 ");
+    const bool continuous = t.startsWith("Continuous");
+    const bool irregular = t.startsWith("Irregular");
+    updating_ = true;
+    if (continuous) {
+        ExposureCombo->setCurrentText("multiple/constant");
+        ConcLabel->setText("Maintained concentration(\u00b5g/l):");
+        IntervalLabel->setText("Duration (d):");
+    } else {
+        ExposureCombo->setCurrentText(interval ? "multiple/constant" : "single/pulse");
+        ConcLabel->setText("Added concentration (\u00b5g/l):");
+        IntervalLabel->setText("Interval (d):");
+    }
+    updating_ = false;
+    IntervalLabel->setVisible(interval || continuous);
+    IntervalEdit->setVisible(interval || continuous);
+    ConcLabel->setVisible(!irregular);
+    ConcEdit->setVisible(!irregular);
+    SchemeButton->setVisible(irregular);
+    ConcentrationChanged();
+}
+
+void TSubstDialog::ConcentrationChanged() { ComputeToxicUnits(); }
+
+void TSubstDialog::ComputeToxicUnits() {
+    const double missing = kerno::MissingFloat();
+    peakTU = twa7TU = twa21TU = missing;
+    for (auto* l : {ToxUnitLabel, TWA7Label, TWA21Label}) l->clear();
+    if (kerno::IsMissingFloat(HC50) || !(HC50 > 0)) return;
+    TExposureScheme scheme;
+    const QString type = ExpTypeCombo->currentText();
+    try {
+        if (type.startsWith("Irregular")) {
+            const TIrregularScheme s = IrregApplDialog->Scheme();
+            if (s.Times.empty()) return;
+            scheme.Kind = TExposureKind::Irregular;
+            scheme.Times = s.Times;
+            scheme.Added = s.Added;
+            scheme.TimeUnit = s.Hours ? TTimeUnit::Hours : TTimeUnit::Days;
+        } else {
+            QString conc = ConcEdit->text();
+            if (conc.startsWith("ca. ")) conc = conc.mid(4);
+            if (conc.trimmed().isEmpty()) return;
+            scheme.Concentration = ReadTypedNumber(StdStr(conc.trimmed()), 0);
+            scheme.Interval = ReadTypedNumber(StdStr(IntervalEdit->text().trimmed()), 0);
+            if (type.startsWith("Continuous")) {
+                scheme.Kind = TExposureKind::Continuous;
+            } else {
+                scheme.NApplications = ApplicationsOfSchemeText(StdStr(type));
+            }
+        }
+        const TToxicUnits tu = aquarix::ComputeToxicUnits(scheme, HC50, DT50);
+        peakTU = tu.Peak;
+        twa7TU = tu.TWA7;
+        twa21TU = tu.TWA21;
+        ntimes = tu.NApplications;
+        if (scheme.Kind == TExposureKind::Irregular && !kerno::IsMissingFloat(tu.MeanConcentration)) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "ca. %5.5g", tu.MeanConcentration);
+            const QSignalBlocker block(ConcEdit);
+            ConcEdit->setText(buf);
+        }
+    } catch (const std::exception& e) {
+        ToxUnitLabel->setText(QString("Cannot compute the toxic units: ") + e.what());
+        return;
+    }
+    ToxUnitLabel->setText(TUText("Peak", peakTU));
+    if (!kerno::IsMissingFloat(DT50)) {
+        TWA7Label->setText(TUText("TWA7", twa7TU));
+        TWA21Label->setText(TUText("TWA21", twa21TU));
+    }
+}
+
+void TSubstDialog::KindChanged() {
+    const int k = EffectKindCombo->currentIndex();
+    kerno::TVariable* v = k == 1 ? db.varTWA7 : k == 2 ? db.varTWA21 : db.varPeak;
+    if (v) db.varTu = v;
+    const QString name = db.varTu ? QStr(db.varTu->Name()) : QString("Toxic Units");
+    const QSignalBlocker b1(WeighCheckList), b2(SelectCheckList);
+    WeighCheckList->item(0)->setText(name);
+    SelectCheckList->item(0)->setText("Nearby " + name);
+}
+
+void TSubstDialog::SetCheck(QListWidget* list, int row, bool on) {
+    const QSignalBlocker block(list);
+    list->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+bool TSubstDialog::IsChecked(const QListWidget* list, int row) const {
+    return list->item(row)->checkState() == Qt::Checked;
+}
+
+void TSubstDialog::CheckChanged(QListWidget*, int row) {
+    if (row != wh_Hydrology && row != wh_Exposure) return;  // same rows in both lists
+    QComboBox* combo = row == wh_Hydrology ? HydrologyCombo : ExposureCombo;
+    const bool any = IsChecked(WeighCheckList, row) || IsChecked(SelectCheckList, row);
+    updating_ = true;
+    if (any && combo->currentIndex() <= 0 && combo->count() > 1) combo->setCurrentIndex(1);
+    if (!any) combo->setCurrentIndex(0);
+    updating_ = false;
+}
+
+void TSubstDialog::ComboChanged(QComboBox* combo, int item) {
+    if (updating_ || item != 0) return;
+    const int row = combo == HydrologyCombo ? wh_Hydrology : wh_Exposure;
+    SetCheck(WeighCheckList, row, false);
+    SetCheck(SelectCheckList, row, false);
+}
+
+void TSubstDialog::PageChanged() {
+    PrevBtn->setEnabled(PageControl->currentIndex() > 0);
+    if (PageControl->currentIndex() == 1) {
+        const bool noAverages = kerno::IsMissingFloat(twa7TU) && kerno::IsMissingFloat(twa21TU);
+        if (noAverages) EffectKindCombo->setCurrentIndex(0);
+        EffectKindCombo->setEnabled(!noAverages);
+    }
+    OKBtn->setText(PageControl->currentIndex() == PageControl->count() - 1 ? "&Finish" : "Next");
+}
+
+void TSubstDialog::Reset() {
+    if (CasCombo->count() > 0) CasCombo->setCurrentIndex(0);
+    ConcEdit->setText("0");
+    ExposureCombo->setCurrentIndex(0);
+    HydrologyCombo->setCurrentIndex(0);
+    EffectCombo->setCurrentIndex(0);
+    ExpTypeCombo->setCurrentIndex(0);
+}
+
+TSubstanceChoice TSubstDialog::Choice() const {
+    TSubstanceChoice c;
+    c.SubstanceID = CasCombo->currentData().toInt();
+    const int k = EffectKindCombo->currentIndex();
+    c.ToxicUnits = k == 1 ? twa7TU : k == 2 ? twa21TU : peakTU;
+    c.ConcentrationText = StdStr(ConcEdit->text());
+    c.NApplications = ntimes;
+    for (int i = 0; i < wh_Count; ++i) c.Weight[i] = IsChecked(WeighCheckList, i);
+    for (int i = 0; i < sel_Count; ++i) c.Select[i] = IsChecked(SelectCheckList, i);
+    if (HydrologyCombo->currentIndex() > 0) c.Hydrology = StdStr(HydrologyCombo->currentText());
+    if (ExposureCombo->currentIndex() > 0) c.Exposure = StdStr(ExposureCombo->currentText());
+    c.NEffectClasses = EffectCombo->currentText() == "5" ? 5 : 3;
+    return c;
+}
+
+void TSubstDialog::ShowModelSettings() {
+    if (db.Model()->FOriginalRespVars.Empty()) return;
+    const TSubstanceChoice c = aquarix::ShowModelSettings(db);
+    if (c.SubstanceID != 0) SelectSubstance(c.SubstanceID);
+    for (int i = 0; i < wh_Count; ++i) SetCheck(WeighCheckList, i, c.Weight[i]);
+    for (int i = 0; i < sel_Count; ++i) SetCheck(SelectCheckList, i, c.Select[i]);
+    updating_ = true;
+    HydrologyCombo->setCurrentIndex(std::max(0, HydrologyCombo->findText(QStr(c.Hydrology))));
+    ExposureCombo->setCurrentIndex(std::max(0, ExposureCombo->findText(QStr(c.Exposure))));
+    updating_ = false;
+    EffectCombo->setCurrentText(QString::number(c.NEffectClasses));
+}
+
+bool TSubstDialog::CheckAndBuildModel() {
+    const TSubstanceChoice c = Choice();
+    if (c.Weight[wh_Toxic_unit] && (kerno::IsMissingFloat(c.ToxicUnits) || !(c.ToxicUnits > 0))) {
+        Platform().ShowMessage("Enter a concentration above 0 for a substance with a known HC50.");
+        return false;
+    }
+    try {
+        kerno::TBusyCursor busy;
+        std::string warning;
+        if (!aquarix::CheckAndBuildModel(db, c, warning)) {
+            Platform().ShowMessage(warning);
+            return false;
+        }
+    } catch (const TCondVarException& e) {
+        Platform().ShowMessage(e.what());
+        PageControl->setCurrentIndex(1);
+        return false;
+    }
+    return true;
+}
+
+void TSubstDialog::OKBtnClick() {
+    const int page = PageControl->currentIndex();
+    if (page == 0) {
+        if (CheckAndBuildModel()) PageControl->setCurrentIndex(1);
+        return;
+    }
+    if (page < PageControl->count() - 1) {
+        PageControl->setCurrentIndex(page + 1);
+        return;
+    }
+    TMyWhizard::OKBtnClick();
+}
+
+void TSubstDialog::PrevBtnClick() {
+    if (PageControl->currentIndex() > 0) {
+        PageControl->setCurrentIndex(PageControl->currentIndex() - 1);
+        return;
+    }
+    TMyWhizard::PrevBtnClick();
+}
+
+void TSubstDialog::CancelBtnClick() { TMyWhizard::CancelBtnClick(); }
+
+void TSubstDialog::FormHide() {
+    if (WhizResult == kerno::wrCancel) {
+        db.Model()->FHasPrediction = false;
+        return;
+    }
+    if (WhizResult != kerno::wrNext) return;
+    try {
+        kerno::TBusyCursor busy;
+        BuildModel(db, Choice());
+    } catch (const TCondVarException& e) {
+        Platform().ShowMessage(e.what());
+        PageControl->setCurrentIndex(1);
+        WhizResult = kerno::wrNone;
+    }
+}
+
+void TSubstDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & Qt::AltModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        PageControl->setCurrentIndex(PageControl->count() - 1);
+        OKBtn->click();
+        return;
+    }
+    TMyWhizard::keyPressEvent(event);
+}
+
+void TSubstDialog::DeleteSubstance() {
+    const std::int32_t id = CasCombo->currentData().toInt();
+    if (!db.IsAddedSubst(id)) return;
+    if (Platform().AskYesNo("Confirm", "Are you sure that you want to delete this substance?") !=
+        kerno::TDialogAnswer::Yes)
+        return;
+    kerno::TBusyCursor busy;
+    db.CaseVars1()->DeleteID(id);
+    FillSubstanceList(0);
+    CasCombo->setCurrentIndex(CasCombo->count() > 0 ? 0 : -1);
+    SubstanceChanged();
+    db.SetDataChanged(true);
+    if (!db.StrucFileName().empty()) db.SaveData(db.StrucFileName(), true);
+}
+
+void TSubstDialog::EditSubstance(bool isNew) {
+    TNewSubstDialog dlg(db, isNew ? 0 : CasCombo->currentData().toInt(), this);
+    if (dlg.exec() != QDialog::Accepted) return;
+    const std::string key[] = {StdStr(dlg.EnteredCAS())};
+    std::int32_t id = 0;
+    FillSubstanceList(0);
+    if (db.CaseVars1()->FindFullID(key, id)) SelectSubstance(id);
+    SubstanceChanged();
+}
+
+void TSubstDialog::LoadSettings(const QString& fileName) {
+    if (IsMultipleFile(StdStr(fileName))) {
+        Platform().ShowMessage("Error: the file contains a model with a multiple substance, cannot read it here");
+        return;
+    }
+    kerno::TBusyCursor busy;
+    db.ReadModelFile(StdStr(fileName), true);
+    ShowModelSettings();
+}
+
+}  // namespace aquarix

@@ -1,0 +1,88 @@
+// The first page of the one-substance wizard: the substance, its exposure and
+// toxic units, and which features weigh in the analogy or restrict the cases.
+#pragma once
+#include <memory>
+
+#include "app/MyWhiz.h"
+#include "domain/AquExposure.h"
+#include "domain/AquModel.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTableWidget;
+class QTabWidget;
+
+namespace aquarix {
+
+class TIrregApplDialog;
+
+class TSubstDialog : public kerno::TMyWhizard {
+    Q_OBJECT
+public:
+    // Raises "One or more variables not found" for a case base without the
+    // domain's variables.
+    explicit TSubstDialog(TAquarix& db, QWidget* parent = nullptr);
+    ~TSubstDialog() override;
+
+    QTabWidget* PageControl = nullptr;
+    QComboBox* CasCombo = nullptr;
+    QPushButton *AddNewButton = nullptr, *EditButton = nullptr, *DeleteButton = nullptr;
+    QTableWidget* FeatureGrid = nullptr;
+    QLabel* NoCasesLabel = nullptr;
+    QComboBox* ExpTypeCombo = nullptr;
+    QLabel *ConcLabel = nullptr, *IntervalLabel = nullptr;
+    QLineEdit *ConcEdit = nullptr, *IntervalEdit = nullptr;
+    QPushButton* SchemeButton = nullptr;
+    QLabel *TULabel = nullptr, *ToxUnitLabel = nullptr, *TWA7Label = nullptr, *TWA21Label = nullptr;
+    QPushButton* ResetButton = nullptr;
+    QListWidget *WeighCheckList = nullptr, *SelectCheckList = nullptr;
+    QComboBox *EffectKindCombo = nullptr, *EffectCombo = nullptr, *ExposureCombo = nullptr,
+              *HydrologyCombo = nullptr;
+    QPushButton* LoadButton = nullptr;
+    std::unique_ptr<TIrregApplDialog> IrregApplDialog;
+
+    double HC50, DT50;
+    int ntimes = 1;
+    double peakTU, twa7TU, twa21TU;
+
+    void FillSubstanceList(int aMode);
+    void ComputeToxicUnits();
+    void SelectSubstance(std::int32_t id);
+    void Reset();
+    // What the page describes, as the model is built from it.
+    TSubstanceChoice Choice() const;
+    void ShowModelSettings();
+    // Builds the model; false with a message when the page cannot be left.
+    bool CheckAndBuildModel();
+    void DeleteSubstance();
+    void LoadSettings(const QString& fileName);
+
+    void OKBtnClick() override;
+    void PrevBtnClick() override;
+    void CancelBtnClick() override;
+
+protected:
+    void FormHide() override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildFirstPage(QWidget* page);
+    void BuildSecondPage(QWidget* page);
+    void SubstanceChanged();
+    void ExposureTypeChanged();
+    void ConcentrationChanged();
+    void KindChanged();
+    void CheckChanged(QListWidget* list, int row);
+    void ComboChanged(QComboBox* combo, int item);
+    void PageChanged();
+    void SetCheck(QListWidget* list, int row, bool on);
+    bool IsChecked(const QListWidget* list, int row) const;
+    void EditSubstance(bool isNew);
+
+    TAquarix& db;
+    bool updating_ = false;
+};
+
+}  // namespace aquarix

@@ -1,0 +1,58 @@
+#include "GuiTestTools.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+namespace testing_gui {
+
+QString SaveScreenshot(QWidget* widget, const QString& name) {
+    QDir().mkpath(AQUARIX_SCREENSHOTS);
+    const QString file = QString(AQUARIX_SCREENSHOTS) + "/" + name + ".png";
+    widget->grab().save(file);
+    return file;
+}
+
+TModalScript::TModalScript(int timeoutMs) : timer_(new QTimer), timeoutMs_(timeoutMs) {
+    timer_->setInterval(10);
+    QObject::connect(timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_->start();
+}
+
+TModalScript::~TModalScript() { delete timer_; }
+
+TModalScript& TModalScript::Then(const QString& title, TAction action) {
+    steps_.push_back({title, std::move(action)});
+    return *this;
+}
+
+void TModalScript::Poll() {
+    if (steps_.empty() || failed_ || starting_) return;
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (modal && modal->isVisible() && modal->windowTitle().startsWith(steps_.front().Title)) {
+        // The action runs from its own timer: a modal window it opens gets an
+        // event loop in which this poll can go on.
+        auto action = std::make_shared<TAction>(std::move(steps_.front().Action));
+        steps_.pop_front();
+        waitedMs_ = 0;
+        starting_ = true;
+        QTimer::singleShot(0, timer_, [this, action, modal = QPointer<QDialog>(modal)] {
+            starting_ = false;
+            if (modal) (*action)(modal);
+        });
+        return;
+    }
+    waitedMs_ += timer_->interval();
+    if (waitedMs_ > timeoutMs_) {
+        failed_ = true;
+        failure_ = "no window \"" + steps_.front().Title + "\" came up" +
+                   (modal ? " (showing \"" + modal->windowTitle() + "\")" : QString());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    }
+}
+
+}  // namespace testing_gui

@@ -1,0 +1,170 @@
+#include <QFile>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QtTest>
+#include <vector>
+
+#include "GuiTestTools.h"
+#include "app/MyWhiz.h"
+#include "app/QtPlatform.h"
+
+using namespace kerno;
+
+namespace {
+
+// A page that answers from a script each time it is shown.
+class TScriptedPage : public TMyWhizard {
+public:
+    explicit TScriptedPage(QString title) { setWindowTitle(title); }
+    std::vector<TWhizResult> Answers;
+    int Shown = 0;
+    QSize ResizeTo;
+};
+
+// Runs the loop without windows: each page gives its next scripted answer.
+class TScriptedWizard : public TWhizard {
+public:
+    std::vector<int> Visits;
+
+protected:
+    void ShowPage(TMyWhizard* page) override {
+        auto* p = static_cast<TScriptedPage*>(page);
+        for (int i = 0; i < static_cast<int>(Dialogs.size()); ++i)
+            if (Dialogs[i].get() == page) Visits.push_back(i);
+        p->WhizResult = p->Shown < static_cast<int>(p->Answers.size()) ? p->Answers[p->Shown] : wrCancel;
+        ++p->Shown;
+        if (p->ResizeTo.isValid()) p->resize(p->ResizeTo);
+    }
+};
+
+TScriptedPage* AddPage(TWhizard& w, std::vector<TWhizResult> answers) {
+    auto page = std::make_unique<TScriptedPage>("Page " + QString::number(w.Dialogs.size() + 1));
+    page->Answers = std::move(answers);
+    return static_cast<TScriptedPage*>(w.Add(std::move(page)));
+}
+
+}  // namespace
+
+class WizardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void helpPageNames() {
+        QCOMPARE(HelpPageOf("Select variables"), QString("html/dlg_select_variables.html"));
+        QCOMPARE(HelpPageOf("Predicted effects"), QString("html/dlg_predicted_effects.html"));
+    }
+
+    void loopRules_data() {
+        QTest::addColumn<std::vector<std::vector<int>>>("answers");
+        QTest::addColumn<std::vector<int>>("visits");
+        QTest::addColumn<int>("result");
+        using V = std::vector<std::vector<int>>;
+        QTest::newRow("next to the end") << V{{wrNext}, {wrNext}, {wrNext}} << std::vector<int>{0, 1, 2} << int(wrNext);
+        QTest::newRow("back and forth")
+            << V{{wrNext, wrNext}, {wrPrevious, wrNext}, {wrNext}} << std::vector<int>{0, 1, 0, 1, 2} << int(wrNext);
+        QTest::newRow("stay on wrNone") << V{{wrNone, wrNone, wrNext}} << std::vector<int>{0, 0, 0} << int(wrNext);
+        QTest::newRow("cancel in the middle") << V{{wrNext}, {wrCancel}, {wrNext}} << std::vector<int>{0, 1}
+                                             << int(wrCancel);
+        QTest::newRow("skip passes two pages")
+            << V{{wrSkip}, {wrNext}, {wrNext}, {wrNext}} << std::vector<int>{0, 3} << int(wrNext);
+        QTest::newRow("skip past the end") << V{{wrNext}, {wrSkip}, {wrNext}} << std::vector<int>{0, 1} << int(wrSkip);
+    }
+
+    void loopRules() {
+        QFETCH(std::vector<std::vector<int>>, answers);
+        QFETCH(std::vector<int>, visits);
+        QFETCH(int, result);
+        TScriptedWizard w;
+        for (auto& a : answers) {
+            std::vector<TWhizResult> r;
+            for (int x : a) r.push_back(static_cast<TWhizResult>(x));
+            AddPage(w, r);
+        }
+        w.Execute();
+        QCOMPARE(w.Visits, visits);
+        QCOMPARE(int(w.WhizResult), result);
+    }
+
+    void firstAndLastPageButtons() {
+        TScriptedWizard w;
+        auto* only = AddPage(w, {wrNext});
+        w.Execute();
+        QCOMPARE(only->OKBtn->text(), QString("&Finish"));
+        QVERIFY(!only->PrevBtn->isEnabled());
+        QCOMPARE(int(only->WhizResult), int(wrNext));
+    }
+
+    void previousPageTakesTheGeometryOfTheOneBeforeIt() {
+        TScriptedWizard w;
+        auto* p1 = AddPage(w, {wrNext});
+        auto* p2 = AddPage(w, {wrNext, wrNext});
+        auto* p3 = AddPage(w, {wrPrevious, wrNext});
+        p1->resize(500, 310);
+        p3->ResizeTo = QSize(700, 500);  // the user enlarges the last page
+        w.Execute();
+        QCOMPARE(w.Visits, (std::vector<int>{0, 1, 2, 1, 2}));
+        QCOMPARE(p2->size(), QSize(500, 310));  // from page 1, not from page 3 just closed
+    }
+
+    void realPagesDrivenByTheUser() {
+        TWhizard w;
+        auto* p1 = w.Add(std::make_unique<TMyWhizard>());
+        p1->setWindowTitle("First page");
+        auto* p2 = w.Add(std::make_unique<TMyWhizard>());
+        p2->setWindowTitle("Second page");
+        testing_gui::TModalScript script;
+        script.Then("First page", [](QDialog* d) { testing_gui::SaveScreenshot(d, "wizard_first_page"); })
+            .Then("First page", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); })
+            .Then("Second page", [p2](QDialog*) { p2->PrevBtn->click(); })
+            .Then("First page", [p1](QDialog*) { p1->OKBtn->click(); })
+            .Then("Second page", [p2](QDialog*) { p2->OKBtn->click(); });
+        w.Execute();
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+        QCOMPARE(int(w.WhizResult), int(wrNext));
+        QCOMPARE(p2->OKBtn->text(), QString("&Finish"));
+
+        // Escape on a page that was left with Next before cancels the wizard.
+        testing_gui::TModalScript again;
+        again.Then("First page", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+        w.Execute();
+        QVERIFY2(!again.Failed(), qPrintable(again.Failure()));
+        QCOMPARE(int(w.WhizResult), int(wrCancel));
+    }
+
+    void helpOpensThePageOrSaysThereIsNone() {
+        TScopedHeadless ui;
+        std::vector<QUrl> opened;
+        auto previous = SetUrlOpener([&](const QUrl& u) {
+            opened.push_back(u);
+            return true;
+        });
+        TMyDialog dlg;
+        dlg.setWindowTitle("Zz help test");
+        QTest::keyClick(&dlg, Qt::Key_F1);
+        QVERIFY(opened.empty());
+        QCOMPARE(ui->Log.size(), size_t(1));
+        QVERIFY(QString::fromStdString(ui->Log[0]).contains("No help page is installed"));
+
+        const QString folder = QString::fromStdString(Platform().ProgramFolder()) + "html";
+        QDir().mkpath(folder);
+        const QString page = folder + "/dlg_zz_help_test.html";
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html></html>");
+        f.close();
+        dlg.Button1->click();
+        QFile::remove(page);
+        QCOMPARE(opened.size(), size_t(1));
+        QCOMPARE(opened[0].toLocalFile(), page);
+        SetUrlOpener(previous);
+    }
+
+    void captionNumber() {
+        TMyDialog dlg;
+        dlg.setWindowTitle("Plot");
+        dlg.SetCaptionNr(3);
+        QCOMPARE(dlg.windowTitle(), QString("3: Plot"));
+    }
+};
+
+QTEST_MAIN(WizardTest)
+#include "WizardTest.moc"

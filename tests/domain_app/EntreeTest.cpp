@@ -1,0 +1,90 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "GuiTestTools.h"
+#include "domain_app/AquForm.h"
+#include "domain_app/EntreeDlg.h"
+#include "platform/Platform.h"
+
+using namespace aquarix;
+
+class EntreeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void buttonsCloseWithTheirResults_data() {
+        QTest::addColumn<bool>("multiple");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter, multiple available") << true << "enter" << int(erMultiple);
+        QTest::newRow("Enter, one substance only") << false << "enter" << int(erSubstance);
+        QTest::newRow("Ctrl+M") << false << "ctrl+m" << int(erMenuMode);
+        QTest::newRow("Close") << false << "close" << int(erClose);
+        QTest::newRow("window closed") << false << "escape" << int(QDialog::Rejected);
+        QTest::newRow("toxicant") << false << "toxicant" << int(erSubstance);
+    }
+
+    void buttonsCloseWithTheirResults() {
+        QFETCH(bool, multiple);
+        QFETCH(QString, action);
+        QFETCH(int, result);
+        TEntreeDialog dlg(multiple);
+        testing_gui::TModalScript script;
+        script.Then("AQUARIX", [&](QDialog* d) {
+            if (action == "enter") QTest::keyClick(d, Qt::Key_Return);
+            if (action == "ctrl+m") QTest::keyClick(d, Qt::Key_M, Qt::ControlModifier);
+            if (action == "close") dlg.CancelBtn->click();
+            if (action == "escape") QTest::keyClick(d, Qt::Key_Escape);
+            if (action == "toxicant") dlg.OKBtn->click();
+        });
+        QCOMPARE(dlg.exec(), result);
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+    }
+
+    void entryWindowAndAboutBox() {
+        TEntreeDialog dlg(false);
+        QVERIFY(dlg.VersionLabel->text().startsWith("Version: 0."));
+        QCOMPARE(dlg.VersionLabel->text().count('.'), 3);
+        QVERIFY(!dlg.Button2->isEnabled());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        testing_gui::SaveScreenshot(&dlg, "entry_window");
+        testing_gui::TModalScript script;
+        script.Then("About", [](QDialog* d) {
+            auto* about = static_cast<TAboutBox*>(d);
+            QVERIFY(about->Comments->text().contains("synthetic"));
+            testing_gui::SaveScreenshot(d, "about_box");
+            about->OKButton->click();
+        });
+        dlg.Button3->click();
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+    }
+
+    void menuModeWindow() {
+        kerno::TScopedHeadless ui;
+        TAquarixForm form;
+        form.FormCreate();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        testing_gui::SaveScreenshot(&form, "menu_mode_window");
+        QVERIFY(form.EffecSubstAction);
+        QCOMPARE(form.EffecSubstAction->text(), QString("Predict substance toxicity"));
+    }
+
+    void entryLoopReturnsToTheEntryWindow() {
+        kerno::TScopedHeadless ui;
+        TAquarixForm form;
+        form.FormCreate();
+        int shown = 0;
+        testing_gui::TModalScript script;
+        script.Then("AQUARIX", [&](QDialog* d) { ++shown; static_cast<TEntreeDialog*>(d)->OKBtn->click(); })
+            .Then("AQUARIX - substance data", [&](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); })
+            .Then("AQUARIX", [&](QDialog* d) { ++shown; QTest::keyClick(d, Qt::Key_M, Qt::ControlModifier); });
+        QCOMPARE(form.RunEntryLoop(), int(erMenuMode));
+        QCOMPARE(shown, 2);
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+    }
+};
+
+QTEST_MAIN(EntreeTest)
+#include "EntreeTest.moc"

@@ -1,0 +1,185 @@
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "GuiTestTools.h"
+#include "app/QtPlatform.h"
+#include "core/KerTypes.h"
+#include "domain_app/EffFigure.h"
+#include "domain_app/InternetDlg.h"
+#include "domain_app/IrregApplDlg.h"
+
+using namespace aquarix;
+
+namespace {
+
+const std::array<QColor, 5> FiveColours = {QColor(0, 128, 0), QColor(0, 255, 0), QColor(255, 255, 0),
+                                           QColor(255, 136, 0), QColor(255, 0, 0)};
+
+QFont FigureFont() {
+    QFont f("DejaVu Sans");
+    f.setPixelSize(12);
+    return f;
+}
+
+QImage Paint(const TEffectsFigureData& data) {
+    const QFont font = FigureFont();
+    QImage img(EffectsFigureSize(font, static_cast<int>(data.Groups.size())), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    PaintEffectsFigure(p, font, data);
+    return img;
+}
+
+TPieGroup Group(const char* caption, std::array<double, 5> v, int n = 7) {
+    TPieGroup g;
+    g.Caption = caption;
+    g.NCases = n;
+    g.Values = v;
+    return g;
+}
+
+}  // namespace
+
+class PagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void groupCaptions() {
+        struct Case {
+            const char* full;
+            const char* caption;
+        } cases[] = {
+            {"Effects on fish, all species", "Fish"},
+            {"Effect on macrophytes", "Macrophytes"},
+            {"effects on Micro-crustaceae", "Micro-crustaceae"},
+            {"Periphyton", "Periphyton"},
+        };
+        for (const auto& c : cases) QCOMPARE(GroupCaption(c.full), QString(c.caption));
+        QCOMPARE(BreakCaption("Fish (n=3)"), QStringList{"Fish (n=3)"});
+        QCOMPARE(BreakCaption("Macrophytes (n=3)"), (QStringList{"Macrophytes", "(n=3)"}));
+        QCOMPARE(BreakCaption("Worms and snails and leeches (n=2)"),
+                 (QStringList{"Worms and", "snails and", "leeches", "(n=2)"}));
+    }
+
+    void pieSlicesStartAtTwelveCounterClockwise() {
+        TEffectsFigureData d;
+        d.EnoughCases = true;
+        d.ClassColors = FiveColours;
+        d.Groups = {Group("Fish", {0.5, 0.25, 0.25, 0, 0})};
+        const QImage img = Paint(d);
+        const QPoint c = PieCentre(FigureFont(), 0);
+        QCOMPARE(img.pixelColor(c + QPoint(-25, -25)), FiveColours[2]);  // class 3 first, left of 12 o'clock
+        QCOMPARE(img.pixelColor(c + QPoint(-25, 25)), FiveColours[1]);
+        QCOMPARE(img.pixelColor(c + QPoint(25, 0)), FiveColours[0]);
+    }
+
+    void noCasesOrNoPredictions() {
+        TEffectsFigureData d;
+        d.EnoughCases = false;
+        d.ClassColors = FiveColours;
+        d.Groups = {Group("Fish", {1, 0, 0, 0, 0})};
+        QImage img = Paint(d);
+        const QPoint c = PieCentre(FigureFont(), 0);
+        QCOMPARE(img.pixelColor(c), QColor(Qt::white));  // only the message
+
+        const double m = kerno::MissingFloat();
+        d.EnoughCases = true;
+        d.Groups = {Group("Fish", {m, m, m, m, m})};
+        img = Paint(d);
+        QCOMPARE(img.pixelColor(c), QColor(Qt::white));
+        QVERIFY(img.pixelColor(c + QPoint(PieRadius - 1, 0)) != QColor(Qt::white));  // an empty circle
+    }
+
+    void nineGroupsTakeThreeRows() {
+        const QFont font = FigureFont();
+        QVERIFY(EffectsFigureSize(font, 9).height() >= 3 * 180);
+        QCOMPARE(PieCentre(font, 8).y(), 440);
+        QCOMPARE(PieCentre(font, 8).x(), 60);
+        QCOMPARE(ClassLegend(3, 3), QStringList{"3 clear effect"});
+        QCOMPARE(ClassLegend(4, 5), (QStringList{"4 clear effect,", "  recovery unknown"}));
+    }
+
+    void effectCellColours() {
+        auto orange = EffectCellColors("4", FiveColours);
+        QCOMPARE(orange.Back, FiveColours[3]);
+        QCOMPARE(orange.Text, QColor(Qt::white));
+        auto lime = EffectCellColors("2", FiveColours);
+        QCOMPARE(lime.Text, QColor(Qt::black));
+        for (const char* none : {"-", "0", ""}) QCOMPARE(EffectCellColors(none, FiveColours).Back, QColor(Qt::white));
+    }
+
+    void figurePicture() {
+        TEffectsFigureData d;
+        d.EnoughCases = true;
+        d.ClassColors = FiveColours;
+        const char* names[] = {"Fish", "Macro-crustaceae", "Micro-crustaceae", "Insects", "Rotifers",
+                               "Molluscs", "Worms and leeches", "Community metabolism"};
+        for (int i = 0; i < 8; ++i)
+            d.Groups.push_back(Group(names[i], {0.1 * (i % 3 + 1), 0.2, 0.3, 0.1 * (i % 2), 0.05}, 5 + i));
+        const QImage img = Paint(d);
+        QLabel view;
+        view.setPixmap(QPixmap::fromImage(img));
+        view.resize(img.size());
+        testing_gui::SaveScreenshot(&view, "effects_figure");
+    }
+
+    void webSearchOpensOnlyTheChosenSite() {
+        std::vector<QUrl> opened;
+        auto previous = kerno::SetUrlOpener([&](const QUrl& u) {
+            opened.push_back(u);
+            return true;
+        });
+        TInternetDialog dlg;
+        QCOMPARE(dlg.SiteList->count(), 11);
+        QCOMPARE(dlg.SiteList->item(0)->text(), QString("The EXtension TOXicology NETwork"));
+        QCOMPARE(dlg.SiteList->item(10)->text(), QString("CHEMINDEX Database"));
+        QVERIFY(!dlg.Go());
+        QVERIFY(opened.empty());
+        dlg.SiteList->setCurrentRow(8);
+        QCOMPARE(dlg.DescriptionLabel->text(), QString("Offers: Toxicity data"));
+        QVERIFY(dlg.AddressEdit->text().startsWith("https://"));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        testing_gui::SaveScreenshot(&dlg, "search_internet");
+        dlg.GoButton->click();
+        QCOMPARE(opened.size(), size_t(1));
+        QCOMPARE(opened[0].toString(), dlg.AddressEdit->text());
+        kerno::SetUrlOpener(previous);
+    }
+
+    void irregularSchemeInHours() {
+        kerno::TScopedHeadless ui;
+        TIrregApplDialog dlg;
+        QCOMPARE(dlg.Grid->rowCount(), 500);
+        dlg.TimeUnitCombo->setCurrentIndex(1);
+        QCOMPARE(dlg.Grid->horizontalHeaderItem(0)->text(), QString("Time (hours)"));
+        QCOMPARE(dlg.Grid->horizontalHeaderItem(1)->text(), QString("Concentration added (ug/L)"));
+        dlg.Grid->setItem(0, 1, new QTableWidgetItem("2"));
+        dlg.Grid->setItem(1, 0, new QTableWidgetItem("12"));
+        dlg.Grid->setItem(1, 1, new QTableWidgetItem("1.5"));
+        dlg.Grid->setItem(2, 0, new QTableWidgetItem("30"));  // no concentration: skipped
+        const TIrregularScheme s = dlg.Scheme();
+        QCOMPARE(s.Times, (std::vector<double>{0, 12}));
+        QCOMPARE(s.Added, (std::vector<double>{2, 1.5}));
+        QCOMPARE(s.IntervalsInDays()[0], 0.5);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        testing_gui::SaveScreenshot(&dlg, "irregular_applications");
+
+        dlg.Grid->setItem(3, 0, new QTableWidgetItem("1e"));
+        dlg.Grid->setItem(3, 1, new QTableWidgetItem("-"));
+        dlg.OKBtn->click();  // refused with a message naming the row
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(ui->Log.size(), size_t(1));
+        QVERIFY(QString::fromStdString(ui->Log[0]).contains("Row 4"));
+    }
+};
+
+QTEST_MAIN(PagesTest)
+#include "PagesTest.moc"

@@ -1,0 +1,259 @@
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include "GuiTestTools.h"
+#include "app/MyWhiz.h"
+#include "cbr/KerModel.h"
+#include "cbr/KerModelVar.h"
+#include "core/KerTable.h"
+#include "domain/AquBase.h"
+#include "domain_app/AquCasesDlg.h"
+#include "domain_app/EffDlg.h"
+#include "domain_app/NewSubst.h"
+#include "domain_app/SubstDlg.h"
+#include "platform/Platform.h"
+
+using namespace aquarix;
+
+namespace {
+
+// The bundled case base, copied so that saves do not touch the original.
+struct TCaseBaseCopy {
+    QTemporaryDir dir;
+    QString file;
+    std::unique_ptr<TAquarix> db;
+    TCaseBaseCopy() {
+        file = dir.path() + "/Aquarix2010.dat";
+        QFile::copy(QString(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", file);
+        db = kerno::MakeDatabase<TAquarix>();
+        db->ReadData(file.toStdString(), 1);
+        db->SetStrucFileName(file.toStdString());
+    }
+    QString Text() const {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+};
+
+int ItemOf(QComboBox* combo, const QString& start) {
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i).startsWith(start)) return i;
+    return -1;
+}
+
+// The first substance of a type that has an HC50 and a DT50.
+int InsecticideItem(TAquarix& db, QComboBox* combo) {
+    for (int i = 0; i < combo->count(); ++i) {
+        const std::int32_t id = combo->itemData(i).toInt();
+        std::string type;
+        double hc50 = 0, dt50 = 0;
+        if (db.CaseVars1()->GetAsString(id, db.varTypeSub, type, false) && type == "Insecticide" &&
+            db.CaseVars1()->GetAsDouble(id, db.varHC50, hc50) && db.CaseVars1()->GetAsDouble(id, db.vardT50, dt50))
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+class SubstWizardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void addedSubstanceToxicUnitsAndDelete() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy base;
+        {
+            TNewSubstDialog add(*base.db, 0);
+            QVERIFY(!add.Check().isEmpty());
+            add.CASEdit->setText("999-99-9");
+            add.NameEdit->setText("Testafos");
+            add.HC50Edit->setText("2");
+            add.DT50Edit->setText("2000");
+            add.TypeCombo->setCurrentText("Insecticide");
+            QVERIFY(add.Check().contains("DT50"));  // beyond 1000 days
+            add.DT50Edit->setText("7");
+            QVERIFY(add.Check().isEmpty());
+            add.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&add));
+            testing_gui::SaveScreenshot(&add, "add_new_substance");
+            add.OKBtn->click();
+        }
+        QVERIFY(base.Text().contains("Testafos"));  // saved at once
+
+        TSubstDialog page(*base.db);
+        const int item = ItemOf(page.CasCombo, "Testafos");
+        QVERIFY(item >= 0);
+        page.CasCombo->setCurrentIndex(item);
+        QVERIFY(page.DeleteButton->isEnabled());
+        QCOMPARE(page.NoCasesLabel->text(), QString("0"));
+        page.ExpTypeCombo->setCurrentIndex(ItemOf(page.ExpTypeCombo, "4 applications"));
+        QVERIFY(page.IntervalEdit->isVisible() || !page.isVisible());
+        page.ConcEdit->clear();
+        QTest::keyClicks(page.ConcEdit, "2x");  // the x is refused
+        QCOMPARE(page.ConcEdit->text(), QString("2"));
+        page.IntervalEdit->setText("7");
+        QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 1.875  toxic units"));
+        QVERIFY(page.TWA7Label->text().startsWith("TWA7 = "));
+
+        page.DeleteButton->click();  // the headless platform answers Yes
+        QCOMPARE(ItemOf(page.CasCombo, "Testafos"), -1);
+        QVERIFY(!base.Text().contains("Testafos"));
+        QVERIFY(ui->Log.front().find("Are you sure that you want to delete this substance?") != std::string::npos);
+    }
+
+    void substanceWithoutDT50ForcesOnePulse() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy base;
+        TNewSubstDialog add(*base.db, 0);
+        add.CASEdit->setText("999-99-8");
+        add.NameEdit->setText("Nodtazine");
+        add.HC50Edit->setText("5");
+        add.TypeCombo->setCurrentText("Herbicide");
+        add.OKBtn->click();
+        TSubstDialog page(*base.db);
+        page.ExpTypeCombo->setCurrentIndex(3);
+        page.CasCombo->setCurrentIndex(ItemOf(page.CasCombo, "Nodtazine"));
+        QCOMPARE(page.ExpTypeCombo->currentIndex(), 0);
+        QVERIFY(!page.ExpTypeCombo->isEnabled());
+        page.ConcEdit->setText("10");
+        QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 2  toxic units"));
+        QVERIFY(page.TWA7Label->text().isEmpty());
+    }
+
+    void checkListsFollowTheCombos() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy base;
+        TSubstDialog page(*base.db);
+        page.WeighCheckList->item(wh_Hydrology)->setCheckState(Qt::Checked);
+        QVERIFY(page.HydrologyCombo->currentIndex() > 0);
+        page.SelectCheckList->item(sel_Hydrology)->setCheckState(Qt::Checked);
+        page.WeighCheckList->item(wh_Hydrology)->setCheckState(Qt::Unchecked);
+        QVERIFY(page.HydrologyCombo->currentIndex() > 0);  // still checked in the other list
+        page.HydrologyCombo->setCurrentIndex(0);
+        QCOMPARE(page.SelectCheckList->item(sel_Hydrology)->checkState(), Qt::Unchecked);
+        page.EffectKindCombo->setCurrentIndex(1);
+        QCOMPARE(page.WeighCheckList->item(0)->text(), QString("TWA7 ToxUnit"));
+        QCOMPARE(page.SelectCheckList->item(0)->text(), QString("Nearby TWA7 ToxUnit"));
+    }
+
+    void oneSubstanceWizardAsAUserRunsIt() {
+        kerno::TScopedHeadless ui;
+        ui->ScriptedAnswers = {kerno::TDialogAnswer::Yes};  // save the settings when leaving the cases
+        ui->DefaultAnswer = kerno::TDialogAnswer::No;
+        TCaseBaseCopy base;
+        TAquarix& db = *base.db;
+        kerno::TWhizard w;
+        auto* subst = static_cast<TSubstDialog*>(w.Add(std::make_unique<TSubstDialog>(db)));
+        auto* eff = static_cast<TEffDialog*>(w.Add(std::make_unique<TEffDialog>(db)));
+        auto* cases = static_cast<TAquCasesDialog*>(w.Add(std::make_unique<TAquCasesDialog>(db)));
+        TEffectsFigureData figure;
+        std::vector<std::pair<std::string, double>> engine;
+        int maxCases = -1;
+        QString orderAfterTyping;
+
+        testing_gui::TModalScript script(60000);
+        script
+            .Then("AQUARIX - substance data",
+                  [&](QDialog*) {
+                      subst->CasCombo->setCurrentIndex(InsecticideItem(db, subst->CasCombo));
+                      subst->ConcEdit->clear();
+                      QTest::keyClicks(subst->ConcEdit, "0.5");
+                      QVERIFY(subst->ToxUnitLabel->text().startsWith("Peak = "));
+                      testing_gui::SaveScreenshot(subst, "substance_page_features");
+                      subst->OKBtn->click();
+                      QCOMPARE(subst->PageControl->currentIndex(), 1);
+                      QCOMPARE(subst->OKBtn->text(), QString("&Finish"));
+                      testing_gui::SaveScreenshot(subst, "substance_page_weight_select");
+                      subst->OKBtn->click();
+                  })
+            .Then("Predicted effects",
+                  [&](QDialog*) {
+                      QTRY_VERIFY_WITH_TIMEOUT(!eff->GofLabel->text().isEmpty() &&
+                                                   eff->GofLabel->text() != "Calculating..",
+                                               60000);
+                      testing_gui::SaveScreenshot(eff, "predicted_effects");
+                      figure = eff->PaintBox1->Data;
+                      eff->Button2->click();  // the confidence limits, handled by the next step
+                      eff->OKBtn->click();
+                  })
+            .Then("Predicted variables",
+                  [&](QDialog* d) {
+                      auto* table = d->findChild<QTableWidget*>();
+                      QVERIFY(table);
+                      QCOMPARE(table->rowCount(), db.Model()->ResponseVars.Count());
+                      QCOMPARE(table->horizontalHeaderItem(2)->text(), QString("Lower limit"));
+                      QVERIFY(!table->item(0, 2)->text().isEmpty());
+                      testing_gui::SaveScreenshot(d, "confidence_limits");
+                      d->accept();
+                  })
+            .Then("Browse cases analogous with",
+                  [&](QDialog*) {
+                      maxCases = cases->MaxCases;
+                      QCOMPARE(cases->Edit1->text(), QString("1"));
+                      QVERIFY(!cases->SpeedButton1->isEnabled());
+                      testing_gui::SaveScreenshot(cases, "analogous_cases");
+                      if (maxCases > 1) {
+                          cases->SpeedButton3->click();
+                          QCOMPARE(cases->Edit1->text(), QString("2"));
+                      }
+                      cases->Edit1->clear();
+                      QTest::keyClicks(cases->Edit1, "15");
+                      orderAfterTyping = cases->Edit1->text();
+                      cases->PrevBtn->click();
+                  })
+            .Then("Save settings",
+                  [&](QDialog* d) {
+                      auto* files = qobject_cast<QFileDialog*>(d);
+                      QVERIFY(files);
+                      auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+                      QVERIFY(name);
+                      name->setText(base.dir.path() + "/mysettings.ker");
+                      QMetaObject::invokeMethod(files, "accept");
+                  })
+            .Then("Predicted effects",
+                  [&](QDialog*) {
+                      QTRY_VERIFY_WITH_TIMEOUT(eff->GofLabel->text() != "Calculating..", 60000);
+                      for (const auto* r : db.Model()->ResponseVars)
+                          engine.push_back({r->Variable()->DisplayName(), r->FPrediction});
+                      eff->CancelBtn->click();
+                  });
+        w.Execute();
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+        QVERIFY(script.Done());
+        QCOMPARE(int(w.WhizResult), int(kerno::wrCancel));
+
+        // The pies show the engine's prediction, class by class.
+        QVERIFY(figure.EnoughCases);
+        QCOMPARE(figure.NClasses, 3);
+        QCOMPARE(int(figure.Groups.size()), NInsectGroups);
+        for (int g = 0; g < NInsectGroups; ++g)
+            for (int c = 1; c <= 3; ++c) {
+                const std::string name = std::string(InsectGroups[g].Name3) + " = " + std::to_string(c);
+                auto it = std::find_if(engine.begin(), engine.end(), [&](auto& e) { return e.first == name; });
+                QVERIFY2(it != engine.end(), name.c_str());
+                QVERIFY2(std::abs(figure.Groups[g].Values[c - 1] - it->second) < 1e-9, name.c_str());
+            }
+        QVERIFY(maxCases >= 1 && maxCases <= TAquCasesDialog::MaxBrowsable);
+        QCOMPARE(orderAfterTyping, QString::number(maxCases));
+        std::string log;
+        for (auto& l : ui->Log) log += l + "\n";
+        QVERIFY2(QFile::exists(base.dir.path() + "/mysettings.ker"), log.c_str());
+        QVERIFY(std::any_of(ui->Log.begin(), ui->Log.end(), [](const std::string& l) {
+            return l.find("Do you want to save your settings?") != std::string::npos;
+        }));
+    }
+};
+
+QTEST_MAIN(SubstWizardTest)
+#include "SubstWizardTest.moc"
