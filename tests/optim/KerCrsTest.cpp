@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/KerRandom.h"
 #include "core/KerTypes.h"
@@ -91,6 +92,70 @@ TEST(KerCRS, DrivesModelFieldsAndFindsTheOptimum) {
     EXPECT_NEAR(model.weight, 2, 0.05);
     EXPECT_NEAR(model.power, 1.5, 0.02);
     EXPECT_NEAR(model.gof, 1, 1e-4);
+}
+
+namespace {
+
+double ShiftedSphere(const std::vector<double>& x) {
+    static const double shift[] = {1.3, -0.7, 2.1, -1.6};
+    double s = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) s += (x[i] - shift[i]) * (x[i] - shift[i]);
+    return s;
+}
+
+double Rosenbrock(const std::vector<double>& x) {
+    double s = 0;
+    for (std::size_t i = 0; i + 1 < x.size(); ++i)
+        s += 100 * std::pow(x[i + 1] - x[i] * x[i], 2) + std::pow(1 - x[i], 2);
+    return s;
+}
+
+}  // namespace
+
+TEST(KerCRS, ReachesTheOptimumOfTestFunctionsWithinABudget) {
+    // The whole budget is spent: with an optimum of 0 the relative
+    // convergence measure never applies.
+    struct TCase {
+        const char* name;
+        double (*f)(const std::vector<double>&);
+        std::vector<double> optimum;
+        float lo, hi;
+        int budget;
+        double fTol, xTol;
+        int atLeast;  // runs out of the seeds that must come within both tolerances
+        double fAll;  // what every run must reach
+    } cases[] = {
+        {"sphere 2-D", ShiftedSphere, {1.3, -0.7}, -5, 5, 2000, 1e-6, 1e-3, 7, 1e-6},
+        {"sphere 4-D", ShiftedSphere, {1.3, -0.7, 2.1, -1.6}, -5, 5, 6000, 1e-6, 1e-3, 7, 1e-6},
+        // Some runs collapse onto the curved valley floor short of the
+        // optimum and then creep along it at single precision.
+        {"Rosenbrock 2-D", Rosenbrock, {1, 1}, -2.048f, 2.048f, 10000, 1e-3, 0.1, 3, 0.1},
+    };
+    const int nSeeds = 7;
+    for (const auto& c : cases) {
+        int within = 0;
+        for (int seed = 1; seed <= nSeeds; ++seed) {
+            SetRandomSeed(static_cast<std::uint64_t>(seed));
+            std::vector<double> x(c.optimum.size());
+            double gof = 0;
+            TKernoParList pars;
+            for (double& v : x) pars.push_back(std::make_unique<TDoublePar>(&v, "x", c.hi, c.lo));
+            TKerCRSObj crs(std::move(pars), &gof);
+            bool inside = true;
+            for (int n = 0; n < c.budget; ++n) {
+                for (double v : x) inside = inside && v >= c.lo && v <= c.hi;
+                gof = c.f(x);
+                crs.Convergence();
+            }
+            EXPECT_TRUE(inside) << c.name << ", seed " << seed;
+            EXPECT_LE(crs.BestGof(), c.fAll) << c.name << ", seed " << seed;
+            bool ok = crs.BestGof() <= c.fTol;
+            for (std::size_t i = 0; i < x.size(); ++i)
+                ok = ok && std::fabs(crs.BestPar(static_cast<int>(i)) - c.optimum[i]) <= c.xTol;
+            within += ok ? 1 : 0;
+        }
+        EXPECT_GE(within, c.atLeast) << c.name;
+    }
 }
 
 TEST(SingleDiscrete, RemembersTriedValuesAndFindsTheBestWholeValue) {
