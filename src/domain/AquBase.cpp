@@ -6,9 +6,13 @@
 #include <ostream>
 #include <string_view>
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/FileContent.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "domain/AquCombine.h"
 #include "domain/AquParser.h"
 
 namespace aquarix {
@@ -45,12 +49,32 @@ TClassColor ColorOfClass(int I, int nClasses) {
 TAquarix::TAquarix() : CurrentHC50(kerno::MissingFloat()), FDefaultSettings(DefaultWeights()) {
     // The base constructor could not reach this class's defaults.
     SetModelDefaults(Model());
+    FMultipleModel = std::make_unique<TAquCombineModel>(*this);
 }
 
 void TAquarix::SetModelDefaults(kerno::TKernoModel* aModel) {
     TKernoModelBase::SetModelDefaults(aModel);
-    ResetDefaultSettings();
-    if (aModel && aModel == Model()) AdvancedOptions().GofMethod = kerno::gof_LogLikelihood;
+    // Every new model (a mixture's sub-models, an optimised model) asks for
+    // defaults; the feature settings the user chose or learned must survive
+    // that, so only the current model's defaults restore them.
+    if (aModel && aModel == Model()) {
+        ResetDefaultSettings();
+        AdvancedOptions().GofMethod = kerno::gof_LogLikelihood;
+    }
+}
+
+void TAquarix::SetisMultiple(bool value) {
+    FisMultiple = value;
+    SetCurrentModel(value ? FMultipleModel.get() : nullptr);
+}
+
+void TAquarix::ReadModelFile(const std::string& aFileName, bool ReadFileList) {
+    std::error_code ec;
+    if (aFileName.empty() || !std::filesystem::exists(aFileName, ec)) return;
+    kerno::TFileContent content(aFileName);
+    SetisMultiple(content.Count() > 0 && content.Line(0) == "*** combinemodel ***");
+    content.SetCurrentLine(0);
+    Model()->ReadModel(&content, ReadFileList);
 }
 
 int TAquarix::NClasses() const {
@@ -75,7 +99,11 @@ bool TAquarix::CanHaveGradient() const {
     return false;
 }
 
-TAquarix::~TAquarix() = default;
+TAquarix::~TAquarix() {
+    // The mixture model goes while the database is whole; it may be current.
+    SetCurrentModel(nullptr);
+    FMultipleModel.reset();
+}
 
 TAquarix* AquarixDatabase() { return dynamic_cast<TAquarix*>(kerno::KernoDatabase()); }
 

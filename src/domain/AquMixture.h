@@ -66,8 +66,10 @@ std::vector<TClassPrediction> CombineClassPredictions(
 
 class TAquarix;
 
-// The choices of the mixture dialog that shape every group model.
+// The choices of the mixture dialog: its table of substances and what
+// shapes every group model.
 struct TMixtureChoice {
+    std::vector<TMixtureSubstance> Substances;  // in table order
     bool SelectNearbyToxicUnits = false, SelectModeOfAction = false, SelectHydrology = false,
          SelectExposure = false;
     bool WeightToxicUnits = true, WeightModeOfAction = false, WeightHydrology = false,

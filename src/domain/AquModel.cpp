@@ -8,6 +8,7 @@
 #include "core/FileContent.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "platform/Platform.h"
 
 namespace aquarix {
 
@@ -75,6 +76,7 @@ void AddEffectResponses(TAquarix& db, kerno::TKernoModel& model, const std::stri
 }
 
 void BuildModel(TAquarix& db, const TSubstanceChoice& choice) {
+    db.SetisMultiple(false);
     kerno::TKernoModel& model = *db.Model();
     model.ResetModel();
     const TWeights& w = db.DefaultSettings();
@@ -129,10 +131,13 @@ bool CheckAndBuildModel(TAquarix& db, const TSubstanceChoice& choice, std::strin
         double mn = 0, mx = 0;
         db.GetMinMax(v, mn, mx);
         if (x < 0.9 * mn || x > 1.1 * mx) {
+            const std::string message =
+                "Warning: " + v->Name() + "=" + c->Value()->AsStringNoProt() +
+                " is outside the range in the dataset: [" + kerno::FormatGeneral(3, mn) + ", " +
+                kerno::FormatGeneral(3, mx) + "]\nThe prediction will be inaccurate";
+            kerno::Platform().ShowMessage(message);
             if (!warning.empty()) warning += "\n";
-            warning += "Warning: " + v->Name() + "=" + c->Value()->AsStringNoProt() +
-                       " is outside the range in the dataset: [" + kerno::FormatGeneral(3, mn) +
-                       ", " + kerno::FormatGeneral(3, mx) + "]\nThe prediction will be inaccurate";
+            warning += message;
             inRange = false;
         }
     }
@@ -153,7 +158,11 @@ TSubstanceChoice ShowModelSettings(TAquarix& db) {
         const TVariable* v = c->Variable();
         if (!v) continue;
         const std::string& name = v->Name();
-        const std::string value = c->Value() ? c->Value()->AsStringNoProt() : std::string();
+        // A nominal target read from a settings file is a category view whose
+        // value is only "True": the category is the target.
+        const std::string value = v->IsCategoryView() ? v->CurrentCategory()
+                                  : c->Value()          ? c->Value()->AsStringNoProt()
+                                                        : std::string();
         if (name == "CAS") {
             std::vector<std::string> key{value};
             std::int32_t id = 0;

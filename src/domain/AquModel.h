@@ -65,8 +65,9 @@ void AddEffectResponses(TAquarix& db, kerno::TKernoModel& model, const std::stri
                         int nClasses);
 
 // BuildModel, then compares every conditional value but the substance with
-// the range of the case base. Returns false with the warning text when one
-// lies outside; the model stays built.
+// the range of the case base. Each value outside is shown as a warning
+// through the platform; returns false with the warnings' text then. The
+// model stays built.
 bool CheckAndBuildModel(TAquarix& db, const TSubstanceChoice& choice, std::string& warning);
 
 // The choice that would rebuild the current model (the dialog's restore).

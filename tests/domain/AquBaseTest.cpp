@@ -302,8 +302,8 @@ protected:
 TEST_F(BundledCaseBase, LoadsCompleteAndComputesToxicUnits) {
     db->ReadData(path, 1);
     ASSERT_GT(db->Records()->UniqueRecords().Count(), 0) << path;
-    EXPECT_EQ(db->CaseVars1()->UniqueRecords().Count(), 40);
-    EXPECT_GE(db->CaseVars2()->UniqueRecords().Count(), 300);
+    EXPECT_EQ(db->CaseVars1()->UniqueRecords().Count(), 59);
+    EXPECT_GE(db->CaseVars2()->UniqueRecords().Count(), 900);
     EXPECT_EQ(db->Records()->UniqueRecords().Count(), db->CaseVars2()->UniqueRecords().Count());
     EXPECT_GT(db->References()->UniqueRecords().Count(), 40);
 

@@ -193,6 +193,8 @@ TEST_F(SubstanceModel, RangeCheckWarns) {
                            kerno::FormatGeneral(3, mn) + ", " + kerno::FormatGeneral(3, mx) +
                            "]\nThe prediction will be inaccurate");
     EXPECT_EQ(db->Model()->FOriginalCondVars.Count(), 2);  // built all the same
+    ASSERT_FALSE(ui->Log.empty());
+    EXPECT_EQ(ui->Log.back(), "message: " + warning);
 }
 
 TEST_F(SubstanceModel, SettingsOfABuiltModelComeBack) {
