@@ -33,7 +33,10 @@ class ModelFiles : public ::testing::Test {
 protected:
     kerno::TScopedHeadless ui;
     const std::string casebase = std::string(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat";
-    const std::string file = ::testing::TempDir() + "/aquarix_model_files.ker";
+    // One file per test: tests may run in parallel.
+    const std::string file = ::testing::TempDir() + "/aquarix_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             ".ker";
     std::unique_ptr<TAquarix> db;
 
     void SetUp() override { Reopen(); }
