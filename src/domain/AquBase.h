@@ -29,6 +29,10 @@ struct TWeights {
 
 TWeights DefaultWeights();
 
+// Which toxic units a prediction uses: of the peak, the 7-day or the 21-day
+// average concentration.
+enum TToxicUnitKind : int { tu_Peak, tu_TWA7, tu_TWA21 };
+
 struct TClassColor {
     std::uint8_t Red, Green, Blue;
     bool operator==(const TClassColor&) const = default;

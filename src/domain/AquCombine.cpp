@@ -7,6 +7,7 @@
 #include "core/FileContent.h"
 #include "core/KerTypes.h"
 #include "domain/AquBase.h"
+#include "domain/AquModel.h"
 
 namespace aquarix {
 
@@ -46,6 +47,7 @@ void TAquCombineModel::BuildMixtureModel(const TMixtureChoice& choice) {
             throw kerno::EKernoError("The toxic units of " + s.FullName +
                                      " are not a number of at least 0");
     FDatabase.SetisMultiple(true);
+    UseToxicUnits(FDatabase, choice.ToxicUnitKind);
     FLines.clear();
     for (const auto& s : choice.Substances) FLines.push_back(MixtureLine(s));
     const std::vector<TModeGroup> groups = GroupByModeOfAction(choice.Substances);

@@ -208,7 +208,9 @@ TEST_F(ModelFiles, MixtureRoundTrip) {
     choice.SelectNearbyToxicUnits = true;
     choice.SelectHydrology = true;
     choice.Hydrology = "Lentic";
+    choice.ToxicUnitKind = tu_TWA7;
     db->MultiModel()->BuildMixtureModel(choice);
+    EXPECT_EQ(db->Model()->Title(), "Combined effect of all substances; total TWA7 ToxUnit = 2.8");
     // Creating the sub-models left the chosen defaults alone.
     EXPECT_EQ(db->MultiModel()->Models(1)->ConditionalVars[0]->FWeight, 4);
     EXPECT_EQ(db->MultiModel()->Models(1)->SelectionVars[0]->FRelRange, 3);
@@ -236,6 +238,7 @@ TEST_F(ModelFiles, MixtureRoundTrip) {
     EXPECT_EQ(db->Model()->Title(), title);
     ASSERT_EQ(db->MultiModel()->ModelCount(), 2);
     EXPECT_EQ(db->MultiModel()->Models(0)->Title(), "MOA = AChE inhibition; TU = 0.8");
+    EXPECT_EQ(db->MultiModel()->Models(1)->ConditionalVars[0]->Variable()->Name(), "TWA7 ToxUnit");
     EXPECT_EQ(db->DefaultSettings().ToxUnit.Weight, 4);
     EXPECT_EQ(db->DefaultSettings().ToxUnit.Transformation, kerno::TrLogPlus);
     EXPECT_EQ(db->DefaultSettings().fTu, 3);

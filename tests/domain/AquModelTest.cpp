@@ -207,8 +207,12 @@ TEST_F(SubstanceModel, SettingsOfABuiltModelComeBack) {
     c.Select[sel_Hydrology] = true;
     c.Hydrology = "Lotic";
     c.NEffectClasses = 5;
+    c.ToxicUnitKind = tu_TWA21;
     BuildModel(*db, c);
+    EXPECT_EQ(db->varTu, db->varTWA21);
+    EXPECT_EQ(db->Model()->FOriginalCondVars[0]->Variable()->Name(), "TWA21 ToxUnit");
     const TSubstanceChoice back = ShowModelSettings(*db);
+    EXPECT_EQ(back.ToxicUnitKind, tu_TWA21);
     EXPECT_EQ(back.SubstanceID, c.SubstanceID);
     EXPECT_DOUBLE_EQ(back.ToxicUnits, 0.2);
     EXPECT_EQ(back.Weight, c.Weight);
