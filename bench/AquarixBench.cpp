@@ -25,7 +25,7 @@ std::unique_ptr<aquarix::TAquarix> Load() {
 void BM_LoadCaseBase(benchmark::State& state) {
     for (auto _ : state) {
         auto db = Load();
-        benchmark::DoNotOptimize(db->Records()->Count());
+        benchmark::DoNotOptimize(db->Records()->UniqueRecords().Count());
     }
 }
 BENCHMARK(BM_LoadCaseBase)->Unit(benchmark::kMillisecond);
