@@ -193,7 +193,13 @@ bool TTableFilter::HasID(std::int32_t AID) {
     if (!FBound) return false;
     if (!LoadValues(AID, true)) return false;
     FCurrentID = AID;
-    return FParser->GetAsBoolean(FExprIndex);
+    // A math error belongs to this record's values: the record fails the
+    // test, as with a missing value, and the other records are still tested.
+    try {
+        return FParser->GetAsBoolean(FExprIndex);
+    } catch (const EKernoError&) {
+        return false;
+    }
 }
 
 void TTableFilter::DefineVariable(const std::string& AVarName, double AValue) {
@@ -211,7 +217,14 @@ bool TCalculatedField::GetAsDouble(std::int32_t AID, double& Val) {
     TFilterOff off(FTable);
     LoadValues(AID, false);
     FCurrentID = AID;
-    double r = FParser->EvaluateCurrent();
+    double r = 0;
+    // A math error (an overflow, say) leaves this record without a value, as
+    // a NaN result does, rather than stopping the whole recomputation.
+    try {
+        r = FParser->EvaluateCurrent();
+    } catch (const EKernoError&) {
+        return false;
+    }
     if (IsParserNaN(r) || !std::isfinite(r)) return false;
     Val = r;
     return true;

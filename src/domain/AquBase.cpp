@@ -13,6 +13,7 @@
 #include "core/KerStr.h"
 #include "core/KerTable.h"
 #include "domain/AquCombine.h"
+#include "domain/AquModel.h"
 #include "domain/AquParser.h"
 
 namespace aquarix {
@@ -53,7 +54,7 @@ TAquarix::TAquarix() : CurrentHC50(kerno::MissingFloat()), FDefaultSettings(Defa
 }
 
 void TAquarix::SetModelDefaults(kerno::TKernoModel* aModel) {
-    TKernoModelBase::SetModelDefaults(aModel);
+    TKernoOptimBase::SetModelDefaults(aModel);
     // Every new model (a mixture's sub-models, an optimised model) asks for
     // defaults; the feature settings the user chose or learned must survive
     // that, so only the current model's defaults restore them.
@@ -221,6 +222,11 @@ void TAquarix::ReadSettingsKey(const std::string& key, const std::string& value)
 }
 
 std::unique_ptr<kerno::TKernoParser> TAquarix::CreateParser() { return NewAquarixParser(); }
+
+void TAquarix::SaveOptimized() {
+    if (kerno::TKernoModel* m = OptimizedModel()) LearnDefaultsFrom(*this, *m);
+    TKernoOptimBase::SaveOptimized();
+}
 
 TVariable* TAquarix::FindOrCreateThreeClass(const TEffectGroup& g, TVariable* v5, bool& created) {
     TVariable* v3 = GetVariable(g.Name3);

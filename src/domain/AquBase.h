@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "cbr/KerModelBase.h"
 #include "core/KerTypes.h"
 #include "domain/AquGroups.h"
+#include "optim/KerOptimBase.h"
 
 namespace aquarix {
 
@@ -45,7 +45,7 @@ inline constexpr const char* DefaultCaseBaseName = "Aquarix2010.dat";
 
 class TAquCombineModel;
 
-class TAquarix : public kerno::TKernoModelBase {
+class TAquarix : public kerno::TKernoOptimBase {
 public:
     TAquarix();
     ~TAquarix() override;
@@ -62,6 +62,9 @@ public:
     // model, any other by the single-substance model; the reader becomes the
     // current model. A file that does not exist reads nothing.
     void ReadModelFile(const std::string& aFileName, bool ReadFileList) override;
+    // The optimised weights, transformations and toxic-unit range factor
+    // become the feature defaults; then the model is written.
+    void SaveOptimized() override;
 
     void ResetDefaultSettings() { FDefaultSettings = DefaultWeights(); }
     const TWeights& DefaultSettings() const { return FDefaultSettings; }

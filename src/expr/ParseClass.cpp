@@ -101,21 +101,32 @@ double TExprWord::Value() const {
     return ParserNaN();
 }
 
-void TExprWord::SetValue(double AValue) {
+void TExprWord::SetValueElsewhere(double AValue) {
     if (FAsDouble.RecType == rtPointer)
         *FAsDouble.PValue = AValue;
     else if (FAsDouble.RecType == rtValue)
         FAsDouble.Value = AValue;
-    if (FAsString.RecType == rtPointer)
+    if (FAsString.RecType == rtPointer) {
         *FAsString.PValue = FormatShort(AValue);
-    else if (FAsString.RecType == rtValue)
-        FAsString.Value = FormatShort(AValue);
+    } else if (FAsString.RecType == rtValue) {
+        // Hosts write a number per record and rarely read the text: it is
+        // formatted when it is read.
+        FTextPending = true;
+        FPendingNumber = AValue;
+    }
+}
+
+void TExprWord::FormatPendingText() const {
+    FAsString.Value = FormatShort(FPendingNumber);
+    FTextPending = false;
 }
 
 const std::string& TExprWord::AsStringRef() const {
     switch (FAsString.RecType) {
         case rtPointer: return *FAsString.PValue;
-        case rtValue: return FAsString.Value;
+        case rtValue:
+            if (FTextPending) FormatPendingText();
+            return FAsString.Value;
         case rtSlave: {
             const double v = Value();
             FScratch = std::isnan(v) ? "NAN" : FormatGeneral(15, v);
@@ -144,6 +155,7 @@ void TExprWord::SetAsString(const std::string& AValue, char decimSep) {
         *FAsString.PValue = text;
     else if (FAsString.RecType == rtValue)
         FAsString.Value = text;
+    FTextPending = false;
     RefreshNumber(text, decimSep);
 }
 
@@ -155,15 +167,20 @@ double* TExprWord::AsPointer() {
 
 std::string* TExprWord::AsStringPtr() {
     if (FAsString.RecType == rtPointer) return FAsString.PValue;
-    if (FAsString.RecType == rtValue) return &FAsString.Value;
+    if (FAsString.RecType == rtValue) {
+        if (FTextPending) FormatPendingText();
+        return &FAsString.Value;
+    }
     return nullptr;
 }
 
 void TExprWord::SetAsStringPtr(std::string* AValue, char decimSep) {
     if (FAsString.RecType == rtPointer)
         FAsString.PValue = AValue;
-    else if (FAsString.RecType == rtValue && AValue)
+    else if (FAsString.RecType == rtValue && AValue) {
         FAsString.Value = *AValue;
+        FTextPending = false;
+    }
     RefreshNumber(AsStringRef(), decimSep);
 }
 

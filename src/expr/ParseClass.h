@@ -92,7 +92,16 @@ public:
     bool isVariable() const { return FDoubleFunc == &ValueCopy; }
 
     double Value() const;
-    void SetValue(double AValue);
+    void SetValue(double AValue) {
+        // The host's per-record write into a word that holds its own datum.
+        if (FAsDouble.RecType == rtValue && FAsString.RecType == rtValue) {
+            FAsDouble.Value = AValue;
+            FTextPending = true;
+            FPendingNumber = AValue;
+            return;
+        }
+        SetValueElsewhere(AValue);
+    }
     std::string AsString() const;
     // Strips one pair of enclosing quotes, stores the text and refreshes the
     // number read from it (NaN when it is not a number).
@@ -107,11 +116,16 @@ protected:
     std::string FName;
     TDoubleFunc FDoubleFunc;
     TDoubleRec FAsDouble;
-    TStringRec FAsString;
+    // Mutable for the text that a written number gets when it is first read.
+    mutable TStringRec FAsString;
 
 private:
+    void SetValueElsewhere(double AValue);
     void RefreshNumber(const std::string& text, char decimSep);
+    void FormatPendingText() const;
     mutable std::string FScratch;
+    mutable bool FTextPending = false;
+    double FPendingNumber = 0;
 };
 
 class TDoubleConstant : public TExprWord {

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "core/KerRandom.h"
@@ -11,6 +12,13 @@ namespace kerno {
 namespace {
 
 constexpr long double Tolerance = 1e-30L;
+
+// The smallest double not below the tolerance: for a double d, d < Tolerance
+// exactly when d < DoubleTolerance, without an extended comparison.
+const double DoubleTolerance = [] {
+    const double t = static_cast<double>(Tolerance);
+    return t < Tolerance ? std::nextafter(t, 1.0) : t;
+}();
 
 double Arg(const TExpressionRec* Rec, int i) { return *Rec->Args[i]; }
 
@@ -27,17 +35,34 @@ bool NaNResult(TExpressionRec* Rec, int n) {
 // Results that only pass a value through: any NaN becomes the canonical one.
 void Put(TExpressionRec* Rec, double v) { Rec->Res = std::isnan(v) ? ParserNaN() : v; }
 
-// A computed result: NaN from numbers is an invalid operation, a result beyond
-// the double range an overflow (unless an argument was infinite already).
-void Store(TExpressionRec* Rec, long double v, int n) {
+// A result that is not finite: NaN from numbers is an invalid operation, an
+// infinity an overflow unless an argument was infinite already.
+void StoreNonFinite(TExpressionRec* Rec, long double v, int n) {
     if (std::isnan(v)) throw EMathError(MsgInvalidOp);
-    if (std::isinf(v) || std::fabs(v) > static_cast<long double>(DBL_MAX)) {
-        for (int i = 0; i < n; ++i)
-            if (std::isinf(*Rec->Args[i])) {
-                Rec->Res = v > 0 ? HUGE_VAL : -HUGE_VAL;
-                return;
-            }
-        throw EMathError(MsgOverflow);
+    for (int i = 0; i < n; ++i)
+        if (std::isinf(*Rec->Args[i])) {
+            Rec->Res = v > 0 ? HUGE_VAL : -HUGE_VAL;
+            return;
+        }
+    throw EMathError(MsgOverflow);
+}
+
+// A computed result. Arithmetic and the library functions work on doubles,
+// as every step's result is one: the common case costs one finiteness test.
+inline void Store(TExpressionRec* Rec, double v, int n) {
+    if (std::isfinite(v)) [[likely]] {
+        Rec->Res = v;
+        return;
+    }
+    StoreNonFinite(Rec, v, n);
+}
+
+// The same for the few results computed in extended precision: beyond the
+// double range is an overflow.
+void Store(TExpressionRec* Rec, long double v, int n) {
+    if (std::isnan(v) || std::isinf(v) || std::fabs(v) > static_cast<long double>(DBL_MAX)) {
+        StoreNonFinite(Rec, std::isnan(v) ? v : (v > 0 ? HUGE_VALL : -HUGE_VALL), n);
+        return;
     }
     Rec->Res = static_cast<double>(v);
 }
@@ -50,9 +75,35 @@ long double RoundHalfEven(long double x) {
     return std::fmod(fl, 2.0L) == 0 ? fl : fl + 1;
 }
 
+// Round half to even without the library for the operands that whole-number
+// operations usually see: below 2^52 a double's whole part and fraction are
+// exact. False for larger values and NaN.
+inline bool RoundSmall(double x, std::int64_t& r) {
+    if (!(std::fabs(x) < 4503599627370496.0)) return false;
+    const std::int64_t t = static_cast<std::int64_t>(x);
+    const double frac = x - static_cast<double>(t);
+    r = t;
+    if (frac > 0.5 || (frac == 0.5 && (t & 1)))
+        ++r;
+    else if (frac < -0.5 || (frac == -0.5 && (t & 1)))
+        --r;
+    return true;
+}
+
+inline std::int64_t RoundArg64(double x) {
+    std::int64_t r = 0;
+    return RoundSmall(x, r) ? r : RoundToInt64(x);
+}
+
+inline std::int32_t RoundArg32(double x) {
+    std::int64_t r = 0;
+    if (RoundSmall(x, r) && r >= INT32_MIN && r <= INT32_MAX) return static_cast<std::int32_t>(r);
+    return RoundToInt32(x);
+}
+
 void FactFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 1)) return;
-    const std::int64_t n = RoundToInt64(Arg(Rec, 0));
+    const std::int64_t n = RoundArg64(Arg(Rec, 0));
     long double f = 1;
     // Stops at the first infinite product, so a huge n cannot run for long.
     for (std::int64_t i = 2; i <= n; ++i) {
@@ -91,7 +142,7 @@ void PlusFunc(TExpressionRec* Rec) {
 
 void PowerFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    const long double x = Arg(Rec, 0), y = Arg(Rec, 1);
+    const double x = Arg(Rec, 0), y = Arg(Rec, 1);
     if (x < 0) {
         Rec->Res = ParserNaN();
         return;
@@ -102,8 +153,12 @@ void PowerFunc(TExpressionRec* Rec) {
 
 void IntPowerFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    const std::int32_t n = RoundToInt32(Arg(Rec, 1));
-    long double base = Arg(Rec, 0), result = 1;
+    const std::int32_t n = RoundArg32(Arg(Rec, 1));
+    if (n == 2) {  // the common square, without the loop
+        Store(Rec, Arg(Rec, 0) * Arg(Rec, 0), 1);
+        return;
+    }
+    double base = Arg(Rec, 0), result = 1;
     std::uint64_t e = n < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(n)) : static_cast<std::uint64_t>(n);
     while (e) {
         if (e & 1) result *= base;
@@ -111,7 +166,9 @@ void IntPowerFunc(TExpressionRec* Rec) {
         if (e) base *= base;
     }
     if (n < 0) {
-        if (result == 0) throw EMathError(MsgZeroDivide);
+        // A power of a non-zero base that underflowed has a reciprocal
+        // beyond the range.
+        if (result == 0) throw EMathError(Arg(Rec, 0) == 0 ? MsgZeroDivide : MsgOverflow);
         result = 1 / result;
     }
     Store(Rec, result, 1);
@@ -119,22 +176,21 @@ void IntPowerFunc(TExpressionRec* Rec) {
 
 void MulFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    Store(Rec, static_cast<long double>(Arg(Rec, 0)) * Arg(Rec, 1), 2);
+    Store(Rec, Arg(Rec, 0) * Arg(Rec, 1), 2);
 }
 
 void DivFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    const long double y = Arg(Rec, 1);
-    if (std::fabs(y) < Tolerance) {
+    if (std::fabs(Arg(Rec, 1)) < DoubleTolerance) {
         Rec->Res = ParserNaN();
         return;
     }
-    Store(Rec, Arg(Rec, 0) / y, 2);
+    Store(Rec, Arg(Rec, 0) / Arg(Rec, 1), 2);
 }
 
 void IntDivFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    const std::int64_t a = RoundToInt64(Arg(Rec, 0)), b = RoundToInt64(Arg(Rec, 1));
+    const std::int64_t a = RoundArg64(Arg(Rec, 0)), b = RoundArg64(Arg(Rec, 1));
     if (b == 0) {
         Rec->Res = ParserNaN();
         return;
@@ -145,7 +201,7 @@ void IntDivFunc(TExpressionRec* Rec) {
 
 void ModFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    const std::int64_t a = RoundToInt64(Arg(Rec, 0)), b = RoundToInt64(Arg(Rec, 1));
+    const std::int64_t a = RoundArg64(Arg(Rec, 0)), b = RoundArg64(Arg(Rec, 1));
     if (b == 0) {
         Rec->Res = ParserNaN();
         return;
@@ -155,12 +211,12 @@ void ModFunc(TExpressionRec* Rec) {
 
 void AddFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    Store(Rec, static_cast<long double>(Arg(Rec, 0)) + Arg(Rec, 1), 2);
+    Store(Rec, Arg(Rec, 0) + Arg(Rec, 1), 2);
 }
 
 void SubFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    Store(Rec, static_cast<long double>(Arg(Rec, 0)) - Arg(Rec, 1), 2);
+    Store(Rec, Arg(Rec, 0) - Arg(Rec, 1), 2);
 }
 
 void GreaterFunc(TExpressionRec* Rec) {
@@ -197,23 +253,23 @@ void NotEqualFunc(TExpressionRec* Rec) { Rec->Res = 1 - Equal(Arg(Rec, 0), Arg(R
 
 void NotFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 1)) return;
-    const std::int32_t n = RoundToInt32(Arg(Rec, 0));
+    const std::int32_t n = RoundArg32(Arg(Rec, 0));
     Rec->Res = static_cast<double>((n & 0xFF) ^ 1);
 }
 
 void OrFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    Rec->Res = static_cast<double>(RoundToInt64(Arg(Rec, 0)) | RoundToInt64(Arg(Rec, 1)));
+    Rec->Res = static_cast<double>(RoundArg64(Arg(Rec, 0)) | RoundArg64(Arg(Rec, 1)));
 }
 
 void AndFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    Rec->Res = static_cast<double>(RoundToInt64(Arg(Rec, 0)) & RoundToInt64(Arg(Rec, 1)));
+    Rec->Res = static_cast<double>(RoundArg64(Arg(Rec, 0)) & RoundArg64(Arg(Rec, 1)));
 }
 
 void XorFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    Rec->Res = static_cast<double>(RoundToInt64(Arg(Rec, 0)) ^ RoundToInt64(Arg(Rec, 1)));
+    Rec->Res = static_cast<double>(RoundArg64(Arg(Rec, 0)) ^ RoundArg64(Arg(Rec, 1)));
 }
 
 void AssignFunc(TExpressionRec* Rec) {
@@ -233,23 +289,26 @@ void RandGFunc(TExpressionRec* Rec) {
 
 void ExpFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 1)) return;
-    Store(Rec, std::exp(static_cast<long double>(Arg(Rec, 0))), 1);
+    Store(Rec, std::exp(Arg(Rec, 0)), 1);
 }
 
 void IfFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    Put(Rec, (RoundToInt64(Arg(Rec, 0)) & 0xFF) != 0 ? Arg(Rec, 1) : Arg(Rec, 2));
+    // Indexing rather than branching: a condition that changes from record to
+    // record would defeat the branch predictor.
+    const bool condition = (RoundArg64(Arg(Rec, 0)) & 0xFF) != 0;
+    Put(Rec, *Rec->Args[2 - static_cast<int>(condition)]);
 }
 
 void SqrFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 1)) return;
-    const long double x = Arg(Rec, 0);
+    const double x = Arg(Rec, 0);
     Store(Rec, x * x, 1);
 }
 
 void SqrtFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 1)) return;
-    const long double x = Arg(Rec, 0);
+    const double x = Arg(Rec, 0);
     if (x < 0) {
         Rec->Res = ParserNaN();
         return;
@@ -264,7 +323,13 @@ void AbsFunc(TExpressionRec* Rec) {
 
 void RoundFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 1)) return;
-    Rec->Res = static_cast<double>(RoundHalfEven(Arg(Rec, 0)));
+    const double x = Arg(Rec, 0);
+    std::int64_t r = 0;
+    // Zero keeps its sign, as the whole numbers do.
+    if (x != 0 && RoundSmall(x, r))
+        Rec->Res = static_cast<double>(r);
+    else
+        Rec->Res = static_cast<double>(RoundHalfEven(x));
 }
 
 void TruncFunc(TExpressionRec* Rec) {
@@ -274,7 +339,7 @@ void TruncFunc(TExpressionRec* Rec) {
 
 void LnFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 1)) return;
-    const long double x = Arg(Rec, 0);
+    const double x = Arg(Rec, 0);
     if (x <= 0) {
         Rec->Res = ParserNaN();
         return;
@@ -284,7 +349,7 @@ void LnFunc(TExpressionRec* Rec) {
 
 void Log10Func(TExpressionRec* Rec) {
     if (NaNResult(Rec, 1)) return;
-    const long double x = Arg(Rec, 0);
+    const double x = Arg(Rec, 0);
     if (x <= 0) {
         Rec->Res = ParserNaN();
         return;
@@ -329,41 +394,53 @@ void MathFunc(TExpressionRec* Rec) {
     Store(Rec, F(Arg(Rec, 0)), 1);
 }
 
-long double Sin(long double x) { return std::sin(x); }
-long double Cos(long double x) { return std::cos(x); }
-long double Tan(long double x) { return std::tan(x); }
-long double ArcSin(long double x) { return std::asin(x); }
-long double ArcCos(long double x) { return std::acos(x); }
-long double ArcTan(long double x) { return std::atan(x); }
-long double Sinh(long double x) { return std::sinh(x); }
-long double Cosh(long double x) { return std::cosh(x); }
-long double Tanh(long double x) { return std::tanh(x); }
-long double ArcSinh(long double x) { return std::asinh(x); }
-long double ArcCosh(long double x) { return std::acosh(x); }
+template <double (*F)(double)>
+void DoubleFunc(TExpressionRec* Rec) {
+    if (NaNResult(Rec, 1)) return;
+    Store(Rec, F(Arg(Rec, 0)), 1);
+}
+
+double Sin(double x) { return std::sin(x); }
+double Cos(double x) { return std::cos(x); }
+double Tan(double x) { return std::tan(x); }
+double ArcSin(double x) { return std::asin(x); }
+double ArcCos(double x) { return std::acos(x); }
+double ArcTan(double x) { return std::atan(x); }
+double Sinh(double x) { return std::sinh(x); }
+double Cosh(double x) { return std::cosh(x); }
+double Tanh(double x) { return std::tanh(x); }
+double ArcSinh(double x) { return std::asinh(x); }
+double ArcCosh(double x) { return std::acosh(x); }
 long double DegToRad(long double x) { return x * 0.017453292519943295769L; }
 long double RadToDeg(long double x) { return x * 57.295779513082320877L; }
 
 void ArcTanhFunc(TExpressionRec* Rec) {
     if (NaNResult(Rec, 1)) return;
-    const long double x = Arg(Rec, 0);
+    const double x = Arg(Rec, 0);
     if (std::fabs(x) == 1) throw EMathError(MsgZeroDivide);
     Store(Rec, std::atanh(x), 1);
 }
 
 void ArcTan2Func(TExpressionRec* Rec) {
     if (NaNResult(Rec, 2)) return;
-    Store(Rec, std::atan2(static_cast<long double>(Arg(Rec, 0)), static_cast<long double>(Arg(Rec, 1))), 2);
+    Store(Rec, std::atan2(Arg(Rec, 0), Arg(Rec, 1)), 2);
 }
 
 }  // namespace
 
 std::int64_t RoundToInt64(long double x) {
+    std::int64_t small = 0;
+    if (static_cast<double>(x) == x && RoundSmall(static_cast<double>(x), small)) return small;
     const long double r = RoundHalfEven(x);
     if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L)) throw EMathError(MsgInvalidOp);
     return static_cast<std::int64_t>(r);
 }
 
 std::int32_t RoundToInt32(long double x) {
+    std::int64_t small = 0;
+    if (static_cast<double>(x) == x && RoundSmall(static_cast<double>(x), small) && small >= INT32_MIN &&
+        small <= INT32_MAX)
+        return static_cast<std::int32_t>(small);
     if (std::isnan(x)) throw EMathError(MsgInvalidOp);
     const long double r = RoundHalfEven(x);
     if (!(r >= -2147483648.0L && r <= 2147483647.0L)) throw EMathError(MsgRangeError);
@@ -434,18 +511,18 @@ std::vector<std::unique_ptr<TExprWord>> CreateBuiltInWords(char ArgSeparator) {
     fn("intpower", "integer power: x^y", &IntPowerFunc, 2);
     fn("max", "the maximum of both arguments", &MaxFunc, 2);
     fn("min", "the minimum of both arguments", &MinFunc, 2);
-    fn("sin", "sine of an angle in rad", &MathFunc<Sin>, 1);
-    fn("cos", "cosine of an angle in rad", &MathFunc<Cos>, 1);
-    fn("tan", "tangent of an angle in rad", &MathFunc<Tan>, 1);
-    fn("arcsin", "inverse sine in rad", &MathFunc<ArcSin>, 1);
-    fn("arccos", "inverse cosine in rad", &MathFunc<ArcCos>, 1);
+    fn("sin", "sine of an angle in rad", &DoubleFunc<Sin>, 1);
+    fn("cos", "cosine of an angle in rad", &DoubleFunc<Cos>, 1);
+    fn("tan", "tangent of an angle in rad", &DoubleFunc<Tan>, 1);
+    fn("arcsin", "inverse sine in rad", &DoubleFunc<ArcSin>, 1);
+    fn("arccos", "inverse cosine in rad", &DoubleFunc<ArcCos>, 1);
     fn("arctan2", "inverse tangent (x/y) in rad", &ArcTan2Func, 2);
-    fn("arctan", "inverse tangent in rad", &MathFunc<ArcTan>, 1);
-    fn("sinh", "hyperbolic sine of an angle in rad", &MathFunc<Sinh>, 1);
-    fn("cosh", "hyperbolic cosine of an angle in rad", &MathFunc<Cosh>, 1);
-    fn("tanh", "hyperbolic tangent of an angle in rad", &MathFunc<Tanh>, 1);
-    fn("arcsinh", "inverse hyperbolic sine in rad", &MathFunc<ArcSinh>, 1);
-    fn("arccosh", "inverse hyperbolic cosine in rad", &MathFunc<ArcCosh>, 1);
+    fn("arctan", "inverse tangent in rad", &DoubleFunc<ArcTan>, 1);
+    fn("sinh", "hyperbolic sine of an angle in rad", &DoubleFunc<Sinh>, 1);
+    fn("cosh", "hyperbolic cosine of an angle in rad", &DoubleFunc<Cosh>, 1);
+    fn("tanh", "hyperbolic tangent of an angle in rad", &DoubleFunc<Tanh>, 1);
+    fn("arcsinh", "inverse hyperbolic sine in rad", &DoubleFunc<ArcSinh>, 1);
+    fn("arccosh", "inverse hyperbolic cosine in rad", &DoubleFunc<ArcCosh>, 1);
     fn("arctanh", "inverse hyperbolic tangent in rad", &ArcTanhFunc, 1);
     fn("degtorad", "conversion of degrees to radians", &MathFunc<DegToRad>, 1);
     fn("radtodeg", "conversion of rad to degrees", &MathFunc<RadToDeg>, 1);

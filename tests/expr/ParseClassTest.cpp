@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "expr/ParseFuncs.h"
@@ -32,6 +33,14 @@ TEST(ExprWord, ConstantsKeepNumberAndTextTogether) {
     EXPECT_TRUE(gv.CanVary());
     gv.SetNumber(2.5);
     EXPECT_EQ(gv.AsString(), "2.5");
+    // The text is the last number written, also when the storage changed
+    // since (as ":=" does) and when it is reached through its pointer.
+    gv.SetNumber(1e-7);
+    gv.SetNumber(0.125);
+    *gv.AsPointer() = 9;
+    EXPECT_EQ(*gv.AsStringPtr(), "0.125");
+    gv.SetNumber(-3);
+    EXPECT_EQ(gv.AsString(), "-3");
     gv.SetText("'7'");
     EXPECT_EQ(gv.AsString(), "7");
     EXPECT_EQ(gv.Value(), 7);
@@ -98,6 +107,11 @@ TEST(ExprWord, RoundingIsHalfToEven) {
     EXPECT_EQ(RoundToInt64(1.5L), 2);
     EXPECT_EQ(RoundToInt64(-2.5L), -2);
     EXPECT_EQ(RoundToInt64(2.6L), 3);
+    EXPECT_EQ(RoundToInt64(-3.5L), -4);
+    EXPECT_EQ(RoundToInt64(-0.4L), 0);
+    EXPECT_EQ(RoundToInt64(4503599627370497.0L), 4503599627370497);  // beyond every double's fraction
+    EXPECT_EQ(RoundToInt64(2.5L + 0x1p-61L), 3);  // more digits than a double holds
+    EXPECT_EQ(RoundToInt32(-2147483648.4L), INT32_MIN);
     EXPECT_THROW(RoundToInt64(1e19L), EMathError);
     EXPECT_THROW(RoundToInt32(3e9L), EMathError);
 }

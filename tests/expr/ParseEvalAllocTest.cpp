@@ -25,8 +25,15 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
+// The library's temporary buffers (stable_sort) use the nothrow form; it must
+// come from malloc too, as the deletes above free everything with free.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (Counting) ++Allocations;
+    return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace kerno {
 namespace {
