@@ -6,9 +6,14 @@
 #include <ostream>
 #include <string_view>
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/FileContent.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "domain/AquCombine.h"
+#include "domain/AquModel.h"
 #include "domain/AquParser.h"
 
 namespace aquarix {
@@ -45,12 +50,32 @@ TClassColor ColorOfClass(int I, int nClasses) {
 TAquarix::TAquarix() : CurrentHC50(kerno::MissingFloat()), FDefaultSettings(DefaultWeights()) {
     // The base constructor could not reach this class's defaults.
     SetModelDefaults(Model());
+    FMultipleModel = std::make_unique<TAquCombineModel>(*this);
 }
 
 void TAquarix::SetModelDefaults(kerno::TKernoModel* aModel) {
     TKernoOptimBase::SetModelDefaults(aModel);
-    ResetDefaultSettings();
-    if (aModel && aModel == Model()) AdvancedOptions().GofMethod = kerno::gof_LogLikelihood;
+    // Every new model (a mixture's sub-models, an optimised model) asks for
+    // defaults; the feature settings the user chose or learned must survive
+    // that, so only the current model's defaults restore them.
+    if (aModel && aModel == Model()) {
+        ResetDefaultSettings();
+        AdvancedOptions().GofMethod = kerno::gof_LogLikelihood;
+    }
+}
+
+void TAquarix::SetisMultiple(bool value) {
+    FisMultiple = value;
+    SetCurrentModel(value ? FMultipleModel.get() : nullptr);
+}
+
+void TAquarix::ReadModelFile(const std::string& aFileName, bool ReadFileList) {
+    std::error_code ec;
+    if (aFileName.empty() || !std::filesystem::exists(aFileName, ec)) return;
+    kerno::TFileContent content(aFileName);
+    SetisMultiple(content.Count() > 0 && content.Line(0) == "*** combinemodel ***");
+    content.SetCurrentLine(0);
+    Model()->ReadModel(&content, ReadFileList);
 }
 
 int TAquarix::NClasses() const {
@@ -75,7 +100,11 @@ bool TAquarix::CanHaveGradient() const {
     return false;
 }
 
-TAquarix::~TAquarix() = default;
+TAquarix::~TAquarix() {
+    // The mixture model goes while the database is whole; it may be current.
+    SetCurrentModel(nullptr);
+    FMultipleModel.reset();
+}
 
 TAquarix* AquarixDatabase() { return dynamic_cast<TAquarix*>(kerno::KernoDatabase()); }
 
@@ -194,37 +223,8 @@ void TAquarix::ReadSettingsKey(const std::string& key, const std::string& value)
 
 std::unique_ptr<kerno::TKernoParser> TAquarix::CreateParser() { return NewAquarixParser(); }
 
-namespace {
-bool IsToxUnitName(const std::string& name) {
-    return name == "Peak ToxUnit" || name == "TWA7 ToxUnit" || name == "TWA21 ToxUnit";
-}
-
-TSetting* SettingOf(TWeights& w, const std::string& name) {
-    if (name == "CAS") return &w.CAS;
-    if (IsToxUnitName(name)) return &w.ToxUnit;
-    if (name == "Mode of action") return &w.ModeOfAction;
-    if (name == "Molecule group") return &w.MolGroup;
-    if (name == "Hydrology") return &w.TypeExp;
-    if (name == "Expos") return &w.Exposure;
-    if (name == "DT50") return &w.DT50;
-    if (name == "Henry") return &w.Henry;
-    if (name == "Koc") return &w.Koc;
-    return nullptr;
-}
-}  // namespace
-
 void TAquarix::SaveOptimized() {
-    if (kerno::TKernoModel* m = OptimizedModel()) {
-        for (auto* cv : m->ConditionalVars) {
-            if (!cv->FVariable) continue;
-            if (TSetting* s = SettingOf(FDefaultSettings, cv->FVariable->Name())) {
-                s->Weight = cv->FWeight;
-                s->Transformation = cv->FTransformation;
-            }
-        }
-        for (auto* sv : m->SelectionVars)
-            if (sv->FVariable && IsToxUnitName(sv->FVariable->Name())) FDefaultSettings.fTu = sv->FRelRange;
-    }
+    if (kerno::TKernoModel* m = OptimizedModel()) LearnDefaultsFrom(*this, *m);
     TKernoOptimBase::SaveOptimized();
 }
 

@@ -29,6 +29,10 @@ struct TWeights {
 
 TWeights DefaultWeights();
 
+// Which toxic units a prediction uses: of the peak, the 7-day or the 21-day
+// average concentration.
+enum TToxicUnitKind : int { tu_Peak, tu_TWA7, tu_TWA21 };
+
 struct TClassColor {
     std::uint8_t Red, Green, Blue;
     bool operator==(const TClassColor&) const = default;
@@ -39,19 +43,25 @@ TClassColor ColorOfClass(int I, int nClasses);
 
 inline constexpr const char* DefaultCaseBaseName = "Aquarix2010.dat";
 
+class TAquCombineModel;
+
 class TAquarix : public kerno::TKernoOptimBase {
 public:
     TAquarix();
     ~TAquarix() override;
 
-    // The framework's defaults and the domain's feature settings; the current
-    // model is judged by log-likelihood.
+    // The framework's defaults; for the current model also the domain's
+    // feature settings, and it is judged by log-likelihood.
     void SetModelDefaults(kerno::TKernoModel* aModel) override;
     void CreateTables() override;
     void WriteFileHeader(std::ostream& F) override;
     void WriteDataFileRef(std::ostream& F) override;
     void ReadSettingsKey(const std::string& key, const std::string& value) override;
     std::unique_ptr<kerno::TKernoParser> CreateParser() override;
+    // A file that starts with "*** combinemodel ***" is read by the mixture
+    // model, any other by the single-substance model; the reader becomes the
+    // current model. A file that does not exist reads nothing.
+    void ReadModelFile(const std::string& aFileName, bool ReadFileList) override;
     // The optimised weights, transformations and toxic-unit range factor
     // become the feature defaults; then the model is written.
     void SaveOptimized() override;
@@ -79,6 +89,9 @@ public:
     // True when a toxic-unit variable weighs or selects in the current model.
     bool CanHaveGradient() const;
     bool isMultiple() const { return FisMultiple; }
+    // True makes the mixture model current, false the single-substance model.
+    void SetisMultiple(bool value);
+    TAquCombineModel* MultiModel() const { return FMultipleModel.get(); }
 
     kerno::TKernoTable* CaseVars1() const { return FCaseVars1; }
     kerno::TKernoTable* CaseVars2() const { return FCaseVars2; }
@@ -109,6 +122,7 @@ private:
 
     TWeights FDefaultSettings;
     bool FisMultiple = false;
+    std::unique_ptr<TAquCombineModel> FMultipleModel;
     kerno::TKernoTable* FCaseVars1 = nullptr;
     kerno::TKernoTable* FCaseVars2 = nullptr;
     kerno::TKernoTable* Refs = nullptr;

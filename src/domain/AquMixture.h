@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/FileContent.h"
+#include "domain/AquBase.h"
 
 namespace kerno {
 class TKernoModel;
@@ -64,10 +65,10 @@ struct TClassPrediction {
 std::vector<TClassPrediction> CombineClassPredictions(
     const std::vector<std::vector<TClassPrediction>>& subModels);
 
-class TAquarix;
-
-// The choices of the mixture dialog that shape every group model.
+// The choices of the mixture dialog: its table of substances and what
+// shapes every group model.
 struct TMixtureChoice {
+    std::vector<TMixtureSubstance> Substances;  // in table order
     bool SelectNearbyToxicUnits = false, SelectModeOfAction = false, SelectHydrology = false,
          SelectExposure = false;
     bool WeightToxicUnits = true, WeightModeOfAction = false, WeightHydrology = false,
@@ -75,6 +76,7 @@ struct TMixtureChoice {
     std::string Hydrology;  // empty: "do not use"
     std::string Exposure;
     std::string TypeSub;  // type chosen for the mixture
+    TToxicUnitKind ToxicUnitKind = tu_Peak;
     int NEffectClasses = 3;
 };
 

@@ -8,6 +8,7 @@
 #include "core/FileContent.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "platform/Platform.h"
 
 namespace aquarix {
 
@@ -44,6 +45,10 @@ bool IsToxicUnitName(const std::string& name) {
     return name == "Peak ToxUnit" || name == "TWA7 ToxUnit" || name == "TWA21 ToxUnit";
 }
 
+TToxicUnitKind KindOfToxicUnits(const std::string& name) {
+    return name == "TWA7 ToxUnit" ? tu_TWA7 : name == "TWA21 ToxUnit" ? tu_TWA21 : tu_Peak;
+}
+
 std::string ModelTitle(TAquarix& db, const TSubstanceChoice& choice, const std::string& name) {
     const std::string tuName = db.varTu ? db.varTu->Name() : std::string();
     char tu[64];
@@ -74,7 +79,21 @@ void AddEffectResponses(TAquarix& db, kerno::TKernoModel& model, const std::stri
     else if (type == "Combined") respond(db.varCombEff, db.varCombEffShort);
 }
 
+kerno::TVariable* ToxicUnitVariable(const TAquarix& db, TToxicUnitKind kind) {
+    switch (kind) {
+    case tu_TWA7: return db.varTWA7;
+    case tu_TWA21: return db.varTWA21;
+    default: return db.varPeak;
+    }
+}
+
+void UseToxicUnits(TAquarix& db, TToxicUnitKind kind) {
+    if (TVariable* v = ToxicUnitVariable(db, kind)) db.varTu = v;
+}
+
 void BuildModel(TAquarix& db, const TSubstanceChoice& choice) {
+    db.SetisMultiple(false);
+    UseToxicUnits(db, choice.ToxicUnitKind);
     kerno::TKernoModel& model = *db.Model();
     model.ResetModel();
     const TWeights& w = db.DefaultSettings();
@@ -129,10 +148,13 @@ bool CheckAndBuildModel(TAquarix& db, const TSubstanceChoice& choice, std::strin
         double mn = 0, mx = 0;
         db.GetMinMax(v, mn, mx);
         if (x < 0.9 * mn || x > 1.1 * mx) {
+            const std::string message =
+                "Warning: " + v->Name() + "=" + c->Value()->AsStringNoProt() +
+                " is outside the range in the dataset: [" + kerno::FormatGeneral(3, mn) + ", " +
+                kerno::FormatGeneral(3, mx) + "]\nThe prediction will be inaccurate";
+            kerno::Platform().ShowMessage(message);
             if (!warning.empty()) warning += "\n";
-            warning += "Warning: " + v->Name() + "=" + c->Value()->AsStringNoProt() +
-                       " is outside the range in the dataset: [" + kerno::FormatGeneral(3, mn) +
-                       ", " + kerno::FormatGeneral(3, mx) + "]\nThe prediction will be inaccurate";
+            warning += message;
             inRange = false;
         }
     }
@@ -153,7 +175,11 @@ TSubstanceChoice ShowModelSettings(TAquarix& db) {
         const TVariable* v = c->Variable();
         if (!v) continue;
         const std::string& name = v->Name();
-        const std::string value = c->Value() ? c->Value()->AsStringNoProt() : std::string();
+        // A nominal target read from a settings file is a category view whose
+        // value is only "True": the category is the target.
+        const std::string value = v->IsCategoryView() ? v->CurrentCategory()
+                                  : c->Value()          ? c->Value()->AsStringNoProt()
+                                                        : std::string();
         if (name == "CAS") {
             std::vector<std::string> key{value};
             std::int32_t id = 0;
@@ -161,6 +187,7 @@ TSubstanceChoice ShowModelSettings(TAquarix& db) {
             choice.Weight[wh_Substance] = true;
         } else if (IsToxicUnitName(name)) {
             choice.Weight[wh_Toxic_unit] = true;
+            choice.ToxicUnitKind = KindOfToxicUnits(name);
             if (c->Value()) choice.ToxicUnits = c->Value()->AsFloat();
         } else if (name == "Mode of action") {
             choice.Weight[wh_Mode_of_action] = true;
@@ -186,7 +213,10 @@ TSubstanceChoice ShowModelSettings(TAquarix& db) {
         const std::string& name = v->Name();
         const std::string first =
             s->Classes() && !s->Classes()->empty() ? s->Classes()->front() : std::string();
-        if (IsToxicUnitName(name)) choice.Select[sel_Nearby_toxic_unit] = true;
+        if (IsToxicUnitName(name)) {
+            choice.Select[sel_Nearby_toxic_unit] = true;
+            choice.ToxicUnitKind = KindOfToxicUnits(name);
+        }
         else if (name == "Mode of action") choice.Select[sel_Mode_of_action] = true;
         else if (name == "Molecule group") choice.Select[sel_Molecule_group] = true;
         else if (name == "CAS") choice.Select[sel_Substance] = true;

@@ -50,8 +50,14 @@ struct TSubstanceChoice {
     std::array<bool, sel_Count> Select{};
     std::string Hydrology;  // empty: "do not use"
     std::string Exposure;
+    TToxicUnitKind ToxicUnitKind = tu_Peak;
     int NEffectClasses = 3;
 };
+
+// The toxic-unit variable of that kind (null when the case base lacks it).
+kerno::TVariable* ToxicUnitVariable(const TAquarix& db, TToxicUnitKind kind);
+// Makes the toxic units of that kind the ones in use (varTu), when present.
+void UseToxicUnits(TAquarix& db, TToxicUnitKind kind);
 
 // Builds the database's single-substance model from the choice (and makes it
 // current). Raises TCondVarException "No conditional variables selected" when
@@ -65,8 +71,9 @@ void AddEffectResponses(TAquarix& db, kerno::TKernoModel& model, const std::stri
                         int nClasses);
 
 // BuildModel, then compares every conditional value but the substance with
-// the range of the case base. Returns false with the warning text when one
-// lies outside; the model stays built.
+// the range of the case base. Each value outside is shown as a warning
+// through the platform; returns false with the warnings' text then. The
+// model stays built.
 bool CheckAndBuildModel(TAquarix& db, const TSubstanceChoice& choice, std::string& warning);
 
 // The choice that would rebuild the current model (the dialog's restore).

@@ -302,8 +302,8 @@ protected:
 TEST_F(BundledCaseBase, LoadsCompleteAndComputesToxicUnits) {
     db->ReadData(path, 1);
     ASSERT_GT(db->Records()->UniqueRecords().Count(), 0) << path;
-    EXPECT_EQ(db->CaseVars1()->UniqueRecords().Count(), 40);
-    EXPECT_GE(db->CaseVars2()->UniqueRecords().Count(), 300);
+    EXPECT_EQ(db->CaseVars1()->UniqueRecords().Count(), 59);
+    EXPECT_GE(db->CaseVars2()->UniqueRecords().Count(), 900);
     EXPECT_EQ(db->Records()->UniqueRecords().Count(), db->CaseVars2()->UniqueRecords().Count());
     EXPECT_GT(db->References()->UniqueRecords().Count(), 40);
 
@@ -413,6 +413,11 @@ TEST_F(CaseBase, SaveOptimizedTakesTheOptimumAsDefaults) {
     other->FWeight = 9;
     m->AddConditionalVar(std::move(other));
     m->AddSelectionVar(kerno::TSelectionVar::CreateRelative(db->GetVariable("Peak ToxUnit"), kerno::loAnd, 1, 7));
+    // A plain range on toxic units has no range factor to learn.
+    auto range = std::make_unique<kerno::TSelectionVar>(db->GetVariable("TWA7 ToxUnit"), kerno::loAnd);
+    range->FMin = 0.1;
+    range->FMax = 2;
+    m->AddSelectionVar(std::move(range));
     const TWeights before = db->DefaultSettings();
     db->SetOptimizedModel(std::move(m));
     db->SetSaveFileName("");

@@ -193,6 +193,8 @@ TEST_F(SubstanceModel, RangeCheckWarns) {
                            kerno::FormatGeneral(3, mn) + ", " + kerno::FormatGeneral(3, mx) +
                            "]\nThe prediction will be inaccurate");
     EXPECT_EQ(db->Model()->FOriginalCondVars.Count(), 2);  // built all the same
+    ASSERT_FALSE(ui->Log.empty());
+    EXPECT_EQ(ui->Log.back(), "message: " + warning);
 }
 
 TEST_F(SubstanceModel, SettingsOfABuiltModelComeBack) {
@@ -205,8 +207,12 @@ TEST_F(SubstanceModel, SettingsOfABuiltModelComeBack) {
     c.Select[sel_Hydrology] = true;
     c.Hydrology = "Lotic";
     c.NEffectClasses = 5;
+    c.ToxicUnitKind = tu_TWA21;
     BuildModel(*db, c);
+    EXPECT_EQ(db->varTu, db->varTWA21);
+    EXPECT_EQ(db->Model()->FOriginalCondVars[0]->Variable()->Name(), "TWA21 ToxUnit");
     const TSubstanceChoice back = ShowModelSettings(*db);
+    EXPECT_EQ(back.ToxicUnitKind, tu_TWA21);
     EXPECT_EQ(back.SubstanceID, c.SubstanceID);
     EXPECT_DOUBLE_EQ(back.ToxicUnits, 0.2);
     EXPECT_EQ(back.Weight, c.Weight);

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Writes data/Aquarix2010.dat, the case base bundled with the program.
 
-The data are SYNTHETIC: invented substances, invented references and effect
-classes drawn from a simple dose-response rule with noise. They only give the
-program a case base of the right shape whose predictions behave plausibly
-(effects rise with toxic units). They are not published results.
+The data are SYNTHETIC. The substances are real pesticides with their real
+CAS numbers, but their properties are rounded illustrative values, and every
+experiment, reference and effect class is invented: the effect class of each
+organism group is drawn from a simple dose-response rule with noise
+(effect_class below). The file only gives the program a case base of the
+right shape whose predictions behave plausibly. It holds no observations.
 
 Standard library only; a fixed seed makes the output identical on every run.
 Usage: make_casebase.py [output path]
@@ -14,6 +16,9 @@ import os
 import sys
 
 SEED = 2010
+# Studies beyond one per substance; with 3 to 6 concentrations each this
+# gives about a thousand cases.
+EXTRA_STUDIES = 160
 EOL = "\r\n"
 
 HEADER_LINES = [
@@ -34,9 +39,11 @@ HEADER_LINES = [
     "TimeSeries = Time series (date-Float,date-Float etc);",
     "}",
     "{",
-    "SYNTHETIC EXAMPLE DATA - NOT PUBLISHED RESULTS.",
-    "Every substance, property, experiment, reference and effect class in",
-    "this file was invented by data/make_casebase.py (fixed seed) to give the",
+    "SYNTHETIC EXAMPLE DATA - NOT OBSERVATIONS, NOT PUBLISHED RESULTS.",
+    "The substances are real pesticides with their CAS numbers, but their",
+    "properties are rounded illustrative values, and every experiment,",
+    "reference and effect class was invented by tools/make_casebase.py",
+    "(fixed seed) from a simple dose-response rule with noise, to give the",
     "program a case base of the expected layout. Do not use these numbers",
     "for any risk assessment.",
     "}",
@@ -99,56 +106,116 @@ COMBINED = [
       "(I) Microcrustacea", "(I) Rotifers"]),
 ]
 
-# Substance classes: type, mode of action, molecule group, name suffix, count,
-# log10 ranges of HC50 (ug/l), DT50 (d), Koc (l/kg), Henry (Pa m3/mol), and
-# the sensitivity of each organism group (added to log10 of the toxic units).
-CLASSES = [
-    ("Insecticide", "AChE inhibition", "Organophosphate", "fos", 5,
-     (0.0, 1.5), (0.0, 1.3), (2.5, 4.0), (-4.0, -1.0),
-     [-1.6, -1.7, -1.3, 0.2, 0.35, 0.25, -0.7, -1.1]),
-    ("Insecticide", "AChE inhibition", "Carbamate", "carb", 2,
-     (1.0, 2.3), (-0.3, 1.0), (1.5, 2.8), (-6.0, -3.0),
-     [-1.8, -1.8, -1.2, 0.25, 0.2, 0.15, -0.8, -1.0]),
-    ("Insecticide", "Sodium channel modulation", "Pyrethroid", "thrin", 4,
-     (-1.5, -0.3), (-0.3, 0.8), (4.5, 5.8), (-2.0, 0.5),
-     [-1.5, -1.6, -0.9, 0.2, 0.4, 0.3, -0.6, -1.2]),
-    ("Insecticide", "nAChR agonism", "Neonicotinoid", "pridine", 3,
-     (1.3, 2.6), (0.5, 1.8), (1.5, 2.7), (-9.0, -7.0),
-     [-2.0, -1.9, -2.2, 0.5, -0.9, -1.0, -0.5, -1.5]),
-    ("Insecticide", "Chitin synthesis inhibition", "Benzoylurea", "fluron", 2,
-     (-0.5, 0.7), (0.3, 1.5), (3.5, 4.8), (-5.0, -2.0),
-     [-1.8, -1.8, -2.0, 0.1, 0.3, 0.45, -0.5, -1.3]),
-    ("Herbicide", "Photosystem II inhibition", "Triazine", "azine", 4,
-     (1.2, 2.2), (0.8, 1.8), (1.8, 2.8), (-5.0, -3.0),
-     [-0.2, -2.3, -1.6, 0.05, -1.7, 0.25, 0.35, -1.0]),
-    ("Herbicide", "Photosystem II inhibition", "Phenylurea", "uron", 3,
-     (0.8, 1.9), (0.7, 1.7), (2.0, 3.0), (-6.0, -4.0),
-     [-0.3, -2.2, -1.5, 0.1, -1.6, 0.3, 0.3, -1.1]),
-    ("Herbicide", "ALS inhibition", "Sulfonylurea", "sulfuron", 3,
-     (-0.3, 1.0), (0.5, 1.5), (1.0, 2.0), (-9.0, -7.0),
-     [-1.2, -2.5, -2.0, 0.5, -2.0, -0.8, -1.0, -1.6]),
-    ("Herbicide", "Auxin mimicry", "Phenoxy acid", "oxyprop", 2,
-     (2.5, 3.5), (0.5, 1.3), (1.0, 2.0), (-6.0, -4.0),
-     [-1.3, -2.3, -1.8, 0.45, -1.8, -1.0, -1.2, -1.7]),
-    ("Herbicide", "VLCFA inhibition", "Chloroacetamide", "chlor", 2,
-     (1.0, 2.2), (0.7, 1.5), (2.0, 2.7), (-4.0, -2.0),
-     [-0.6, -2.0, -1.6, 0.2, -1.7, 0.1, 0.2, -1.2]),
-    ("Fungicide", "Sterol biosynthesis inhibition", "Triazole", "conazole", 4,
-     (2.3, 3.4), (1.0, 2.0), (2.5, 3.5), (-6.0, -3.0),
-     [-0.3, -0.5, -0.6, -0.5, -0.7, -0.9, -0.2, -0.3, -0.2, -0.9, -0.8]),
-    ("Fungicide", "Respiration inhibition (QoI)", "Strobilurin", "strobin", 3,
-     (1.0, 2.0), (-0.3, 0.8), (2.5, 3.5), (-7.0, -4.0),
-     [0.35, 0.2, -0.3, 0.0, -0.5, -0.8, -0.4, -0.5, -1.0, -1.0, -0.7]),
-    ("Fungicide", "Multi-site activity", "Dithiocarbamate", "zeb", 2,
-     (1.5, 2.5), (-0.5, 0.3), (2.5, 3.3), (-5.0, -3.0),
-     [-0.1, -0.3, -0.5, -0.2, -0.6, -0.5, 0.1, 0.0, -0.8, -0.9, -0.7]),
-    ("Fungicide", "Multi-site activity", "Chloronitrile", "thalonil", 1,
-     (1.2, 2.0), (0.0, 0.8), (3.0, 3.8), (-3.0, -1.0),
-     [0.0, -0.2, -0.4, -0.1, -0.5, -0.3, 0.15, 0.1, -0.7, -0.8, -0.6]),
+# Sensitivity of each organism group (added to log10 of the toxic units) per
+# molecule group, with the group's type and mode of action. Insecticides
+# bear hardest on arthropods, herbicides on primary producers.
+CLASSES = {
+    "Organophosphate": ("Insecticide", "AChE inhibition",
+                        [-1.6, -1.7, -1.3, 0.2, 0.35, 0.25, -0.7, -1.1]),
+    "Carbamate": ("Insecticide", "AChE inhibition",
+                  [-1.8, -1.8, -1.2, 0.25, 0.2, 0.15, -0.8, -1.0]),
+    "Pyrethroid": ("Insecticide", "Sodium channel modulation",
+                   [-1.5, -1.6, -0.9, 0.2, 0.4, 0.3, -0.6, -1.2]),
+    "Neonicotinoid": ("Insecticide", "nAChR agonism",
+                      [-2.0, -1.9, -2.2, 0.5, -0.9, -1.0, -0.5, -1.5]),
+    "Benzoylurea": ("Insecticide", "Chitin synthesis inhibition",
+                    [-1.8, -1.8, -2.0, 0.1, 0.3, 0.45, -0.5, -1.3]),
+    "Organochlorine": ("Insecticide", "GABA-gated chloride channel blocking",
+                       [-1.7, -1.6, 0.0, 0.3, 0.2, -0.2, -0.6, -1.2]),
+    "Phenylpyrazole": ("Insecticide", "GABA-gated chloride channel blocking",
+                       [-1.8, -1.7, -1.2, 0.4, 0.3, 0.0, -0.6, -1.3]),
+    "Triazine": ("Herbicide", "Photosystem II inhibition",
+                 [-0.2, -2.3, -1.6, 0.05, -1.7, 0.25, 0.35, -1.0]),
+    "Triazinone": ("Herbicide", "Photosystem II inhibition",
+                   [-0.3, -2.3, -1.6, 0.05, -1.7, 0.25, 0.35, -1.0]),
+    "Phenylurea": ("Herbicide", "Photosystem II inhibition",
+                   [-0.3, -2.2, -1.5, 0.1, -1.6, 0.3, 0.3, -1.1]),
+    "Sulfonylurea": ("Herbicide", "ALS inhibition",
+                     [-1.2, -2.5, -2.0, 0.5, -2.0, -0.8, -1.0, -1.6]),
+    "Phenoxy acid": ("Herbicide", "Auxin mimicry",
+                     [-1.3, -2.3, -1.8, 0.45, -1.8, -1.0, -1.2, -1.7]),
+    "Chloroacetamide": ("Herbicide", "VLCFA inhibition",
+                        [-0.6, -2.0, -1.6, 0.2, -1.7, 0.1, 0.2, -1.2]),
+    "Glycine derivative": ("Herbicide", "EPSPS inhibition",
+                           [-1.5, -2.5, -2.0, 0.0, -2.0, -0.8, -0.6, -1.8]),
+    "Triazole": ("Fungicide", "Sterol biosynthesis inhibition",
+                 [-0.3, -0.5, -0.6, -0.5, -0.7, -0.9, -0.2, -0.3, -0.2, -0.9, -0.8]),
+    "Strobilurin": ("Fungicide", "Respiration inhibition (QoI)",
+                    [0.35, 0.2, -0.3, 0.0, -0.5, -0.8, -0.4, -0.5, -1.0, -1.0, -0.7]),
+    "Dithiocarbamate": ("Fungicide", "Multi-site activity",
+                        [-0.1, -0.3, -0.5, -0.2, -0.6, -0.5, 0.1, 0.0, -0.8, -0.9, -0.7]),
+    "Chloronitrile": ("Fungicide", "Multi-site activity",
+                      [0.0, -0.2, -0.4, -0.1, -0.5, -0.3, 0.15, 0.1, -0.7, -0.8, -0.6]),
+    "Benzimidazole": ("Fungicide", "Beta-tubulin assembly inhibition",
+                      [0.1, -0.2, -0.4, 0.2, 0.35, -0.6, -0.8, -0.8, -1.0, -0.9, -0.6]),
+}
+
+# Real substances with their CAS numbers. HC50 (ug/l), DT50 in water (d), Koc
+# (l/kg) and Henry constant (Pa m3/mol) are rounded values of the order found
+# in the literature, chosen for illustration only: they are not a reviewed
+# data set. None marks a value left out on purpose, as in real compilations.
+SUBSTANCES = [
+    ("Chlorpyrifos", "2921-88-2", "Organophosphate", 0.5, 5, 8150, 0.48),
+    ("Diazinon", "333-41-5", "Organophosphate", 3, 10, 609, 0.061),
+    ("Malathion", "121-75-5", "Organophosphate", 5, 1, 1800, 0.001),
+    ("Parathion-methyl", "298-00-0", "Organophosphate", 8, 3, 240, 0.0086),
+    ("Azinphos-methyl", "86-50-0", "Organophosphate", 2, 2, 1110, 0.00026),
+    ("Dimethoate", "60-51-5", "Organophosphate", 50, 10, 30, 1.4e-6),
+    ("Fenitrothion", "122-14-5", "Organophosphate", 5, 3, 2000, 0.0097),
+    ("Chlorfenvinphos", "470-90-6", "Organophosphate", 2, 5, 680, 0.0059),
+    ("Carbaryl", "63-25-2", "Carbamate", 20, 2, 300, 7.4e-5),
+    ("Carbofuran", "1563-66-2", "Carbamate", 10, 5, 22, 5e-5),
+    ("Pirimicarb", "23103-98-2", "Carbamate", 50, 7, 388, 3.3e-5),
+    ("Lambda-cyhalothrin", "91465-08-6", "Pyrethroid", 0.05, 1, 157000, 0.02),
+    ("Deltamethrin", "52918-63-5", "Pyrethroid", 0.03, 1, 460000, 0.031),
+    ("Cypermethrin", "52315-07-8", "Pyrethroid", 0.1, 2, 300000, 0.02),
+    ("Esfenvalerate", "66230-04-4", "Pyrethroid", 0.1, 2, 250000, 0.0048),
+    ("Permethrin", "52645-53-1", "Pyrethroid", 0.5, 3, 100000, 0.19),
+    ("Bifenthrin", "82657-04-3", "Pyrethroid", 0.05, 5, 236000, 0.0074),
+    ("Imidacloprid", "138261-41-3", "Neonicotinoid", 50, 30, 225, 1.7e-10),
+    ("Thiacloprid", "111988-49-9", "Neonicotinoid", 30, 20, 615, 5e-10),
+    ("Thiamethoxam", "153719-23-4", "Neonicotinoid", 200, 30, 56, 4.7e-10),
+    ("Acetamiprid", "135410-20-7", "Neonicotinoid", 100, 10, 200, 5.3e-8),
+    ("Diflubenzuron", "35367-38-5", "Benzoylurea", 1, 5, 4600, 9.1e-5),
+    ("Teflubenzuron", "83121-18-0", "Benzoylurea", 0.5, 10, 25000, 1e-5),
+    ("Lufenuron", "103055-07-8", "Benzoylurea", 0.2, 15, 38000, 0.035),
+    ("Endosulfan", "115-29-7", "Organochlorine", 2, 4, 11500, 1.48),
+    ("Lindane", "58-89-9", "Organochlorine", 10, 30, 1100, 0.15),
+    ("Fipronil", "120068-37-3", "Phenylpyrazole", 1, 3, 800, 2.3e-5),
+    ("Atrazine", "1912-24-9", "Triazine", 100, 40, 100, 1.5e-4),
+    ("Simazine", "122-34-9", "Triazine", 150, 40, 130, 5.6e-5),
+    ("Terbutryn", "886-50-0", "Triazine", 20, 30, 2430, 0.0015),
+    ("Prometryn", "7287-19-6", "Triazine", 30, 30, 400, 0.0012),
+    ("Cyanazine", "21725-46-2", "Triazine", 100, 20, 190, 4e-7),
+    ("Hexazinone", "51235-04-2", "Triazinone", 50, 50, 54, 3e-7),
+    ("Metribuzin", "21087-64-9", "Triazinone", 50, 20, 60, 2e-5),
+    ("Diuron", "330-54-1", "Phenylurea", 20, 40, 680, 2e-6),
+    ("Linuron", "330-55-2", "Phenylurea", 30, 20, 843, 2e-4),
+    ("Isoproturon", "34123-59-6", "Phenylurea", 60, 30, 122, 1.5e-5),
+    ("Metobromuron", "3060-89-7", "Phenylurea", 100, 20, 200, 3e-4),
+    ("Metsulfuron-methyl", "74223-64-6", "Sulfonylurea", 5, 20, 12, 4.5e-11),
+    ("Triasulfuron", "82097-50-5", "Sulfonylurea", 10, 25, 60, 8e-5),
+    ("Chlorsulfuron", "64902-72-3", "Sulfonylurea", 5, 30, 40, 3.5e-11),
+    ("Rimsulfuron", "122931-48-0", "Sulfonylurea", 20, 10, 50, 8.3e-8),
+    ("2,4-D", "94-75-7", "Phenoxy acid", 2000, 10, 39, 4e-6),
+    ("MCPA", "94-74-6", "Phenoxy acid", 2000, 15, 74, 5.5e-5),
+    ("Mecoprop-P", "16484-77-8", "Phenoxy acid", 3000, 20, 30, 2.2e-4),
+    ("S-Metolachlor", "87392-12-9", "Chloroacetamide", 50, 30, 200, 0.0022),
+    ("Alachlor", "15972-60-8", "Chloroacetamide", 20, 20, 335, 0.0032),
+    ("Metazachlor", "67129-08-2", "Chloroacetamide", 30, 20, 54, 5.9e-5),
+    ("Glyphosate", "1071-83-6", "Glycine derivative", 5000, 30, 1424, None),
+    ("Propiconazole", "60207-90-1", "Triazole", 1000, 40, 1086, 9.2e-5),
+    ("Tebuconazole", "107534-96-3", "Triazole", 1000, 40, 769, 1e-5),
+    ("Epoxiconazole", "133855-98-8", "Triazole", 500, 50, 1073, 4.7e-4),
+    ("Difenoconazole", "119446-68-3", "Triazole", 300, 30, 3760, 9e-7),
+    ("Azoxystrobin", "131860-33-8", "Strobilurin", 50, 10, 589, 7.4e-9),
+    ("Pyraclostrobin", "175013-18-0", "Strobilurin", 10, 2, 9304, 5.3e-6),
+    ("Trifloxystrobin", "141517-21-7", "Strobilurin", 20, 1, 2377, 0.0023),
+    ("Mancozeb", "8018-01-7", "Dithiocarbamate", 100, None, 998, 5.9e-4),
+    ("Chlorothalonil", "1897-45-6", "Chloronitrile", 50, 2, 850, 0.025),
+    ("Carbendazim", "10605-21-7", "Benzimidazole", 100, 30, 225, None),
 ]
-PREFIXES = ["Zy", "Quor", "Vel", "Trax", "Ormi", "Pel", "Dax", "Ruv", "Kel", "Sab", "Tor",
-            "Ilv", "Mex", "Fan", "Gor", "Lup", "Bry", "Cav", "Hel", "Jor", "Wen", "Yst", "Ulv"]
-MIDDLES = ["a", "e", "i", "o", "ra", "le", "no", "ti", "ve", "xa", "do", "mi"]
+
 AUTHORS = ["Vermeer", "Lindqvist", "Ostrova", "Halloran", "Brandt", "Castellano", "Nakamura",
            "Okafor", "Petit", "Rasmussen", "Szabo", "Tiwari", "Van Loon", "Whitcombe", "Yilmaz",
            "Zeller", "Aalto", "Delacroix", "Fenwick", "Groot"]
@@ -183,12 +250,10 @@ class Random:
         return sd * math.sqrt(-2 * math.log(u1)) * math.cos(2 * math.pi * u2)
 
 
-def cas_number(body):
-    """A CAS-style code with a correct check digit."""
-    digits = str(body)
-    head, mid = digits[:-2], digits[-2:]
-    check = sum((i + 1) * int(d) for i, d in enumerate(reversed(head + mid))) % 10
-    return f"{head}-{mid}-{check}"
+def cas_check_digit_ok(cas):
+    head, mid, check = cas.split("-")
+    digits = head + mid
+    return sum((i + 1) * int(d) for i, d in enumerate(reversed(digits))) % 10 == int(check)
 
 
 def sig(x, digits=3):
@@ -243,31 +308,18 @@ def field(text):
     return text
 
 
-def make_substances(rnd):
-    used, subs = set(), []
-    for (typ, moa, group, suffix, count, hc50, dt50, koc, henry, sens) in CLASSES:
-        for _ in range(count):
-            while True:
-                name = rnd.pick(PREFIXES) + rnd.pick(MIDDLES) + suffix
-                if name not in used:
-                    used.add(name)
-                    break
-            while True:
-                cas = cas_number(rnd.below(900000) + 99000000)
-                if cas not in {s["CAS"] for s in subs}:
-                    break
-            subs.append({
-                "CAS": cas, "FullName": name.capitalize(), "Type_sub": typ,
-                "Mode of action": moa, "Molecule group": group,
-                "HC50": 10 ** rnd.uniform(*hc50), "DT50": 10 ** rnd.uniform(*dt50),
-                "Koc": 10 ** rnd.uniform(*koc), "Henry": 10 ** rnd.uniform(*henry),
-                "sens": sens,
-            })
-    # A few gaps, as in real compilations: one substance without DT50 (its
-    # cases get a peak but no time-weighted toxic units), two without Henry.
-    subs[7]["DT50"] = None
-    subs[3]["Henry"] = None
-    subs[30]["Henry"] = None
+def make_substances():
+    subs = []
+    for (name, cas, group, hc50, dt50, koc, henry) in SUBSTANCES:
+        assert cas_check_digit_ok(cas), cas
+        typ, moa, sens = CLASSES[group]
+        subs.append({
+            "CAS": cas, "FullName": name, "Type_sub": typ, "Mode of action": moa,
+            "Molecule group": group, "HC50": float(hc50),
+            "DT50": None if dt50 is None else float(dt50), "Koc": float(koc),
+            "Henry": None if henry is None else float(henry), "sens": sens,
+        })
+    assert len({s["CAS"] for s in subs}) == len(subs)
     return subs
 
 
@@ -288,7 +340,7 @@ def make_studies(rnd, subs):
     numrec = 0
     order = list(range(len(subs)))
     # Every substance gets at least one study; the rest go to random ones.
-    plan = order + [rnd.below(len(subs)) for _ in range(40)]
+    plan = order + [rnd.below(len(subs)) for _ in range(EXTRA_STUDIES)]
     for refno, si in enumerate(plan, start=1):
         s = subs[si]
         prefix, groups = TYPES[s["Type_sub"]]
@@ -375,7 +427,7 @@ def records_declarations():
 
 def write(path):
     rnd = Random(SEED)
-    subs = make_substances(rnd)
+    subs = make_substances()
     refs, exps, cases = make_studies(rnd, subs)
     out = list(HEADER_LINES)
 
@@ -445,6 +497,6 @@ def write(path):
 
 if __name__ == "__main__":
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "Aquarix2010.dat")
+        os.path.dirname(os.path.abspath(__file__)), "..", "data", "Aquarix2010.dat")
     n_subs, n_exps, n_refs = write(target)
     print(f"{target}: {n_subs} substances, {n_exps} experiments, {n_refs} references")

@@ -1,0 +1,63 @@
+// The bundled case base: loading it (the calculated toxic units and effect
+// classes included) and one prediction a user waits for, with 500 bootstrap
+// repetitions.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "cbr/KerModel.h"
+#include "core/KerTable.h"
+#include "domain/AquBase.h"
+#include "domain/AquModel.h"
+
+namespace {
+
+const std::string kCaseBase = AQUARIX_CASEBASE;
+
+std::unique_ptr<aquarix::TAquarix> Load() {
+    auto db = kerno::MakeDatabase<aquarix::TAquarix>();
+    db->ReadData(kCaseBase, 1);
+    db->FindVars();
+    return db;
+}
+
+void BM_LoadCaseBase(benchmark::State& state) {
+    for (auto _ : state) {
+        auto db = Load();
+        benchmark::DoNotOptimize(db->Records()->UniqueRecords().Count());
+    }
+}
+BENCHMARK(BM_LoadCaseBase)->Unit(benchmark::kMillisecond);
+
+// An insecticide at 1 toxic unit with the dialog's usual choices: weighed by
+// toxic units and mode of action, among the cases within a factor 10.
+void BM_PredictWithBootstrap(benchmark::State& state) {
+    auto db = Load();
+    aquarix::TSubstanceChoice c;
+    for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
+        std::string type;
+        if (db->CaseVars1()->GetAsString(record->ID(), db->varTypeSub, type, false) &&
+            type == "Insecticide") {
+            c.SubstanceID = record->ID();
+            break;
+        }
+    }
+    c.ToxicUnits = 1;
+    c.ConcentrationText = "1";
+    c.Weight[aquarix::wh_Toxic_unit] = true;
+    c.Weight[aquarix::wh_Mode_of_action] = true;
+    c.Select[aquarix::sel_Nearby_toxic_unit] = true;
+    aquarix::BuildModel(*db, c);
+    db->AdvancedOptions().NBootstrap = 500;
+    for (auto _ : state) {
+        db->Model()->SetChangedselection(true);
+        db->Model()->WapWithBootstrap();
+        benchmark::DoNotOptimize(db->Model()->ResponseVars[0]->FMaxCL);
+    }
+}
+BENCHMARK(BM_PredictWithBootstrap)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

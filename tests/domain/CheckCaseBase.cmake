@@ -1,0 +1,10 @@
+# Runs the case-base generator and compares its output with the committed file.
+execute_process(COMMAND ${PYTHON} ${GENERATOR} ${OUTPUT} RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the generator failed (${rc})")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${COMMITTED} RESULT_VARIABLE diff)
+file(REMOVE ${OUTPUT})
+if(NOT diff EQUAL 0)
+  message(FATAL_ERROR "${GENERATOR} no longer writes ${COMMITTED}")
+endif()
