@@ -3,7 +3,7 @@
 set -euo pipefail
 
 AQUARIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-AQUARIX_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev)
+AQUARIX_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev)
 
 aquarix_install_missing() {
     local missing=()

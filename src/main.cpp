@@ -1,11 +1,9 @@
 #include <cstdio>
-#include <cstring>
+
+#include "cli/CliApp.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0) {
-        std::printf("aquarix 0.1.0\nusage: aquarix convert IN.dat OUT.dat\n");
-        return 0;
-    }
-    std::fprintf(stderr, "aquarix: unknown command \"%s\"\n", argv[1]);
-    return 2;
+    if (argc > 1) return aquarix::cli::Run(argc, argv);
+    std::printf("aquarix 0.1.0\nusage: aquarix SUBCOMMAND [OPTIONS]; aquarix --help lists the subcommands\n");
+    return 0;
 }
