@@ -89,6 +89,13 @@ public:
     // Asks before overwriting unless Overwrite; false when the user declined.
     bool SaveData(const std::string& aFileName, bool Overwrite);
     void ReadDelimData(const std::string& aFileName, char Delimiter);
+    // Delimited import of lines (the first non-empty one the header); the
+    // header cells may be renamed in the list's rows by the user.
+    void ReadDelimList(std::vector<std::string>& TheList, char Delimiter);
+    // Imports the clipboard's text, tab-delimited.
+    void Paste();
+    // Every case of "Records" with every variable, as delimited text.
+    void SaveDelimited(const std::string& aFileName, char Delimiter, bool shortNames);
     void ReadBin(const std::string& aFileName);
 
     void FillTransform(std::vector<std::string>& aList) const;

@@ -19,8 +19,6 @@ namespace {
 // this cannot belong to any table.
 constexpr int MaxDataFields = 21;
 
-[[noreturn]] void NotAvailable(const char* what) { throw EKernoError(std::string(what) + " are not available"); }
-
 [[noreturn]] void FailAt(const TFileContent& content, const std::string& message) {
     throw EKernoError(content.Where() + message);
 }
@@ -220,8 +218,5 @@ void TKerno::WriteDataFile(const std::string& aFileName) {
         for (auto* t : FTables) t->WriteRecords(F);
     });
 }
-
-void TKerno::ReadDelimData(const std::string&, char) { NotAvailable("Delimited files"); }
-void TKerno::ReadBin(const std::string&) { NotAvailable("FOLIO files"); }
 
 }  // namespace kerno

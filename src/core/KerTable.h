@@ -22,6 +22,7 @@ namespace kerno {
 class TKernoTable;
 class TCalculatedField;
 class TFileContent;
+struct TDelimRow;
 
 // A variable that belongs to a table.
 class TVariable : public TAbstrVariable {
@@ -234,6 +235,9 @@ public:
     void ReadFields(TFileContent& FileContent);
     void WriteVariables(std::ostream& F);
     void WriteRecords(std::ostream& F);
+    // This table's share of a delimited import (header row first); the rows
+    // come from KerDelim's SplitDelimited.
+    void ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue);
 
     // Stores a calculated value by ID, protected when its inputs are.
     void StoreCalculated(std::int32_t AID, TVariable* aVariable, const std::string& text, bool prot);
@@ -268,6 +272,8 @@ private:
     // Moves the records added since the last call into the key index.
     void FlushNewKeys() const;
     int ComputeFullNIDs(int depth);
+    // Gives the record of that ID the key of the full-ID values (an import row's).
+    void ReKey(std::int32_t AID, std::span<const std::string> values, int line);
 
     std::string FTableName;
     TRecord* FCurRec = nullptr;

@@ -1,0 +1,541 @@
+#include "core/KerDelim.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <span>
+
+#include "core/FileContent.h"
+#include "core/KerBase.h"
+#include "core/KerFile.h"
+#include "core/KerStr.h"
+#include "core/KerTable.h"
+#include "platform/Platform.h"
+
+namespace kerno {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Spreadsheets save "Unicode text" as UTF-16 with a byte-order mark.
+std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    auto unit = [&](size_t i) -> char32_t {
+        auto b0 = static_cast<unsigned char>(bytes[i]), b1 = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? static_cast<char32_t>(b0 << 8 | b1) : static_cast<char32_t>(b1 << 8 | b0);
+    };
+    size_t i = 0;
+    const size_t n = bytes.size() & ~size_t{1};
+    while (i < n) {
+        char32_t c = unit(i);
+        i += 2;
+        if (c >= 0xD800 && c <= 0xDBFF && i < n) {
+            char32_t low = unit(i);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            } else {
+                c = 0xFFFD;
+            }
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
+    }
+    if (bytes.size() % 2 != 0) AppendUtf8(out, 0xFFFD);
+    return out;
+}
+
+struct TQuoteScan {
+    bool closed = false;
+    size_t line = 0;     // line of the closing quote
+    size_t after = 0;    // position after the closing quote
+    std::string text;
+};
+
+}  // namespace
+
+std::vector<std::string> SplitTextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+std::vector<std::string> ReadDelimFile(const std::string& fileName) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(fileName, ec)) throw EFileError("Cannot read \"" + fileName + "\": not a file");
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw EFileError("Cannot open \"" + fileName + "\": " + std::strerror(errno));
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw EFileError("Cannot read \"" + fileName + "\": " + std::strerror(errno));
+    std::string_view view(bytes);
+    if (view.size() >= 2 && view.substr(0, 2) == "\xFF\xFE")
+        return SplitTextLines(DecodeUtf16(view.substr(2), false));
+    if (view.size() >= 2 && view.substr(0, 2) == "\xFE\xFF")
+        return SplitTextLines(DecodeUtf16(view.substr(2), true));
+    return SplitTextLines(DecodeText(view));
+}
+
+std::vector<TDelimRow> SplitDelimited(const std::vector<std::string>& lines, char delimiter) {
+    std::vector<TDelimRow> rows;
+    rows.reserve(lines.size());
+    // A scan for a closing quote that ran to the end from this line on found
+    // only doubled quotes there; a later scan reaching those lines fails too,
+    // which keeps stray quotes from making the split quadratic.
+    size_t openToEndFrom = lines.size();
+
+    auto scanQuoted = [&](size_t line, size_t pos) {
+        TQuoteScan s;
+        size_t l = line, p = pos;
+        while (true) {
+            const std::string& t = lines[l];
+            while (p < t.size()) {
+                char c = t[p];
+                if (c != '"') {
+                    s.text += c;
+                    ++p;
+                    continue;
+                }
+                if (p + 1 < t.size() && t[p + 1] == '"') {
+                    s.text += '"';
+                    p += 2;
+                    continue;
+                }
+                // A lone quote ends the scan; it closes the cell only at a cell's end.
+                s.closed = p + 1 == t.size() || t[p + 1] == delimiter;
+                s.line = l;
+                s.after = p + 1;
+                return s;
+            }
+            if (l + 1 >= lines.size() || l + 1 > openToEndFrom) {
+                if (line < openToEndFrom) openToEndFrom = line;
+                return s;
+            }
+            s.text += '\n';
+            ++l;
+            p = 0;
+        }
+    };
+
+    size_t l = 0;
+    while (l < lines.size()) {
+        TDelimRow row;
+        row.Line = static_cast<int>(l) + 1;
+        size_t p = 0;
+        while (true) {
+            const std::string& t = lines[l];
+            if (p < t.size() && t[p] == '"') {
+                TQuoteScan s = scanQuoted(l, p + 1);
+                if (s.closed) {
+                    row.Cells.push_back(std::move(s.text));
+                    l = s.line;
+                    p = s.after;
+                    if (p >= lines[l].size()) break;
+                    ++p;  // the delimiter
+                    continue;
+                }
+            }
+            size_t end = t.find(delimiter, p);
+            if (end == std::string::npos) {
+                row.Cells.push_back(t.substr(p));
+                break;
+            }
+            row.Cells.push_back(t.substr(p, end - p));
+            p = end + 1;
+        }
+        rows.push_back(std::move(row));
+        ++l;
+    }
+    return rows;
+}
+
+bool IsEmptyRow(const TDelimRow& row) {
+    for (const auto& c : row.Cells)
+        if (!TrimText(c).empty()) return false;
+    return true;
+}
+
+std::string DelimCell(std::string_view text, char delimiter) {
+    bool quote = !text.empty() && text.front() == '"';
+    for (char c : text)
+        if (c == delimiter || c == '\n' || c == '\r') quote = true;
+    if (!quote) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::vector<std::string> ShortNames(const std::vector<std::string>& validNames) {
+    const size_t n = validNames.size();
+    std::vector<std::string> stripped(n), result(n);
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& v = validNames[i];
+        size_t b = v.find_first_not_of('_');
+        stripped[i] = b == std::string::npos ? std::string() : v.substr(b);
+    }
+    auto cut = [&](size_t i) { return stripped[i].substr(0, 8); };
+    for (size_t i = 0; i < n; ++i) {
+        if (stripped[i].empty()) {
+            // Nothing of the name is usable: name the column by its position.
+            result[i] = "Var" + std::to_string(i + 1);
+            continue;
+        }
+        if (stripped[i].size() <= 8) {
+            result[i] = stripped[i];
+            continue;
+        }
+        std::string mine = cut(i);
+        int same = 0;
+        for (size_t j = i >= 9 ? i - 9 : 0; j < i; ++j)
+            if (cut(j) == mine) ++same;
+        if (same == 0) {
+            result[i] = mine;
+            continue;
+        }
+        std::string number = std::to_string(same + 1);
+        result[i] = mine.substr(0, 8 - number.size()) + number;
+    }
+    return result;
+}
+
+size_t HeaderColumns(const TDelimRow& header) {
+    size_t c = 0;
+    while (c < header.Cells.size() && (c == 0 || !TrimText(header.Cells[c]).empty())) ++c;
+    return c;
+}
+
+TValType ProposeColumnType(const std::vector<TDelimRow>& rows, size_t firstRow, size_t column,
+                           const std::string& missingValue) {
+    for (size_t r = firstRow; r < rows.size(); ++r) {
+        const auto& cells = rows[r].Cells;
+        if (column >= cells.size()) continue;
+        const std::string& cell = cells[column];
+        if (cell == missingValue) continue;
+        std::string t = TrimText(cell);
+        if (t.empty()) continue;
+        bool nan = t.size() == 3 && (t[0] | 0x20) == 'n' && (t[1] | 0x20) == 'a' && (t[2] | 0x20) == 'n';
+        return nan || ParseNumber(t) ? vt_float : vt_string;
+    }
+    return vt_float;
+}
+
+namespace {
+
+std::unique_ptr<TDelimDialogs>& InstalledDialogs() {
+    static std::unique_ptr<TDelimDialogs> dialogs = std::make_unique<TDelimDialogs>();
+    return dialogs;
+}
+
+}  // namespace
+
+TUnknownVarChoice TDelimDialogs::AskUnknownVariable(const std::string& name) {
+    static const char* const kChoices[] = {"Add variable", "Rename variable", "Skip this variable",
+                                           "Add all new variables", "Skip all new variables"};
+    auto answer = Platform().InputBox("Warning Unknown Variable", "Unknown variable: " + name, kChoices[0]);
+    if (!answer) return TUnknownVarChoice::Cancel;
+    std::string a = TrimText(*answer);
+    for (int i = 0; i < 5; ++i)
+        if (SameText(a, kChoices[i])) return static_cast<TUnknownVarChoice>(i);
+    return TUnknownVarChoice::Cancel;
+}
+
+std::optional<TNewVariableAnswer> TDelimDialogs::NewVariable(const std::string& name, TValType proposed,
+                                                             const std::vector<std::string>& tables) {
+    auto answer = Platform().InputBox("Enter new variable", "Variable", name);
+    if (!answer || TrimText(*answer).empty()) return std::nullopt;
+    TNewVariableAnswer a;
+    a.Name = TrimText(*answer);
+    a.Type = proposed;
+    // The "Records" table, which comes last, holds what belongs to a case.
+    a.Table = static_cast<int>(tables.size()) - 1;
+    return a;
+}
+
+std::optional<std::string> TDelimDialogs::RenameVariable(const std::string& name, const std::vector<std::string>&) {
+    auto answer = Platform().InputBox("Rename variable", "Variable: " + name + "\nRename to", "");
+    if (!answer || TrimText(*answer).empty()) return std::nullopt;
+    return TrimText(*answer);
+}
+
+TDelimDialogs& DelimDialogs() { return *InstalledDialogs(); }
+
+std::unique_ptr<TDelimDialogs> InstallDelimDialogs(std::unique_ptr<TDelimDialogs> dialogs) {
+    if (!dialogs) dialogs = std::make_unique<TDelimDialogs>();
+    std::swap(dialogs, InstalledDialogs());
+    return dialogs;
+}
+
+namespace {
+
+const std::string& CellAt(const TDelimRow& row, size_t c) {
+    static const std::string empty;
+    return c < row.Cells.size() ? row.Cells[c] : empty;
+}
+
+// A cell as the tables get it: the missing-value text and blank cells are empty.
+std::string ImportCell(const TDelimRow& row, size_t c, const std::string& missingValue) {
+    const std::string& cell = CellAt(row, c);
+    if (cell == missingValue || TrimText(cell).empty()) return {};
+    return cell;
+}
+
+std::optional<std::int32_t> ParseID(std::string_view text) {
+    std::string t = TrimText(text);
+    std::int32_t v = 0;
+    auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
+    return v;
+}
+
+bool IsKnownColumn(const TKerno& db, const std::string& name, const std::vector<std::string>& added) {
+    if (db.GetVariable(name)) return true;
+    for (auto* t : db.Tables()) {
+        if (t->FindUniqueField(name) >= 0) return true;
+        if (t->ID()->Name() == name) return true;
+    }
+    for (const auto& a : added)
+        if (SameText(a, name)) return true;
+    return false;
+}
+
+// Goes through the header names; unknown names are added, renamed or left
+// for every table to ignore, as the user chooses.
+void CheckHeader(TKerno& db, std::vector<TDelimRow>& rows, const std::string& missingValue) {
+    TDelimRow& header = rows[0];
+    const size_t columns = HeaderColumns(header);
+    bool addAll = false, skipAll = false;
+    std::vector<std::string> added;
+    for (size_t c = 0; c < columns; ++c) {
+        std::string& name = header.Cells[c];
+        while (!name.empty() && !IsKnownColumn(db, name, added)) {
+            TUnknownVarChoice choice = TUnknownVarChoice::Add;
+            if (skipAll) break;
+            if (!addAll) choice = DelimDialogs().AskUnknownVariable(name);
+            if (choice == TUnknownVarChoice::Add) {
+                std::vector<std::string> tables;
+                for (auto* t : db.Tables()) tables.push_back(t->TableName());
+                auto answer = DelimDialogs().NewVariable(name, ProposeColumnType(rows, 1, c, missingValue), tables);
+                if (!answer || answer->Table < 0 || answer->Table >= db.Tables().Count()) break;
+                TVariable* v = db.Tables().At(answer->Table)->AddAdditionalField(answer->Name, answer->FullName,
+                                                                                ValueTypeText(answer->Type));
+                // The column follows the variable when the user named it differently.
+                name = v->Name();
+                added.push_back(name);
+                break;
+            }
+            if (choice == TUnknownVarChoice::Rename) {
+                std::vector<std::string> known;
+                for (auto* v : db.AllVariables()) known.push_back(v->Name());
+                auto renamed = DelimDialogs().RenameVariable(name, known);
+                if (!renamed) break;
+                name = *renamed;
+                continue;
+            }
+            if (choice == TUnknownVarChoice::AddAll) addAll = true;
+            if (choice == TUnknownVarChoice::SkipAll) skipAll = true;
+            break;
+        }
+    }
+}
+
+void ImportDelimited(TKerno& db, std::vector<std::string>& lines, char delimiter, const std::string& source) {
+    size_t first = 0;
+    while (first < lines.size() && TrimText(lines[first]).empty()) ++first;
+    if (first == lines.size()) return;
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
+    std::vector<TDelimRow> rows = SplitDelimited(lines, delimiter);
+    for (auto& r : rows) r.Line += static_cast<int>(first);
+    for (auto& cell : rows[0].Cells) cell = TrimText(cell);
+
+    auto answer = Platform().InputBox("Missing values", "Enter string used for missing values", "");
+    const std::string missingValue = answer ? *answer : std::string();
+    try {
+        CheckHeader(db, rows, missingValue);
+        for (auto* table : db.Tables()) table->ReadDelimList(rows, missingValue);
+    } catch (const EDelimRowError& e) {
+        // What was imported before stays, and counts as a change.
+        db.SetDataChanged(true);
+        std::string where = source.empty() ? "Line " : "\"" + source + "\", line ";
+        throw EKernoError(where + std::to_string(e.Line) + ": " + e.Reason);
+    } catch (...) {
+        db.SetDataChanged(true);
+        throw;
+    }
+    db.SetDataChanged(true);
+}
+
+}  // namespace
+
+void TKernoTable::ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue) {
+    if (rows.empty()) return;
+    const TDelimRow& header = rows[0];
+    const size_t columns = HeaderColumns(header);
+    const int nFull = FNFullIDs;
+    int idColumn = -1;
+    std::vector<int> keyColumns(static_cast<size_t>(nFull), -1);
+    std::vector<std::pair<size_t, TVariable*>> dataColumns;
+    for (size_t c = 0; c < columns; ++c) {
+        const std::string& name = header.Cells[c];
+        if (name.empty()) continue;
+        if (idColumn < 0 && SameText(name, FID->Name())) idColumn = static_cast<int>(c);
+        for (int k = 0; k < nFull; ++k) {
+            auto& kc = keyColumns[static_cast<size_t>(k)];
+            if (kc < 0 && SameText(name, GetFullIDField(k)->Name())) kc = static_cast<int>(c);
+        }
+        if (TVariable* v = FindAdditionalField(name)) dataColumns.emplace_back(c, v);
+    }
+    int keysFound = 0;
+    for (int kc : keyColumns)
+        if (kc >= 0) ++keysFound;
+    if (keysFound < nFull - 1 || dataColumns.empty()) return;
+
+    // Only records held before this import are re-keyed: a number in the file
+    // that meets a record this import made (rows sorted by another column,
+    // numbers from another database) would otherwise merge two records.
+    const std::int32_t heldBefore = FUniqueRecIDs.Last() ? FUniqueRecIDs.Last()->ID() : 0;
+    std::vector<std::string> values(static_cast<size_t>(nFull) + 2);
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const TDelimRow& row = rows[r];
+        if (IsEmptyRow(row)) continue;
+        bool keyless = false;
+        for (int k = 0; k < nFull; ++k) {
+            int kc = keyColumns[static_cast<size_t>(k)];
+            values[static_cast<size_t>(k)] = ImportCell(row, kc >= 0 ? static_cast<size_t>(kc) : 0, MissingValue);
+            if (values[static_cast<size_t>(k)].empty()) keyless = true;
+        }
+        // Without a whole key the row's data have no record to go to.
+        if (keyless) continue;
+        auto keys = std::span<const std::string>(values).first(static_cast<size_t>(nFull));
+        if (idColumn >= 0) {
+            std::string cell = ImportCell(row, static_cast<size_t>(idColumn), MissingValue);
+            if (!cell.empty()) {
+                auto id = ParseID(cell);
+                if (!id) throw EDelimRowError(row.Line, "'" + cell + "' is not a valid integer value");
+                if (*id <= heldBefore) ReKey(*id, keys, row.Line);
+            }
+        }
+        for (const auto& [c, v] : dataColumns) {
+            values[static_cast<size_t>(nFull)] = v->Name();
+            values[static_cast<size_t>(nFull) + 1] = ImportCell(row, c, MissingValue);
+            AddFullRecord(values);
+        }
+    }
+}
+
+void TKernoTable::ReKey(std::int32_t AID, std::span<const std::string> values, int line) {
+    TUniqueTableRecord* rec = UniqueRecordOf(AID);
+    if (!rec) return;
+    std::vector<std::string> keys;
+    size_t pos = 0;
+    for (auto* f : FUniqueFields) {
+        if (pos >= values.size()) throw EKernoError("Not enough fields");
+        if (TKernoTable* linked = f->IDTable()) {
+            keys.push_back(std::to_string(linked->AddFullID(values.subspan(pos))));
+            pos += static_cast<size_t>(linked->NFullIDs());
+        } else {
+            keys.push_back(values[pos++]);
+        }
+    }
+    std::string text = KeyText(keys);
+    if (CompareText(text, rec->FValueString) == 0) return;
+    int index = 0;
+    if (FUniqueRecords.Search(text, index)) {
+        throw EDelimRowError(line, "the key of " + FID->Name() + " " + std::to_string(AID) +
+                                       " cannot change: record " + std::to_string(FUniqueRecords.At(index)->ID()) +
+                                       " has that key");
+    }
+    // Out of the key index and back in, so that the index stays in key order.
+    auto holder = FUniqueRecords.Extract(FUniqueRecords.IndexOf(rec));
+    for (int i = 0; i < FUniqueFields.Count(); ++i) {
+        auto k = static_cast<size_t>(i);
+        holder->FKeys[k] = TrimText(keys[k]);
+        holder->FValues[k].reset();
+        TVariable* field = FUniqueFields.At(i);
+        if (field->CheckValue(holder->FKeys[k])) holder->FValues[k] = field->CreateValue(holder->FKeys[k]);
+    }
+    holder->FValueString = std::move(text);
+    FUniqueRecords.Add(std::move(holder));
+}
+
+void TKerno::ReadDelimData(const std::string& aFileName, char Delimiter) {
+    std::vector<std::string> lines = ReadDelimFile(aFileName);
+    ImportDelimited(*this, lines, Delimiter, aFileName);
+}
+
+void TKerno::ReadDelimList(std::vector<std::string>& TheList, char Delimiter) {
+    ImportDelimited(*this, TheList, Delimiter, {});
+}
+
+void TKerno::Paste() {
+    std::vector<std::string> lines = SplitTextLines(Platform().ClipboardText());
+    ImportDelimited(*this, lines, '\t', {});
+}
+
+void TKerno::SaveDelimited(const std::string& aFileName, char Delimiter, bool shortNames) {
+    std::vector<TVariable*> vars(AllVariables().begin(), AllVariables().end());
+    std::vector<std::string> names;
+    if (shortNames) {
+        std::vector<std::string> valid;
+        for (auto* v : vars) valid.push_back(v->ValidName());
+        names = ShortNames(valid);
+    } else {
+        for (auto* v : vars) names.push_back(v->Name());
+    }
+    TKernoTable* records = Records();
+    // Every case is written, also those a model's selection hides.
+    std::vector<std::unique_ptr<TFilterOff>> filtersOff;
+    for (auto* t : Tables()) filtersOff.push_back(std::make_unique<TFilterOff>(t));
+    SaveFileSafely(aFileName, [&](std::ostream& out) {
+        std::string line = DelimCell(shortNames ? std::string("CaseNo") : records->ID()->Name(), Delimiter);
+        for (const auto& n : names) {
+            line += Delimiter;
+            line += DelimCell(n, Delimiter);
+        }
+        out << line << "\r\n";
+        std::string value;
+        for (auto* rec : records->UniqueRecIDs()) {
+            line = std::to_string(rec->ID());
+            for (auto* v : vars) {
+                line += Delimiter;
+                if (records->GetAsString(rec->ID(), v, value, true)) line += DelimCell(value, Delimiter);
+            }
+            out << line << "\r\n";
+        }
+    });
+}
+
+}  // namespace kerno

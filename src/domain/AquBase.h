@@ -1,0 +1,117 @@
+// The pesticide case base: a database whose cases are (partial) experiments
+// with one substance, linked to the substance's chemical characteristics, the
+// experiment's exposure and test system, and a literature reference. Each case
+// records an effect class per organism group.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "cbr/KerModelBase.h"
+#include "core/KerTypes.h"
+#include "domain/AquGroups.h"
+
+namespace aquarix {
+
+struct TSetting {
+    double Weight;
+    kerno::TKerTransform Transformation;
+};
+
+// Default weight and transformation of every feature a prediction may use,
+// and the range factor of the nearby-toxic-units selection.
+struct TWeights {
+    TSetting CAS, ToxUnit, ModeOfAction, MolGroup, TypeExp, Exposure, DT50, Henry, Koc;
+    double fTu;
+};
+
+TWeights DefaultWeights();
+
+struct TClassColor {
+    std::uint8_t Red, Green, Blue;
+    bool operator==(const TClassColor&) const = default;
+};
+
+// Colour of effect class I (from 0) when there are nClasses classes.
+TClassColor ColorOfClass(int I, int nClasses);
+
+inline constexpr const char* DefaultCaseBaseName = "Aquarix2010.dat";
+
+class TAquarix : public kerno::TKernoModelBase {
+public:
+    TAquarix();
+    ~TAquarix() override;
+
+    // The framework's defaults and the domain's feature settings; the current
+    // model is judged by log-likelihood.
+    void SetModelDefaults(kerno::TKernoModel* aModel) override;
+    void CreateTables() override;
+    void WriteFileHeader(std::ostream& F) override;
+    void WriteDataFileRef(std::ostream& F) override;
+    void ReadSettingsKey(const std::string& key, const std::string& value) override;
+    std::unique_ptr<kerno::TKernoParser> CreateParser() override;
+
+    void ResetDefaultSettings() { FDefaultSettings = DefaultWeights(); }
+    const TWeights& DefaultSettings() const { return FDefaultSettings; }
+    void SetDefaultSettings(const TWeights& w) { FDefaultSettings = w; }
+
+    // Finds the domain's variables by name, completing a case base that lacks
+    // the 3-class, fungicide, combined or toxic-unit variables. True when every
+    // feature a prediction needs is present. Raises when an insecticide or
+    // herbicide effect variable or "Duration" is missing.
+    bool FindVars();
+    // One of the insecticide, herbicide or fungicide effect variables (5 or 3
+    // classes); the combined groups do not count.
+    bool IsEffect(const kerno::TAbstrVariable* aVariable) const;
+    // True when no case belongs to the substance with record ID aID of
+    // "Chemical characteristics" (a substance the user added).
+    bool IsAddedSubst(std::int32_t aID) const;
+
+    // Effect classes of the current model's responses: 0 without responses,
+    // 3 for the 3-class (calculated) variables, else 5.
+    int NClasses() const;
+    TClassColor GetColorOfClass(int I) const { return ColorOfClass(I, NClasses()); }
+    // True when a toxic-unit variable weighs or selects in the current model.
+    bool CanHaveGradient() const;
+    bool isMultiple() const { return FisMultiple; }
+
+    kerno::TKernoTable* CaseVars1() const { return FCaseVars1; }
+    kerno::TKernoTable* CaseVars2() const { return FCaseVars2; }
+    kerno::TKernoTable* References() const { return Refs; }
+
+    // The variables FindVars looks up (null when absent).
+    kerno::TVariable *varCas = nullptr, *varFullName = nullptr, *varHC50 = nullptr,
+                     *varModeofAction = nullptr, *varMolGroup = nullptr, *varTypeSub = nullptr,
+                     *varHenry = nullptr, *varKoc = nullptr, *vardT50 = nullptr,
+                     *varHydrology = nullptr, *varConc = nullptr, *varExposure = nullptr,
+                     *varApplic = nullptr, *varDuration = nullptr, *varPeak = nullptr,
+                     *varTWA7 = nullptr, *varTWA21 = nullptr, *varReference = nullptr,
+                     *varTu = nullptr, *varFullReference = nullptr;
+    std::array<kerno::TVariable*, NInsectGroups> varInsectEff{}, varInsectEffShort{};
+    std::array<kerno::TVariable*, NHerbGroups> varHerbEff{}, varHerbEffShort{};
+    std::array<kerno::TVariable*, NFungGroups> varFungEff{}, varFungEffShort{};
+    std::array<kerno::TVariable*, NCombGroups> varCombEff{}, varCombEffShort{};
+
+    // The substance being predicted.
+    double CurrentHC50;
+    std::string CurrentCAS;
+
+private:
+    kerno::TVariable* FindOrCreateThreeClass(const TEffectGroup& g, kerno::TVariable* v5,
+                                             bool& created);
+    kerno::TVariable* FindOrCreateToxicUnit(const char* name, const char* fullName,
+                                            const char* format);
+
+    TWeights FDefaultSettings;
+    bool FisMultiple = false;
+    kerno::TKernoTable* FCaseVars1 = nullptr;
+    kerno::TKernoTable* FCaseVars2 = nullptr;
+    kerno::TKernoTable* Refs = nullptr;
+};
+
+// The domain database as the process-wide database, or null.
+TAquarix* AquarixDatabase();
+
+}  // namespace aquarix

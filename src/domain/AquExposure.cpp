@@ -1,0 +1,232 @@
+#include "domain/AquExposure.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/KerStr.h"
+#include "core/KerTypes.h"
+#include "expr/ParseClass.h"
+
+namespace aquarix {
+
+using kerno::EKernoError;
+
+namespace {
+
+// Concentration just after each application (C), time of each application
+// (S) and area under the curve from time 0 to each application (A).
+struct TScheme {
+    std::vector<double> C, S, A;
+};
+
+void CheckCount(std::size_t n) {
+    if (n == 0) throw EKernoError("No applications in the exposure scheme");
+    if (n > static_cast<std::size_t>(MaxApplications))
+        throw EKernoError("Too many applications in the exposure scheme: " + std::to_string(n));
+}
+
+template <class Conc, class Interval>
+TScheme BuildScheme(std::size_t n, Conc conc, Interval interval, double k, bool withArea) {
+    CheckCount(n);
+    TScheme s;
+    s.C.resize(n);
+    s.S.resize(n);
+    s.A.resize(n);
+    s.C[0] = conc(0);
+    for (std::size_t i = 1; i < n; ++i) {
+        const double dt = interval(i - 1);
+        const double e = std::exp(-k * dt);
+        s.C[i] = s.C[i - 1] * e + conc(i);
+        s.S[i] = s.S[i - 1] + dt;
+        s.A[i] = withArea ? s.A[i - 1] + s.C[i - 1] * (1 - e) / k : 0;
+    }
+    return s;
+}
+
+double PeakOf(const TScheme& s) {
+    double peak = s.C[0];
+    for (std::size_t i = 1; i < s.C.size(); ++i)
+        if (s.C[i] > peak) peak = s.C[i];
+    return peak;
+}
+
+double WindowMaximum(const TScheme& s, double T, double k) {
+    const std::size_t n = s.C.size();
+    const bool ordered = std::is_sorted(s.S.begin(), s.S.end());
+    double best = 0;
+    bool anyNumber = false;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double h = s.S[i] + T;
+        // With times in order the last application inside the window only
+        // moves forward; otherwise scan afresh from the window's start.
+        if (!ordered || j < i) j = i;
+        while (j + 1 < n && s.S[j + 1] <= h) ++j;
+        const double area = s.A[j] + s.C[j] * (1 - std::exp(-k * (h - s.S[j]))) / k;
+        const double average = (area - s.A[i]) / T;
+        if (std::isnan(average)) continue;
+        anyNumber = true;
+        if (average > best) best = average;
+    }
+    // A window average that is never a number means the input was missing:
+    // reporting 0 would claim that there was no exposure at all.
+    return anyNumber ? best : kerno::ParserNaN();
+}
+
+void CheckRate(double k) {
+    if (k == 0) throw kerno::EMathError(kerno::MsgZeroDivide);
+}
+
+// The count of applications from a parser argument; negative or missing
+// counts are continuous exposure and handled by the callers.
+std::size_t RoundedCount(double n) {
+    const double r = std::nearbyint(n);
+    if (!(r <= 2147483647.0)) throw kerno::EMathError(kerno::MsgRangeError);
+    return static_cast<std::size_t>(r);
+}
+
+}  // namespace
+
+double PeakOfScheme(std::span<const double> concentrations,
+                    std::span<const double> intervals, double k) {
+    if (intervals.size() + 1 < concentrations.size())
+        throw EKernoError("Exposure scheme has fewer intervals than applications");
+    const TScheme s = BuildScheme(
+        concentrations.size(), [&](std::size_t i) { return concentrations[i]; },
+        [&](std::size_t i) { return intervals[i]; }, k, false);
+    return PeakOf(s);
+}
+
+double MaxWindowAverage(std::span<const double> concentrations,
+                        std::span<const double> intervals, double T, double k) {
+    if (T <= 0) return 0;
+    if (intervals.size() + 1 < concentrations.size())
+        throw EKernoError("Exposure scheme has fewer intervals than applications");
+    CheckRate(k);
+    const TScheme s = BuildScheme(
+        concentrations.size(), [&](std::size_t i) { return concentrations[i]; },
+        [&](std::size_t i) { return intervals[i]; }, k, true);
+    return WindowMaximum(s, T, k);
+}
+
+double ContinuousAverage(double T, double k, double d, double c) {
+    if (T <= d) return c;
+    const double W = T - d;
+    const double one[1] = {c};
+    const double gap[1] = {d};
+    const double F = MaxWindowAverage(one, gap, W, k);
+    return (W * F + d * c) / T;
+}
+
+double PeakOfApplications(double c, double n, double d, double k) {
+    if (std::isnan(n) || n < 0) return c;
+    const TScheme s = BuildScheme(
+        RoundedCount(n), [&](std::size_t) { return c; }, [&](std::size_t) { return d; }, k,
+        false);
+    return PeakOf(s);
+}
+
+double TwaOfApplications(double c, double n, double d, double k, double T) {
+    if (std::isnan(n) || n < 0) return ContinuousAverage(T, k, d, c);
+    const std::size_t count = RoundedCount(n);
+    CheckCount(count);
+    if (T <= 0) return 0;
+    CheckRate(k);
+    const TScheme s = BuildScheme(
+        count, [&](std::size_t) { return c; }, [&](std::size_t) { return d; }, k, true);
+    return WindowMaximum(s, T, k);
+}
+
+double MaxOfPresent(std::span<const double> values) {
+    double best = -1e40;
+    for (double v : values)
+        if (!kerno::IsParserNaN(v) && v > best) best = v;
+    return best < -1e39 ? kerno::ParserNaN() : best;
+}
+
+namespace {
+
+double OrMissing(double v) { return std::isnan(v) ? kerno::MissingFloat() : v; }
+
+}  // namespace
+
+TToxicUnits ComputeToxicUnits(const TExposureScheme& scheme, double HC50, double DT50) {
+    const double missing = kerno::MissingFloat();
+    TToxicUnits tu{missing, missing, missing, missing, 0};
+    if (std::isnan(HC50) || !(HC50 > 0)) return tu;
+    const bool decays = !std::isnan(DT50) && DT50 > 0;
+    const double k = decays ? std::log(2.0) / DT50 : 0;
+
+    if (scheme.Kind == TExposureKind::Irregular) {
+        const double unit = scheme.TimeUnit == TTimeUnit::Hours ? 1.0 / 24 : 1.0;
+        std::vector<std::pair<double, double>> rows;
+        const std::size_t n = std::min(scheme.Times.size(), scheme.Added.size());
+        for (std::size_t i = 0; i < n; ++i)
+            if (!std::isnan(scheme.Times[i]) && !std::isnan(scheme.Added[i]))
+                rows.emplace_back(scheme.Times[i], scheme.Added[i]);
+        if (rows.empty() || !decays) return tu;
+        CheckCount(rows.size());
+        // Rows typed out of order still describe the same applications.
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<double> units(rows.size()), intervals(rows.size(), 0.0);
+        double sum = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            units[i] = rows[i].second / HC50;
+            sum += units[i];
+            if (i + 1 < rows.size()) intervals[i] = (rows[i + 1].first - rows[i].first) * unit;
+        }
+        tu.NApplications = static_cast<int>(rows.size());
+        tu.MeanConcentration = OrMissing(sum / static_cast<double>(rows.size()) * HC50);
+        tu.Peak = OrMissing(PeakOfScheme(units, intervals, k));
+        tu.TWA7 = OrMissing(MaxWindowAverage(units, intervals, 7, k));
+        tu.TWA21 = OrMissing(MaxWindowAverage(units, intervals, 21, k));
+        return tu;
+    }
+
+    const double TU = scheme.Concentration / HC50;
+    const double d = std::isnan(scheme.Interval) ? 0 : scheme.Interval;
+    tu.NApplications = scheme.Kind == TExposureKind::Continuous ? 1 : scheme.NApplications;
+    if (!decays) {
+        tu.Peak = OrMissing(TU);
+        return tu;
+    }
+    if (scheme.Kind == TExposureKind::Continuous) {
+        tu.Peak = OrMissing(TU);
+        tu.TWA7 = OrMissing(ContinuousAverage(7, k, d, TU));
+        tu.TWA21 = OrMissing(ContinuousAverage(21, k, d, TU));
+        return tu;
+    }
+    if (scheme.NApplications < 0) throw EKernoError("No applications in the exposure scheme");
+    const std::size_t count = static_cast<std::size_t>(scheme.NApplications);
+    CheckCount(count);
+    const std::vector<double> units(count, TU), intervals(count, d);
+    tu.Peak = OrMissing(PeakOfScheme(units, intervals, k));
+    tu.TWA7 = OrMissing(MaxWindowAverage(units, intervals, 7, k));
+    tu.TWA21 = OrMissing(MaxWindowAverage(units, intervals, 21, k));
+    return tu;
+}
+
+int ApplicationsOfSchemeText(std::string_view text) {
+    std::size_t end = 0;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == 0) return 1;
+    const auto value = kerno::ParseDouble(text.substr(0, end));
+    if (!value || *value > MaxApplications)
+        throw EKernoError("Too many applications in the exposure scheme: " + std::string(text));
+    return static_cast<int>(*value);
+}
+
+double ReadTypedNumber(std::string_view text, double emptyValue) {
+    std::string t(text);
+    const auto first = t.find_first_not_of(' ');
+    if (first == std::string::npos) return emptyValue;
+    t = t.substr(first, t.find_last_not_of(' ') - first + 1);
+    const char last = t.back();
+    if (last == '-' || last == 'E' || last == 'e') t += '1';
+    const auto value = kerno::ParseDouble(t);
+    if (!value) throw EKernoError(std::string(text) + " is not a correct number");
+    return *value;
+}
+
+}  // namespace aquarix

@@ -1,0 +1,87 @@
+// Exposure schemes and toxic units: first-order dissipation of repeated or
+// continuous additions of a substance, expressed as multiples of its HC50.
+// The same routines back the parser functions of the case base's calculated
+// toxic units and the toxic units of a situation the user describes.
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace aquarix {
+
+// A scheme longer than this is refused: the count comes from data files and
+// dialogs, and real schemes have a few dozen applications at most.
+inline constexpr int MaxApplications = 10000;
+
+// Highest concentration just after any application. `intervals[i]` is the
+// time from application i to i + 1 (the last entry is not used); k is the
+// first-order rate per day. Raises on an empty or over-long scheme.
+double PeakOfScheme(std::span<const double> concentrations,
+                    std::span<const double> intervals, double k);
+
+// Highest average concentration over a window of T days that starts at one
+// of the applications; 0 when T <= 0. Missing when no window yields a number
+// (a missing concentration or rate). Raises a math error on k = 0, and on an
+// empty or over-long scheme.
+double MaxWindowAverage(std::span<const double> concentrations,
+                        std::span<const double> intervals, double T, double k);
+
+// Average over T days of a concentration c held for d days and dissipating
+// afterwards.
+double ContinuousAverage(double T, double k, double d, double c);
+
+// The parser's `peak(c, n, d, k)`: n applications of c every d days; a
+// negative or missing n is continuous exposure (the result is c).
+double PeakOfApplications(double c, double n, double d, double k);
+
+// The parser's `twa(c, n, d, k, T)`, same arguments as `peak` plus the window.
+double TwaOfApplications(double c, double n, double d, double k, double T);
+
+// The parser's `max3` .. `max8`: the largest argument that is not the
+// parser's missing value; missing when there is none above -1e39.
+double MaxOfPresent(std::span<const double> values);
+
+enum class TExposureKind { Pulses, Continuous, Irregular };
+enum class TTimeUnit { Days, Hours };
+
+// A situation the user describes. For pulses: `NApplications` of
+// `Concentration` every `Interval` days; for continuous exposure
+// `Concentration` held for `Interval` days; for an irregular scheme the
+// pairs (Times[i], Added[i]) in `TimeUnit`, pairs with a missing side skipped.
+struct TExposureScheme {
+    TExposureKind Kind = TExposureKind::Pulses;
+    double Concentration = 0;
+    int NApplications = 1;
+    double Interval = 0;
+    TTimeUnit TimeUnit = TTimeUnit::Days;
+    std::vector<double> Times;
+    std::vector<double> Added;
+};
+
+// Toxic units of a situation; a measure that cannot be computed is
+// MissingFloat. `MeanConcentration` is the mean added concentration of an
+// irregular scheme (missing for the other kinds), `NApplications` the number
+// of applications used.
+struct TToxicUnits {
+    double Peak;
+    double TWA7;
+    double TWA21;
+    double MeanConcentration;
+    int NApplications;
+};
+
+// Toxic units of `scheme` for a substance with the given HC50 and DT50 (days;
+// missing or not above 0 means unknown dissipation: peak only).
+TToxicUnits ComputeToxicUnits(const TExposureScheme& scheme, double HC50, double DT50);
+
+// Number of applications in a scheme text of the exposure list: its leading
+// number ("4 applications" gives 4), 1 when it does not start with a digit.
+int ApplicationsOfSchemeText(std::string_view text);
+
+// A number typed in a dialog: a text ending in "-", "E" or "e" reads with "1"
+// appended; an empty text reads as `emptyValue`; raises when it is not a
+// number.
+double ReadTypedNumber(std::string_view text, double emptyValue);
+
+}  // namespace aquarix

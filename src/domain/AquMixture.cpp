@@ -1,0 +1,153 @@
+#include "domain/AquMixture.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "cbr/KerModel.h"
+#include "core/KerStr.h"
+#include "domain/AquBase.h"
+#include "domain/AquModel.h"
+#include "core/KerTypes.h"
+
+namespace aquarix {
+
+std::string MixtureLine(const TMixtureSubstance& s) {
+    return s.FullName + '\t' + s.ToxicUnitsText + '\t' + s.CAS + '\t' + s.TypeSub + '\t' +
+           s.ModeOfAction + '\t' + s.Concentration;
+}
+
+std::vector<TModeGroup> GroupByModeOfAction(std::span<const TMixtureSubstance> substances) {
+    std::vector<TModeGroup> groups;
+    for (const auto& s : substances) {
+        auto it = std::lower_bound(groups.begin(), groups.end(), s.ModeOfAction,
+                                   [](const TModeGroup& g, const std::string& m) {
+                                       return kerno::CompareText(g.ModeOfAction, m) < 0;
+                                   });
+        if (it != groups.end() && kerno::SameText(it->ModeOfAction, s.ModeOfAction))
+            it->ToxicUnits += s.ToxicUnits;
+        else
+            groups.insert(it, TModeGroup{s.ModeOfAction, s.ToxicUnits});
+    }
+    return groups;
+}
+
+std::string GroupModelTitle(const std::string& mode, double TU) {
+    return "MOA = " + mode + "; TU = " + kerno::FormatGeneral(15, TU);
+}
+
+std::string MixtureModelTitle(const std::string& toxicUnitVariable, double total) {
+    return "Combined effect of all substances; total " + toxicUnitVariable + " = " +
+           kerno::FormatGeneral(15, total);
+}
+
+void WriteMixtureLines(std::ostream& F, const std::vector<std::string>& lines) {
+    for (const auto& line : lines) F << "linl," << line << "\r\n";
+}
+
+std::vector<std::string> ReadMixtureLines(const kerno::TFileContent& content) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < content.Count(); ++i) {
+        const std::string& line = content.Line(i);
+        const auto comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        if (kerno::TrimText(line.substr(0, comma)) != "linl") continue;
+        lines.push_back(kerno::TrimText(line.substr(comma + 1)));
+    }
+    return lines;
+}
+
+std::vector<TClassPrediction> CombineClassPredictions(
+    const std::vector<std::vector<TClassPrediction>>& subModels) {
+    if (subModels.empty()) return {};
+    const std::size_t c = subModels.front().size();
+    for (const auto& s : subModels)
+        if (s.size() != c) throw kerno::EKernoError("Sub-models predict different classes");
+    std::vector<TClassPrediction> combined(c);
+    int N = 999999;
+    for (std::size_t j = c; j-- > 0;) {
+        combined[j].P = subModels[0][j].P;
+        N = std::min(N, subModels[0][j].NCases);
+        combined[j].NCases = N;
+    }
+    for (std::size_t s = 1; s < subModels.size(); ++s) {
+        for (std::size_t j = c; j-- > 0;) {
+            const double x = subModels[s][j].P;
+            for (std::size_t k = j; k-- > 0;) {
+                const double t = combined[k].P * x;
+                combined[k].P -= t;
+                combined[j].P += t;
+            }
+            N = std::min(N, subModels[s][j].NCases);
+            combined[j].NCases = N;
+        }
+    }
+    return combined;
+}
+
+void BuildGroupModel(TAquarix& db, kerno::TKernoModel& model, const std::string& mode, double TU,
+                     const TMixtureChoice& choice) {
+    model.ResetModel();
+    model.SetTitle(GroupModelTitle(mode, TU));
+    const TWeights& w = db.DefaultSettings();
+    auto criterion = [&](kerno::TVariable* v, const std::string& value) {
+        if (v && !value.empty())
+            model.AddSelectionVar(kerno::TSelectionVar::CreateClass(v, kerno::loAnd, value));
+    };
+    if (choice.SelectNearbyToxicUnits && db.varTu)
+        model.AddSelectionVar(kerno::TSelectionVar::CreateRelative(db.varTu, kerno::loAnd, TU, w.fTu));
+    if (choice.SelectModeOfAction) criterion(db.varModeofAction, mode);
+    if (choice.SelectHydrology) criterion(db.varHydrology, choice.Hydrology);
+    if (choice.SelectExposure) criterion(db.varExposure, choice.Exposure);
+    auto condition = [&](kerno::TVariable* v, const std::string& value, const TSetting& s) {
+        if (!v || value.empty()) return;
+        auto c = std::make_unique<kerno::TConditionalVar>(v);
+        c->FValue->SetAsString(value);
+        c->FWeight = s.Weight;
+        c->FTransformation = s.Transformation;
+        model.AddConditionalVar(std::move(c));
+    };
+    if (choice.WeightToxicUnits) condition(db.varTu, kerno::FormatGeneral(15, TU), w.ToxUnit);
+    if (choice.WeightModeOfAction) condition(db.varModeofAction, mode, w.ModeOfAction);
+    if (choice.WeightHydrology) condition(db.varHydrology, choice.Hydrology, w.TypeExp);
+    if (choice.WeightExposure) condition(db.varExposure, choice.Exposure, w.Exposure);
+    AddEffectResponses(db, model, choice.TypeSub, choice.NEffectClasses);
+    model.SetChangedselection(true);
+}
+
+void CombineResults(const std::vector<kerno::TKernoModel*>& subModels,
+                    kerno::TKernoModel& combined) {
+    if (subModels.empty()) return;
+    auto find = [](const kerno::TKernoModel& m, const std::string& displayName) {
+        for (auto* r : m.ResponseVars)
+            if (r->Variable() && r->Variable()->DisplayName() == displayName) return r;
+        throw kerno::EKernoError("Response \"" + displayName + "\" missing in a sub-model");
+    };
+    // The combined model's responses, grouped by the variable whose classes
+    // they are.
+    const int n = combined.ResponseVars.Count();
+    for (int first = 0; first < n;) {
+        const kerno::TVariable* v = combined.ResponseVars[first]->Variable();
+        const std::string parent = v ? v->Name() : std::string();
+        int last = first + 1;
+        while (last < n && combined.ResponseVars[last]->Variable() &&
+               combined.ResponseVars[last]->Variable()->Name() == parent)
+            ++last;
+        std::vector<std::vector<TClassPrediction>> classes;
+        for (auto* sub : subModels) {
+            std::vector<TClassPrediction> c;
+            for (int j = first; j < last; ++j) {
+                const auto* r = find(*sub, combined.ResponseVars[j]->Variable()->DisplayName());
+                c.push_back({r->FPrediction, r->FNCases});
+            }
+            classes.push_back(std::move(c));
+        }
+        const auto result = CombineClassPredictions(classes);
+        for (int j = first; j < last; ++j) {
+            combined.ResponseVars[j]->FPrediction = result[static_cast<std::size_t>(j - first)].P;
+            combined.ResponseVars[j]->FNCases = result[static_cast<std::size_t>(j - first)].NCases;
+        }
+        first = last;
+    }
+}
+
+}  // namespace aquarix

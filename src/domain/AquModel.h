@@ -1,0 +1,83 @@
+// The prediction model for one substance: which features of the new
+// situation weigh in the distance to the experiments, which ones restrict the
+// experiments used, and which organism groups are predicted. The substance
+// dialog and the command line fill a TSubstanceChoice and build from it.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/KerTypes.h"
+#include "domain/AquBase.h"
+
+namespace aquarix {
+
+// Raised when a model would have no conditional variable.
+class TCondVarException : public kerno::EKernoError {
+public:
+    using kerno::EKernoError::EKernoError;
+};
+
+// Items of the "Weight using" and "Select using" lists, in list order.
+enum TWeightItem : int {
+    wh_Toxic_unit,
+    wh_Mode_of_action,
+    wh_Molecule_group,
+    wh_Substance,
+    wh_Hydrology,
+    wh_Exposure,
+    wh_DT50,
+    wh_Henry,
+    wh_Koc,
+    wh_Count
+};
+enum TSelectItem : int {
+    sel_Nearby_toxic_unit,
+    sel_Mode_of_action,
+    sel_Molecule_group,
+    sel_Substance,
+    sel_Hydrology,
+    sel_Exposure,
+    sel_Count
+};
+
+struct TSubstanceChoice {
+    std::int32_t SubstanceID = 0;  // record of "Chemical characteristics"
+    double ToxicUnits = 0;         // the new situation's TU of the kind in use
+    std::string ConcentrationText;
+    int NApplications = 1;
+    std::array<bool, wh_Count> Weight{};
+    std::array<bool, sel_Count> Select{};
+    std::string Hydrology;  // empty: "do not use"
+    std::string Exposure;
+    int NEffectClasses = 3;
+};
+
+// Builds the database's single-substance model from the choice (and makes it
+// current). Raises TCondVarException "No conditional variables selected" when
+// no feature weighs.
+void BuildModel(TAquarix& db, const TSubstanceChoice& choice);
+
+// The effect variables of a substance type ("Insecticide", "Herbicide",
+// "Fungicide", "Combined"; any other adds none) as responses, 5-class or
+// 3-class, weight 1 and no transformation.
+void AddEffectResponses(TAquarix& db, kerno::TKernoModel& model, const std::string& type,
+                        int nClasses);
+
+// BuildModel, then compares every conditional value but the substance with
+// the range of the case base. Returns false with the warning text when one
+// lies outside; the model stays built.
+bool CheckAndBuildModel(TAquarix& db, const TSubstanceChoice& choice, std::string& warning);
+
+// The choice that would rebuild the current model (the dialog's restore).
+// `choice.SubstanceID` and `ToxicUnits` are set only when the model names them.
+TSubstanceChoice ShowModelSettings(TAquarix& db);
+
+// The optimised model's weights and transformations become the defaults of
+// the features they belong to; a toxic-unit criterion's range becomes fTu.
+void LearnDefaultsFrom(TAquarix& db, const kerno::TKernoModel& optimized);
+
+// True when the file's first line marks a model of several substances.
+bool IsMultipleFile(const std::string& aFileName);
+
+}  // namespace aquarix

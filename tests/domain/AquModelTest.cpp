@@ -1,0 +1,304 @@
+#include "domain/AquModel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cbr/KerModel.h"
+#include "core/KerTable.h"
+#include "domain/AquBase.h"
+#include "domain/AquMixture.h"
+#include "platform/Platform.h"
+
+using namespace aquarix;
+
+namespace {
+
+class SubstanceModel : public ::testing::Test {
+protected:
+    kerno::TScopedHeadless ui;
+    std::unique_ptr<TAquarix> db = kerno::MakeDatabase<TAquarix>();
+
+    void SetUp() override {
+        db->ReadData(std::string(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", 1);
+        ASSERT_TRUE(db->FindVars());
+    }
+    // The first substance of the given type.
+    std::int32_t SubstanceOfType(const std::string& type) {
+        for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
+            std::string t;
+            if (db->CaseVars1()->GetAsString(record->ID(), db->varTypeSub, t, false) && t == type)
+                return record->ID();
+        }
+        return -1;
+    }
+    std::string SubstanceText(std::int32_t id, kerno::TVariable* v) {
+        std::string s;
+        db->CaseVars1()->GetAsString(id, v, s, false);
+        return s;
+    }
+    TSubstanceChoice Choice(const std::string& type, double tu) {
+        TSubstanceChoice c;
+        c.SubstanceID = SubstanceOfType(type);
+        c.ToxicUnits = tu;
+        c.ConcentrationText = "2.5";
+        c.Weight[wh_Toxic_unit] = true;
+        c.Weight[wh_Mode_of_action] = true;
+        return c;
+    }
+    double Prediction(const std::string& displayName) {
+        for (const auto* r : db->Model()->ResponseVars)
+            if (r->Variable()->DisplayName() == displayName) return r->FPrediction;
+        ADD_FAILURE() << "no response " << displayName;
+        return 0;
+    }
+};
+
+TEST_F(SubstanceModel, InsecticideModelWithDefaults) {
+    const TSubstanceChoice c = Choice("Insecticide", 1);
+    BuildModel(*db, c);
+    const kerno::TKernoModel& m = *db->Model();
+    ASSERT_EQ(m.FOriginalCondVars.Count(), 2);
+    EXPECT_EQ(m.FOriginalCondVars[0]->Variable()->Name(), "Peak ToxUnit");
+    EXPECT_EQ(m.FOriginalCondVars[0]->FWeight, 9);
+    EXPECT_EQ(m.FOriginalCondVars[0]->FTransformation, kerno::TrLogarithmic);
+    EXPECT_EQ(m.FOriginalCondVars[1]->Variable()->Name(), "Mode of action");
+    EXPECT_EQ(m.FOriginalCondVars[1]->Value()->AsStringNoProt(),
+              SubstanceText(c.SubstanceID, db->varModeofAction));
+    ASSERT_EQ(m.FOriginalRespVars.Count(), NInsectGroups);
+    EXPECT_EQ(m.FOriginalRespVars[3]->Variable()->Name(), "(Is) Insects");
+    EXPECT_EQ(m.SelectionVars.Count(), 0);
+    EXPECT_EQ(db->NClasses(), 3);
+    EXPECT_EQ(db->GetColorOfClass(2), (TClassColor{255, 0, 0}));
+    EXPECT_TRUE(db->CanHaveGradient());
+    EXPECT_EQ(db->CurrentCAS, SubstanceText(c.SubstanceID, db->varCas));
+    EXPECT_EQ(m.Title(), SubstanceText(c.SubstanceID, db->varFullName) +
+                             " = 2.5 - Peak ToxUnit =     1");
+    EXPECT_EQ(db->AdvancedOptions().GofMethod, kerno::gof_LogLikelihood);
+
+    db->Model()->Wap();
+    for (int g = 0; g < NInsectGroups; ++g) {
+        double sum = 0;
+        for (const char* k : {"1", "2", "3"})
+            sum += Prediction(std::string(InsectGroups[g].Name3) + " = " + k);
+        EXPECT_NEAR(sum, 1, 1e-9) << InsectGroups[g].Name3;
+    }
+}
+
+TEST_F(SubstanceModel, PredictedEffectsRiseWithToxicUnits) {
+    double clearEffect[2];
+    int i = 0;
+    for (double tu : {0.003, 30.0}) {
+        TSubstanceChoice c = Choice("Insecticide", tu);
+        c.NEffectClasses = 5;
+        BuildModel(*db, c);
+        EXPECT_EQ(db->NClasses(), 5);
+        db->Model()->Wap();
+        clearEffect[i++] = 1 - Prediction("(I) Insects = 1") - Prediction("(I) Insects = 2");
+    }
+    EXPECT_LT(clearEffect[0], 0.3);
+    EXPECT_GT(clearEffect[1], 0.7);
+}
+
+TEST_F(SubstanceModel, SelectionCriteriaRestrictTheCases) {
+    TSubstanceChoice c = Choice("Herbicide", 0.5);
+    c.Select[sel_Nearby_toxic_unit] = true;
+    c.Select[sel_Mode_of_action] = true;
+    c.Select[sel_Hydrology] = true;
+    c.Hydrology = "Lentic";
+    BuildModel(*db, c);
+    kerno::TKernoModel& m = *db->Model();
+    ASSERT_EQ(m.SelectionVars.Count(), 3);
+    EXPECT_EQ(m.SelectionVars[0]->FRelRange, 10);
+    m.Wap();
+    const std::string mode = SubstanceText(c.SubstanceID, db->varModeofAction);
+    ASSERT_GT(m.FNSelectedCases, 0);
+    EXPECT_LT(m.FNSelectedCases, static_cast<int>(m.SelectedCases.size()));
+    kerno::TFilterOff off(db->Records());
+    for (const auto* sc : m.SelectedCases) {
+        if (!sc->FSelected) continue;
+        double tu = 0;
+        std::string caseMode, hydrology;
+        ASSERT_TRUE(db->Records()->GetAsDouble(sc->GetID(), db->varPeak, tu));
+        db->Records()->GetAsString(sc->GetID(), db->varModeofAction, caseMode, false);
+        db->Records()->GetAsString(sc->GetID(), db->varHydrology, hydrology, false);
+        EXPECT_GT(tu, 0.05);
+        EXPECT_LT(tu, 5);
+        EXPECT_EQ(caseMode, mode);
+        EXPECT_EQ(hydrology, "Lentic");
+    }
+}
+
+TEST_F(SubstanceModel, NoWeightedFeatureIsRefused) {
+    TSubstanceChoice c = Choice("Insecticide", 1);
+    c.Weight = {};
+    c.Select[sel_Mode_of_action] = true;
+    try {
+        BuildModel(*db, c);
+        FAIL() << "no exception";
+    } catch (const TCondVarException& e) {
+        EXPECT_STREQ(e.what(), "No conditional variables selected");
+    }
+    // Hydrology weighs only when one is chosen.
+    c.Weight[wh_Hydrology] = true;
+    EXPECT_THROW(BuildModel(*db, c), TCondVarException);
+    c.Hydrology = "Lotic";
+    EXPECT_NO_THROW(BuildModel(*db, c));
+    EXPECT_FALSE(db->CanHaveGradient());
+}
+
+TEST_F(SubstanceModel, AddedSubstancesOfOtherKinds) {
+    auto* s = db->CaseVars1();
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, std::string>>{{"FullName", "Mixture X"},
+                                                          {"HC50", "3"},
+                                                          {"Type_sub", "Combined"}})
+        s->AddFullRecord(std::vector<std::string>{"999-99-9", name, value});
+    db->SetDataChanged(true);
+    ASSERT_TRUE(db->FindVars());
+    std::vector<std::string> key{"999-99-9"};
+    std::int32_t id = 0;
+    ASSERT_TRUE(db->CaseVars1()->FindFullID(key, id));
+    EXPECT_TRUE(db->IsAddedSubst(id));
+
+    TSubstanceChoice c = Choice("Insecticide", 2);
+    c.SubstanceID = id;
+    c.NApplications = 4;
+    c.Select[sel_Mode_of_action] = true;
+    c.Weight[wh_Molecule_group] = true;
+    c.NEffectClasses = 5;
+    BuildModel(*db, c);
+    const kerno::TKernoModel& m = *db->Model();
+    // Without a mode of action or molecule group those items drop out silently.
+    EXPECT_EQ(m.FOriginalCondVars.Count(), 1);
+    EXPECT_EQ(m.SelectionVars.Count(), 0);
+    ASSERT_EQ(m.FOriginalRespVars.Count(), NCombGroups);
+    EXPECT_EQ(m.FOriginalRespVars[4]->Variable()->Name(), "(C) Zooplankton");
+    EXPECT_EQ(m.Title(), "Mixture X = 4 x 2.5 \xC2\xB5g/l - Peak ToxUnit =     2");
+}
+
+TEST_F(SubstanceModel, RangeCheckWarns) {
+    std::string warning;
+    EXPECT_TRUE(CheckAndBuildModel(*db, Choice("Insecticide", 1), warning));
+    EXPECT_EQ(warning, "");
+    double mn = 0, mx = 0;
+    db->GetMinMax(db->varPeak, mn, mx);
+    EXPECT_FALSE(CheckAndBuildModel(*db, Choice("Insecticide", 1e7), warning));
+    EXPECT_EQ(warning, "Warning: Peak ToxUnit=10000000 is outside the range in the dataset: [" +
+                           kerno::FormatGeneral(3, mn) + ", " + kerno::FormatGeneral(3, mx) +
+                           "]\nThe prediction will be inaccurate");
+    EXPECT_EQ(db->Model()->FOriginalCondVars.Count(), 2);  // built all the same
+}
+
+TEST_F(SubstanceModel, SettingsOfABuiltModelComeBack) {
+    TSubstanceChoice c = Choice("Fungicide", 0.2);
+    c.Weight[wh_Substance] = true;
+    c.Weight[wh_DT50] = true;
+    c.Weight[wh_Exposure] = true;
+    c.Exposure = "single/pulse";
+    c.Select[sel_Nearby_toxic_unit] = true;
+    c.Select[sel_Hydrology] = true;
+    c.Hydrology = "Lotic";
+    c.NEffectClasses = 5;
+    BuildModel(*db, c);
+    const TSubstanceChoice back = ShowModelSettings(*db);
+    EXPECT_EQ(back.SubstanceID, c.SubstanceID);
+    EXPECT_DOUBLE_EQ(back.ToxicUnits, 0.2);
+    EXPECT_EQ(back.Weight, c.Weight);
+    EXPECT_EQ(back.Select, c.Select);
+    EXPECT_EQ(back.Hydrology, "Lotic");
+    EXPECT_EQ(back.Exposure, "single/pulse");
+    EXPECT_EQ(back.NEffectClasses, 5);
+}
+
+TEST_F(SubstanceModel, OptimisedWeightsBecomeDefaults) {
+    kerno::TKernoModel optimized(*db);
+    auto cond = std::make_unique<kerno::TConditionalVar>(db->varTWA7);
+    cond->FValue->SetAsString("1");
+    cond->FWeight = 5;
+    cond->FTransformation = kerno::TrNone;
+    optimized.AddConditionalVar(std::move(cond));
+    optimized.AddSelectionVar(kerno::TSelectionVar::CreateRelative(db->varPeak, kerno::loAnd, 1, 3));
+    LearnDefaultsFrom(*db, optimized);
+    EXPECT_EQ(db->DefaultSettings().ToxUnit.Weight, 5);
+    EXPECT_EQ(db->DefaultSettings().ToxUnit.Transformation, kerno::TrNone);
+    EXPECT_EQ(db->DefaultSettings().fTu, 3);
+    EXPECT_EQ(db->DefaultSettings().CAS.Weight, 2);
+
+    TSubstanceChoice c = Choice("Insecticide", 1);
+    c.Select[sel_Nearby_toxic_unit] = true;
+    BuildModel(*db, c);
+    EXPECT_EQ(db->Model()->FOriginalCondVars[0]->FWeight, 5);
+    EXPECT_EQ(db->Model()->SelectionVars[0]->FRelRange, 3);
+    std::ostringstream out;
+    db->WriteDataFileRef(out);
+    EXPECT_NE(out.str().find("wTOX,   5.000000000000000E+00\r\ntTOX, 0\r\n"), std::string::npos);
+}
+
+TEST_F(SubstanceModel, SettingsFileNarrowsNearbyToxicUnits) {
+    db->ReadSettingsKey("fTU ", " 3.000000000000000E+00");
+    TSubstanceChoice c = Choice("Insecticide", 1);
+    c.Select[sel_Nearby_toxic_unit] = true;
+    BuildModel(*db, c);
+    EXPECT_EQ(db->Model()->SelectionVars[0]->FRelRange, 3);
+}
+
+TEST(SettingsFiles, MultipleSubstanceFilesAreRecognised) {
+    const std::string single = ::testing::TempDir() + "/aquarix_single.ker";
+    const std::string multiple = ::testing::TempDir() + "/aquarix_multiple.ker";
+    std::ofstream(single) << "*** kernomodel ***\r\nfile,1\tx.dat\r\n";
+    std::ofstream(multiple) << "*** combinemodel ***\r\nlinl,a\r\n";
+    EXPECT_FALSE(IsMultipleFile(single));
+    EXPECT_TRUE(IsMultipleFile(multiple));
+    EXPECT_FALSE(IsMultipleFile(::testing::TempDir() + "/no_such_file.ker"));
+    std::remove(single.c_str());
+    std::remove(multiple.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SubstanceModel, MixtureGroupsCombineTowardsWorseClasses) {
+    TMixtureChoice choice;
+    choice.TypeSub = "Insecticide";
+    choice.SelectModeOfAction = true;
+    choice.WeightToxicUnits = true;
+    kerno::TKernoModel& combined = *db->Model();
+    BuildGroupModel(*db, combined, "AChE inhibition", 0.3, choice);
+    EXPECT_EQ(combined.Title(), "MOA = AChE inhibition; TU = 0.3");
+    kerno::TKernoModel a(*db), b(*db);
+    BuildGroupModel(*db, a, "AChE inhibition", 0.3, choice);
+    BuildGroupModel(*db, b, "Sodium channel modulation", 0.5, choice);
+    ASSERT_EQ(a.SelectionVars.Count(), 1);
+    ASSERT_EQ(a.ConditionalVars.Count(), 1);
+    EXPECT_EQ(a.ConditionalVars[0]->Value()->AsStringNoProt(), "0.3");
+    ASSERT_EQ(a.ResponseVars.Count(), 3 * NInsectGroups);
+    a.Wap();
+    b.Wap();
+    CombineResults({&a, &b}, combined);
+    for (int g = 0; g < NInsectGroups; ++g) {
+        std::vector<std::vector<TClassPrediction>> classes(2);
+        double sum = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int j = 3 * g + k;
+            classes[0].push_back({a.ResponseVars[j]->FPrediction, a.ResponseVars[j]->FNCases});
+            classes[1].push_back({b.ResponseVars[j]->FPrediction, b.ResponseVars[j]->FNCases});
+            sum += combined.ResponseVars[j]->FPrediction;
+        }
+        const auto expected = CombineClassPredictions(classes);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_DOUBLE_EQ(combined.ResponseVars[3 * g + k]->FPrediction, expected[k].P);
+        EXPECT_NEAR(sum, 1, 1e-9);
+        EXPECT_GE(combined.ResponseVars[3 * g + 2]->FPrediction + 1e-12,
+                  std::max(a.ResponseVars[3 * g + 2]->FPrediction,
+                           b.ResponseVars[3 * g + 2]->FPrediction));
+    }
+}
+
+}  // namespace
