@@ -55,6 +55,7 @@ int Run(int argc, char** argv) {
     app.set_version_flag("--version", "aquarix 0.1.0");
     TCommandList commands;
     AddDataCommands(app, commands);
+    AddDomainCommands(app, commands);
     AddModelCommands(app, commands);
 
     try {

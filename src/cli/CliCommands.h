@@ -28,6 +28,8 @@ TCommand& NewCommand(CLI::App& parent, TCommandList& commands, const std::string
 
 // convert, eval
 void AddDataCommands(CLI::App& app, TCommandList& commands);
+// substances, toxic-units, predict, gradient
+void AddDomainCommands(CLI::App& app, TCommandList& commands);
 // model predict|crossval|bootstrap|regress|optimize|stepwise
 void AddModelCommands(CLI::App& app, TCommandList& commands);
 

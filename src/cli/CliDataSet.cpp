@@ -3,6 +3,7 @@
 #include <fstream>
 #include <ostream>
 
+#include "cli/CliCaseBase.h"
 #include "cli/CliCommon.h"
 #include "core/FileContent.h"
 #include "core/KerFile.h"
@@ -80,7 +81,8 @@ void ReadSettings(kerno::TKernoModelBase& db, const std::string& settingsFile, b
 
 namespace {
 
-std::unique_ptr<kerno::TKernoModelBase> NewDatabase(const std::string&, TFileType) {
+std::unique_ptr<kerno::TKernoModelBase> NewDatabase(const std::string& path, TFileType type) {
+    if (type == ftData && IsCaseBaseFile(path)) return kerno::MakeDatabase<TCaseBase>();
     return kerno::MakeDatabase<TDataSet>();
 }
 
