@@ -58,6 +58,24 @@ int Run(int argc, char** argv) {
     AddDomainCommands(app, commands);
     AddModelCommands(app, commands);
 
+    // Named here, as the parser would only say that a subcommand is missing.
+    for (int i = 1, depth = 0; i < argc && depth < 2; ++i) {
+        const std::string word = argv[i];
+        if (word.empty() || word[0] == '-') break;
+        CLI::App* parent = depth == 0 ? &app : app.get_subcommand_ptr(argv[i - 1]).get();
+        if (!parent || parent->get_subcommands({}).empty()) break;
+        bool known = false;
+        for (const CLI::App* sub : parent->get_subcommands({}))
+            if (sub->get_name() == word) known = true;
+        if (!known) {
+            std::cerr << FullName(parent) << ": unknown subcommand \"" << word << "\"\n"
+                      << CLI::Formatter().make_usage(parent, FullName(parent))
+                      << "Run with --help for more information.\n";
+            return 2;
+        }
+        ++depth;
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

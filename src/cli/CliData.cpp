@@ -25,10 +25,16 @@ TReport RunConvert(const TConvertOptions& o) {
         case ftData:
             db->SaveData(o.Out, true);
             break;
+        case ftTab:
+            db->SaveDelimited(o.Out, '\t', false);
+            break;
+        case ftCsv:
+            db->SaveDelimited(o.Out, ',', false);
+            break;
         case ftFolio:
             throw TUsageError("FOLIO files can be read but not written");
-        default:
-            throw kerno::EKernoError("Writing this file type is not available yet");
+        case ftSettings:
+            throw kerno::EKernoError("Writing settings files is not available yet");
     }
     TReport r;
     const int cases = CaseCount(*db);

@@ -22,7 +22,8 @@ TFileType FileTypeOf(const std::string& path, const std::string& given) {
     if (kind == "folio" || kind == "bin") return ftFolio;
     if (kind == "ker") return ftSettings;
     if (!given.empty()) throw TUsageError("unknown file type \"" + given + "\" (dat, tab, csv, folio or ker)");
-    throw TUsageError("cannot tell the type of \"" + path + "\" from its extension; give it with --filetype");
+    // As with "All files" in the open dialog: any other name is a data file.
+    return ftData;
 }
 
 TDataSet::TDataSet() {
