@@ -3,8 +3,10 @@
 // bootstrap confidence limits and leave-one-out cross-validation.
 #pragma once
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cbr/KerCases.h"
@@ -16,8 +18,12 @@
 
 namespace kerno {
 
+class TFileContent;
+class TFileList;
 class TKernoModel;
 class TKernoTable;
+class TVariable;
+struct TFontDesc;
 
 // What a model needs of the database that holds it.
 class TModelHost {
@@ -32,6 +38,20 @@ public:
     virtual TKernoTable* CaseTable() = 0;
     virtual TRegressionCore& RegressionCore() = 0;
     virtual void WriteModelDebug(const std::string&) {}
+
+    // What settings files need besides the model: the variables they name,
+    // the recent files and window font they carry, the database's own lines.
+    virtual TVariable* FindVariable(std::string_view) { return nullptr; }
+    virtual TFileList* RecentFiles() { return nullptr; }
+    virtual TFontDesc* WindowFont() { return nullptr; }
+    virtual void WriteSettingsLines(std::ostream&) {}
+    virtual void ReadSettingsLine(const std::string&, const std::string&) {}
+    // Counts the resets of the current model by data changes: a reader that
+    // sees it move knows that the variables it holds are gone.
+    virtual unsigned ModelResets() const { return 0; }
+    virtual TKernoModel* CurrentModel() { return nullptr; }
+    // Null makes the database's own model current again.
+    virtual void SetCurrentModel(TKernoModel*) {}
 };
 
 // The method settings every new model starts with.
@@ -51,6 +71,11 @@ public:
     // Leave-one-out over the cases; returns the goodness of fit.
     virtual double CrossValidation();
     virtual void ResetModel();
+    // The settings-file lines of this model; SaveVariables adds its variables.
+    virtual void SaveModel(std::ostream& F, bool SaveVariables);
+    // Reads settings lines from the content's cursor to its end; ReadFileList
+    // lets them set the recent-file list. Null reads nothing.
+    virtual void ReadModel(TFileContent* aFileContent, bool ReadFileList);
     virtual int GetMaxCasesCount(double aDissim);
 
     void SetDefaults();

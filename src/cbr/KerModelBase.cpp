@@ -1,26 +1,45 @@
 #include "cbr/KerModelBase.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "core/FileContent.h"
+#include "expr/ParseExpr.h"
+
 namespace kerno {
 
 TKernoModelBase::TKernoModelBase() : FRegComp(std::make_unique<TRegressionCore>()) {
+    SetParserFactory(NewExpressionParser);
     FModel = std::make_unique<TKernoModel>(*this);
     SetModelDefaults(FModel.get());
 }
 
-TKernoModelBase::~TKernoModelBase() = default;
+TKernoModelBase::~TKernoModelBase() {
+    // The model goes while the database is whole: it may ask which model is current.
+    FCurrent = nullptr;
+    FModel.reset();
+}
 
 void TKernoModelBase::SetModelDefaults(TKernoModel* aModel) {
     if (!aModel) return;
-    if (aModel == FModel.get()) FAdvancedOptions = TAdvancedOptions{};
+    if (aModel == Model()) FAdvancedOptions = TAdvancedOptions{};
     SetDefaultMethods(*aModel);
 }
 
 void TKernoModelBase::ResetModel() {
-    if (FModel) FModel->ResetModel();
+    ++FModelResets;
+    if (TKernoModel* m = Model()) m->ResetModel();
 }
 
 void TKernoModelBase::SetModelChangedSelection(bool changed) {
-    if (FModel) FModel->SetChangedselection(changed);
+    if (TKernoModel* m = Model()) m->SetChangedselection(changed);
+}
+
+void TKernoModelBase::ReadModelFile(const std::string& aFileName, bool ReadFileList) {
+    std::error_code ec;
+    if (aFileName.empty() || !std::filesystem::exists(aFileName, ec)) return;
+    TFileContent content(aFileName);
+    Model()->ReadModel(&content, ReadFileList);
 }
 
 void TKernoModelBase::UseModel(TKernoModel& aModel) {

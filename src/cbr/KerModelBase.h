@@ -6,15 +6,18 @@
 #include <string>
 
 #include "cbr/KerModel.h"
+#include "cbr/KerSettings.h"
 #include "cbr/ModelTypes.h"
 #include "cbr/RegCore.h"
+#include "core/FileLst.h"
 #include "core/KerBase.h"
 
 namespace kerno {
 
 class TKernoModelBase : public TKerno, public TModelHost {
 public:
-    // Creates the regression component and the current model. A subclass
+    // Creates the regression component and the current model, and installs
+    // the expression parser (a subclass may override CreateParser). A subclass
     // that overrides SetModelDefaults applies it to the model in its own
     // constructor (the override is not reachable from this one).
     TKernoModelBase();
@@ -25,6 +28,9 @@ public:
     void SetModelDefaults(TKernoModel* aModel) override;
     void ResetModel() override;
     void SetModelChangedSelection(bool changed) override;
+    // Reads a settings file into the current model; a file that does not
+    // exist reads nothing.
+    void ReadModelFile(const std::string& aFileName, bool ReadFileList) override;
 
     TAdvancedOptions& AdvancedOptions() override { return FAdvancedOptions; }
     void ApplyModelDefaults(TKernoModel& aModel) override { SetModelDefaults(&aModel); }
@@ -32,19 +38,38 @@ public:
     TKernoTable* CaseTable() override { return Records(); }
     TRegressionCore& RegressionCore() override { return *FRegComp; }
     void WriteModelDebug(const std::string& S) override { WriteDebug(S); }
+    TVariable* FindVariable(std::string_view aName) override { return GetVariable(aName); }
+    TFileList* RecentFiles() override { return &FFileList; }
+    TFontDesc* WindowFont() override { return &FTheFont; }
+    void WriteSettingsLines(std::ostream& F) override { WriteDataFileRef(F); }
+    void ReadSettingsLine(const std::string& key, const std::string& value) override { ReadSettingsKey(key, value); }
+    unsigned ModelResets() const override { return FModelResets; }
+    TKernoModel* CurrentModel() override { return Model(); }
+    // The current model may be one the database does not own (a sub-model
+    // during cross-validation, the domain's second model); null restores its own.
+    void SetCurrentModel(TKernoModel* aModel) override { FCurrent = aModel; }
 
-    TKernoModel* Model() const { return FModel.get(); }
+    // The current model.
+    TKernoModel* Model() const { return FCurrent ? FCurrent : FModel.get(); }
+    // The recent-file list and the windows' font that settings files carry;
+    // the main window shows and applies them.
+    TFileList& FileList() { return FFileList; }
+    TFontDesc& TheFont() { return FTheFont; }
     TRegressionCore* RegComp() const { return FRegComp.get(); }
     // The statistics layer installs its regression component (with the
     // summary texts) in place of the plain one.
     void SetRegComp(std::unique_ptr<TRegressionCore> aRegComp);
     // Fits every response variable of the current model.
-    void MultRegression() { FModel->MultRegression(); }
+    void MultRegression() { Model()->MultRegression(); }
 
 private:
     std::unique_ptr<TRegressionCore> FRegComp;
     TAdvancedOptions FAdvancedOptions;
     std::unique_ptr<TKernoModel> FModel;
+    TKernoModel* FCurrent = nullptr;
+    TFileList FFileList;
+    TFontDesc FTheFont;
+    unsigned FModelResets = 0;
 };
 
 }  // namespace kerno

@@ -74,6 +74,8 @@ void TKerno::ReadSettingsKey(const std::string& key, const std::string& value) {
         path = value.substr(tab + 1);
     }
     path = TrimText(path);
+    // A settings file named as the data file would read itself again and again.
+    if (type == 5) return;
     if (FullPath(path) == FullPath(FStrucFileName) || !FileExists(path)) return;
     ClearAll();
     ReadData(path, type);

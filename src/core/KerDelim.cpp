@@ -472,14 +472,15 @@ void TKernoTable::ReKey(std::int32_t AID, std::span<const std::string> values, i
     }
     std::string text = KeyText(keys);
     if (CompareText(text, rec->FValueString) == 0) return;
-    int index = 0;
-    if (FUniqueRecords.Search(text, index)) {
+    if (const TUniqueTableRecord* other = FindKey(text)) {
         throw EDelimRowError(line, "the key of " + FID->Name() + " " + std::to_string(AID) +
-                                       " cannot change: record " + std::to_string(FUniqueRecords.At(index)->ID()) +
-                                       " has that key");
+                                       " cannot change: record " + std::to_string(other->ID()) + " has that key");
     }
     // Out of the key index and back in, so that the index stays in key order.
+    FlushNewKeys();
     auto holder = FUniqueRecords.Extract(FUniqueRecords.IndexOf(rec));
+    FKeyLookup.erase(LowerCase(holder->FValueString));
+    FLastKey = nullptr;
     for (int i = 0; i < FUniqueFields.Count(); ++i) {
         auto k = static_cast<size_t>(i);
         holder->FKeys[k] = TrimText(keys[k]);
@@ -488,6 +489,7 @@ void TKernoTable::ReKey(std::int32_t AID, std::span<const std::string> values, i
         if (field->CheckValue(holder->FKeys[k])) holder->FValues[k] = field->CreateValue(holder->FKeys[k]);
     }
     holder->FValueString = std::move(text);
+    FKeyLookup.emplace(LowerCase(holder->FValueString), holder.get());
     FUniqueRecords.Add(std::move(holder));
 }
 

@@ -1,0 +1,399 @@
+#include "cbr/KerSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <unistd.h>
+
+#include "SettingsFixture.h"
+#include "core/KerFile.h"
+
+using namespace kerno;
+using namespace kerno::testing;
+namespace fs = std::filesystem;
+
+namespace {
+const double M = MissingFloat();
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() / ("aquarix-settings-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string File(const char* name) const { return (path / name).string(); }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            out.push_back(text.substr(start));
+            break;
+        }
+        out.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return out;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EKernoError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+}  // namespace
+
+TEST(SettingsFile, RoundTripRestoresEverythingAndPredictsTheSame) {
+    auto db = SettingsBase();
+    TKernoModel& m = *db->Model();
+    SetEveryOption(m);
+    AddEveryVariable(*db, m);
+    const TFontDesc font{11, "Courier New", 255, true, false, true, false};
+    db->TheFont() = font;
+    db->FileList().AddFile("/data/one.dat", 1);
+    db->FileList().AddFile("/data/two.txt", 2);
+    db->FileList().SetMaxListedFiles(6);
+    m.Wap();
+    ASSERT_GT(m.FNSelectedCases, 3);
+    const TPredictionSnapshot before = Snapshot(m);
+    const std::string text = SavedText(m);
+
+    m.ResetModel();
+    m.SetDefaults();
+    m.SetTitle("");
+    db->TheFont() = TFontDesc{};
+    db->FileList() = TFileList{};
+    ReadText(m, text);
+
+    EXPECT_TRUE(m.HasPrediction());
+    EXPECT_EQ(m.ResponseVars.Count(), 4);  // y and the three effect classes
+    EXPECT_EQ(Snapshot(m), before);
+    EXPECT_EQ(m.Opt().GofMethod, gof_LogLikelihood);
+    EXPECT_EQ(m.Opt().NBootstrap, 120u);
+    EXPECT_EQ(db->TheFont(), font);
+    EXPECT_EQ(db->FileList().MaxListedFiles(), 6);
+    EXPECT_EQ(db->FileList().Files(1).Name, "/data/one.dat");
+    // Written again, the file is the same: nothing was lost on the way.
+    EXPECT_EQ(SavedText(m), text);
+}
+
+TEST(SettingsFile, EveryMethodNameReadsBack) {
+    struct Case {
+        TStandardize stand;
+        TDissimilarity dissim;
+        TPredictionMethod method;
+    } cases[] = {
+        {NoStandardization, EuclideanDistance, InverseDistance},
+        {Normalize, CityBlock, MovingAverage},
+        {MinMax, CordDistance, LocalRegression},
+        {MinMax, Chebychev, GlobalRegression},
+    };
+    for (const auto& c : cases) {
+        auto db = SettingsBase();
+        TKernoModel& m = *db->Model();
+        AddEveryVariable(*db, m);
+        m.StandMethod = c.stand;
+        m.DissimilMethod = c.dissim;
+        m.PredictionMethod = c.method;
+        m.NNearestPoints = 6;
+        m.Wap();
+        const TPredictionSnapshot before = Snapshot(m);
+        const std::string text = SavedText(m);
+        m.SetDefaults();
+        ReadText(m, text);
+        EXPECT_EQ(m.StandMethod, c.stand);
+        EXPECT_EQ(m.DissimilMethod, c.dissim);
+        EXPECT_EQ(m.PredictionMethod, c.method);
+        EXPECT_EQ(Snapshot(m), before) << int(c.method);
+    }
+}
+
+TEST(SettingsFile, LinesAsWritten) {
+    auto db = SettingsBase();
+    TKernoModel& m = *db->Model();
+    SetEveryOption(m);
+    AddEveryVariable(*db, m);
+    db->TheFont().Bold = true;
+    db->TheFont().StrikeOut = true;
+    m.Wap();
+    const auto lines = Lines(SavedText(m));
+    const char* keys[] = {"titl", "stan", "diss", "prme", "nnea", "dpow", "mind", "maxd", "crdi", "nboo",
+                          "boof", "cl_p", "miwe", "mawe", "mira", "mara", "mine", "mane", "midi", "madi",
+                          "gofm", "vase", "cnvr", "gofi", "fsiz", "fnam", "fcol", "fsty"};
+    ASSERT_GT(lines.size(), 28u);
+    for (size_t i = 0; i < 28; ++i) EXPECT_EQ(lines[i].substr(0, lines[i].find(',')), keys[i]);
+    const std::vector<std::string> expected = {
+        "titl,Zinc test",
+        "stan,MinMax",
+        "diss,CityBlock",
+        "prme,MovingAv",
+        "nnea,7",
+        "dpow,-1.50000000000000E+0000",
+        "mind, 2.50000000000000E+0000",
+        "nboo,120",
+        "gofm,2",
+        "fsty,bs",
+        "RespVar,y,,1",
+        "RespVar,effect,,0",
+        "CondVar,x,,0,2.5,4.5",
+        "CondVar,z,,6,0.5,6",
+        // The condition switched to the category its target names, which
+        // reads "True" for that category.
+        "CondVar,colour,red,0,1.25,True",
+        "SelVar0,0,3,x,0.5,15.5",
+        "SelVar1,1,0,z,5,3",
+        "SelVar2,0,0,colour,red,blue,",
+        "SelVar3,0,1,,(x=16)",
+        "FileMax,10,0",
+        "FileLst,-1,",
+    };
+    for (const auto& e : expected) EXPECT_NE(std::find(lines.begin(), lines.end(), e), lines.end()) << e;
+    // The data file comes last: reloading it drops what was read before.
+    EXPECT_EQ(lines.back().substr(0, 5), "file,");
+
+    struct Real {
+        double x;
+        std::string text;
+    } reals[] = {
+        {0.5, " 5.00000000000000E-0001"},  {-2, "-2.00000000000000E+0000"},
+        {0, " 0.00000000000000E+0000"},    {1e-300, " 1.00000000000000E-0300"},
+        {M, "                    Nan"},
+    };
+    for (const auto& r : reals) EXPECT_EQ(SettingsRealText(r.x), r.text);
+}
+
+TEST(SettingsFile, EdgeCasesOfReading) {
+    auto db = SettingsBase();
+    TKernoModel& m = *db->Model();
+    for (const std::string nan : {"nan", "NaN", "NAN", "nAn", "                    Nan"}) {
+        m.SetDefaults();
+        ReadText(m, "dpow," + nan + "\r\nmind," + nan + "\r\n");
+        EXPECT_TRUE(IsMissingFloat(m.DistPower)) << nan;
+        EXPECT_TRUE(IsMissingFloat(m.MinDistance)) << nan;
+    }
+
+    m.SetTitle("Zinc, copper and lead");
+    ReadText(m, SavedText(m));
+    EXPECT_EQ(m.Title(), "Zinc");
+
+    ReadText(m, "SelVar3,0,0,,max(x,z)>3\r\n");
+    ASSERT_EQ(m.SelectionVars.Count(), 1);
+    EXPECT_EQ(m.SelectionVars[0]->FCondition, "max(x");
+    EXPECT_EQ(m.SelectionVars[0]->FVariable, nullptr);
+
+    // A model file without variables leaves the model without prediction.
+    ReadText(m, "titl,Empty\r\n");
+    EXPECT_FALSE(m.HasPrediction());
+    m.ReadModel(nullptr, true);
+    EXPECT_EQ(m.Title(), "Empty");
+}
+
+TEST(SettingsFile, LinesThatAreSkipped) {
+    struct Case {
+        std::string line;
+        std::function<void(TTestBase&, TKernoModel&)> check;
+    } cases[] = {
+        {"RespVar,nosuch,,0", [](TTestBase&, TKernoModel& m) { EXPECT_EQ(m.ResponseVars.Count(), 1); }},
+        {"RespVar,colour,purple,0", [](TTestBase&, TKernoModel& m) { EXPECT_EQ(m.ResponseVars.Count(), 1); }},
+        {"CondVar,colour,purple,0,1,red",
+         [](TTestBase& db, TKernoModel& m) {
+             ASSERT_EQ(m.FOriginalCondVars.Count(), 2);
+             EXPECT_EQ(m.FOriginalCondVars[1]->FVariable, db.Var("colour"));
+         }},
+        {"CondVar,2010,,0,1,3", [](TTestBase&, TKernoModel& m) { EXPECT_EQ(m.ConditionalVars.Count(), 1); }},
+        {"stan,Fancy", [](TTestBase&, TKernoModel& m) { EXPECT_EQ(m.StandMethod, MinMax); }},
+        {"nnea,many", [](TTestBase&, TKernoModel& m) { EXPECT_EQ(m.NNearestPoints, 50); }},
+        {"SelVar0,1,0,nosuch,1,2", [](TTestBase&, TKernoModel& m) { EXPECT_EQ(m.SelectionVars.Count(), 0); }},
+        {"SelVar2,1,0,nosuch,red,", [](TTestBase&, TKernoModel& m) { EXPECT_EQ(m.SelectionVars.Count(), 0); }},
+        {"SelVar3,1,2,nosuch,(x<3)",
+         [](TTestBase&, TKernoModel& m) {
+             ASSERT_EQ(m.SelectionVars.Count(), 1);
+             EXPECT_EQ(m.SelectionVars[0]->FCondition, "(x<3)");
+             EXPECT_EQ(m.SelectionVars[0]->FOper, loNothing);  // the first criterion joins nothing
+         }},
+        {"SelVar2,0,0,colour,red,,blue",
+         [](TTestBase&, TKernoModel& m) {
+             ASSERT_EQ(m.SelectionVars.Count(), 1);
+             EXPECT_EQ(*m.SelectionVars[0]->Classes(), std::vector<std::string>{"red"});
+         }},
+        {"zzz,1,2", [](TTestBase&, TKernoModel& m) { EXPECT_EQ(m.ConditionalVars.Count(), 1); }},
+    };
+    for (const auto& c : cases) {
+        auto db = SettingsBase();
+        TKernoModel& m = *db->Model();
+        ReadText(m, "stan,MinMax\r\nRespVar,y,,0\r\nCondVar,x,,0,1,3\r\n" + c.line + "\r\n");
+        SCOPED_TRACE(c.line);
+        c.check(*db, m);
+        EXPECT_TRUE(m.HasPrediction());
+    }
+
+    // Recent files only when asked for.
+    auto db = SettingsBase();
+    ReadText(*db->Model(), "FileMax,3,0\r\nFileLst,1,/a.dat\r\n", false);
+    EXPECT_EQ(db->FileList().MaxListedFiles(), 10);
+    EXPECT_TRUE(db->FileList().Files(0).Empty());
+    std::string many = "FileMax,10,9\r\n";
+    for (int i = 0; i < 12; ++i) many += "FileLst,1,/f" + std::to_string(i) + "\r\n";
+    ReadText(*db->Model(), many, true);
+    EXPECT_EQ(db->FileList().Files(9).Name, "/f9");
+    EXPECT_EQ(db->FileList().MenuItems("")[0].Entry.Name, "/f9");
+}
+
+TEST(SettingsFile, MalformedLinesNameFileAndLine) {
+    struct Case {
+        std::string line, message;
+    } cases[] = {
+        {"RespVar,y,,abc", "'abc' is not a valid integer value"},
+        {"RespVar,y", "'' is not a valid integer value"},
+        {"CondVar,x,,0,heavy,3", "'heavy' is not a valid floating point value"},
+        {"CondVar,x,,12,1,3", "'12' is not a transformation"},
+        {"CondVar,x,,1.5,1,3", "'1.5' is not a valid integer value"},
+        {"SelVar0,1,and,x,1,2", "'and' is not a valid integer value"},
+        {"SelVar1,1,0,x,abc,2", "'abc' is not a valid floating point value"},
+        {"SelVar0,1,0,x", "'' is not a valid floating point value"},
+        {"SelVar0,nan,0,x,1,2", "'nan' is not a valid integer value"},
+        {"FileMax,abc,0", "'abc' is not a valid integer value"},
+        {"FileMax,5,7", "the first recent file 7 lies outside the list"},
+        {"FileLst,x,/a.dat", "'x' is not a valid integer value"},
+        {"nboo,99999", "the value of nboo must lie between 0 and 32767, not 99999"},
+        {"vase,-1", "the value of vase must lie between 0 and 32767, not -1"},
+        {"boof,nan", "the value of boof must lie between 0 and 1, not nan"},
+        {"cl_p,2", "the value of cl_p must lie between 0 and 1, not 2"},
+        {"gofm,7", "the value of gofm must lie between 0 and 3, not 7"},
+        {"nnea,nan", "'nan' is not a valid integer value"},
+        {"nnea,1e300", "the value of nnea must lie between"},
+    };
+    for (const auto& c : cases) {
+        auto db = SettingsBase();
+        TKernoModel& m = *db->Model();
+        const std::string text = "titl,Kept\r\n{ a comment line }\r\nRespVar,y,,0\r\nCondVar,x,,0,1,3\r\n" + c.line;
+        const std::string error = ErrorOf([&] { ReadText(m, text); });
+        EXPECT_NE(error.find("\"model.ker\", line 5: " + c.message), std::string::npos) << c.line << ": " << error;
+        // What was read before stays, and the model still predicts.
+        EXPECT_EQ(m.Title(), "Kept");
+        EXPECT_EQ(m.ResponseVars.Count(), 1);
+        EXPECT_NO_THROW(m.Wap());
+        EXPECT_FALSE(IsMissingFloat(m.ResponseVars[0]->FPrediction));
+    }
+}
+
+TEST(SettingsFile, BinaryGarbageChangesNothing) {
+    auto db = SettingsBase();
+    TKernoModel& m = *db->Model();
+    AddEveryVariable(*db, m);
+    m.SetTitle("Mine");
+    const std::string garbage("titl,x\r\nab\x01\x02\x00\xff\xfe,\x80\r\nnnea,3", 25);
+    EXPECT_EQ(ErrorOf([&] { ReadText(m, garbage); }), "\"model.ker\", line 2: this is not a settings file");
+    EXPECT_EQ(m.Title(), "Mine");
+    EXPECT_EQ(m.ConditionalVars.Count(), 3);
+    EXPECT_NO_THROW(m.Wap());
+}
+
+TEST(SettingsFile, SelectionThatCannotBeEvaluatedIsReported) {
+    auto db = SettingsBase();
+    TKernoModel& m = *db->Model();
+    const std::string error =
+        ErrorOf([&] { ReadText(m, "RespVar,y,,0\r\nCondVar,x,,0,1,3\r\nSelVar3,0,0,,(nosuch>3)\r\n"); });
+    EXPECT_EQ(error.rfind("\"model.ker\": ", 0), 0u) << error;
+    EXPECT_FALSE(m.HasPrediction());
+    EXPECT_THROW(m.Wap(), EKernoError);
+}
+
+class SettingsFiles : public ::testing::Test {
+protected:
+    TempDir dir;
+    // Another data file: x and w, no y.
+    std::string OtherDataFile() {
+        const std::string path = dir.File("other.dat");
+        auto other = SettingsBase({{"x", "Float"}, {"w", "Float"}});
+        other->AddRows({{"1", "2"}, {"3", "4"}});
+        other->SaveData(path, true);
+        return path;
+    }
+};
+
+TEST_F(SettingsFiles, DataFileNamedLastTakesTheVariablesAlong) {
+    const std::string other = OtherDataFile();
+    auto db = SettingsBase();
+    TKernoModel& m = *db->Model();
+    const std::string text = "RespVar,y,,0\r\nCondVar,x,,0,1,3\r\nfile,1\t" + other + "\r\n";
+    ReadText(m, text);
+    EXPECT_EQ(db->StrucFileName(), other);
+    EXPECT_NE(db->Var("w"), nullptr);
+    EXPECT_EQ(db->Var("y"), nullptr);
+    EXPECT_EQ(m.ConditionalVars.Count(), 0);
+    EXPECT_EQ(m.FOriginalRespVars.Count(), 0);
+    EXPECT_NO_THROW(m.Wap());
+
+    // A model that is not the current one lets go of its variables as well.
+    const std::string first = dir.File("first.dat");
+    ASSERT_TRUE(db->SaveData(first, true));
+    TKernoModel aside(*db);
+    ReadText(aside, "RespVar,w,,0\r\nCondVar,x,,0,1,3\r\nfile,1\t" + other + "\r\n");
+    ReadText(aside, "RespVar,w,,0\r\nCondVar,x,,0,1,3\r\nfile,1\t" + first + "\r\n");
+    EXPECT_EQ(db->StrucFileName(), first);
+    EXPECT_EQ(aside.ConditionalVars.Count(), 0);
+    EXPECT_NO_THROW(aside.Wap());
+}
+
+TEST_F(SettingsFiles, ConfigurationFileRestoresOptionsFontFilesAndData) {
+    const std::string data = dir.File("cases.dat");
+    const std::string cfg = dir.File("aquarix.cfg");
+    {
+        auto db = SettingsBase();
+        ASSERT_TRUE(db->SaveData(data, true));
+        TKernoModel& m = *db->Model();
+        SetEveryOption(m);
+        AddEveryVariable(*db, m);
+        db->TheFont().Name = "Verdana";
+        db->FileList().AddFile(data, 1);
+        SaveModelFile(m, cfg, false);
+    }
+    const std::string text = ReadTextFile(cfg);
+    EXPECT_EQ(text.find("RespVar"), std::string::npos);
+    EXPECT_EQ(text.find("CondVar"), std::string::npos);
+
+    auto db = SettingsBase({{"x", "Float"}});
+    db->ReadModelFile(cfg, true);
+    TKernoModel& m = *db->Model();
+    EXPECT_EQ(m.Title(), "Zinc test");
+    EXPECT_EQ(m.DissimilMethod, CityBlock);
+    EXPECT_EQ(m.Opt().VaseSize, 12u);
+    EXPECT_EQ(db->TheFont().Name, "Verdana");
+    EXPECT_EQ(db->FileList().MenuItems("")[0].Entry.Name, data);
+    EXPECT_EQ(db->StrucFileName(), data);
+    EXPECT_NE(db->Var("effect"), nullptr);
+    EXPECT_EQ(db->Records()->UniqueRecords().Count(), 16);
+    EXPECT_FALSE(db->DataChanged());
+}
+
+TEST_F(SettingsFiles, FilesThatCannotBeReadOrWritten) {
+    auto db = SettingsBase();
+    TKernoModel& m = *db->Model();
+    m.SetTitle("Kept");
+    db->ReadModelFile(dir.File("absent.ker"), true);
+    EXPECT_EQ(m.Title(), "Kept");
+
+    // A settings file that names itself as the data file is read once.
+    const std::string self = dir.File("self.ker");
+    SaveTextSafely(self, "titl,Self\r\nfile,5\t" + self + "\r\n");
+    db->ReadModelFile(self, true);
+    EXPECT_EQ(m.Title(), "Self");
+
+    // A text that would not read back is refused, and the old file stays.
+    m.SetTitle("Copper {total}");
+    EXPECT_THROW(SaveModelFile(m, self, true), EKernoError);
+    EXPECT_EQ(ReadTextFile(self), "titl,Self\r\nfile,5\t" + self + "\r\n");
+}
