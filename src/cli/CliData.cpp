@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 
+#include "cbr/KerSettings.h"
 #include "cli/CliCommands.h"
 #include "cli/CliDataSet.h"
 #include "core/KerFile.h"
@@ -34,7 +35,10 @@ TReport RunConvert(const TConvertOptions& o) {
         case ftFolio:
             throw TUsageError("FOLIO files can be read but not written");
         case ftSettings:
-            throw kerno::EKernoError("Writing settings files is not available yet");
+            // Options and the data reference only, as the configuration file
+            // keeps them; a model's variables belong to a model file.
+            kerno::SaveModelFile(*db->Model(), o.Out, false);
+            break;
     }
     TReport r;
     const int cases = CaseCount(*db);

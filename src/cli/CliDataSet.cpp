@@ -91,6 +91,14 @@ std::unique_ptr<kerno::TKernoModelBase> NewDatabase(const std::string& path, TFi
 
 std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TFileType type) {
     RequireFile(path);
+    if (type == ftSettings) {
+        TFileType dataType = ftData;
+        const std::string data = SettingsDataFile(path, dataType);
+        if (data.empty()) throw kerno::EKernoError(path + ": the settings file names no data file");
+        auto db = OpenDataFile(data, dataType);
+        ReadSettings(*db, path, true);
+        return db;
+    }
     auto db = NewDatabase(path, type);
     try {
         db->ReadData(path, type);
@@ -100,7 +108,7 @@ std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TF
         throw kerno::EKernoError(path + ": " + what);
     }
     db->SetStrucFileName(path);
-    db->SetStrucFileType(type == ftSettings ? ftData : type);
+    db->SetStrucFileType(type);
     db->SetDataChanged(false);
     return db;
 }

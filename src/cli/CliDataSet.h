@@ -42,7 +42,8 @@ std::string SettingsDataFile(const std::string& settingsFile, TFileType& type);
 void ReadSettings(kerno::TKernoModelBase& db, const std::string& settingsFile, bool keepData);
 
 // Loads a data file of any type into a new process-wide database: the
-// domain's for a case base file, a plain one otherwise. Errors name the file.
+// domain's for a case base file, a plain one otherwise; for a settings file
+// the data file it names, with its model. Errors name the file.
 std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TFileType type);
 
 // Number of cases (unique records of "Records").

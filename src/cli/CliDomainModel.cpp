@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cbr/KerModel.h"
+#include "cbr/KerSettings.h"
 #include "cli/CliCommands.h"
 #include "core/FileContent.h"
 #include "core/KerStr.h"
@@ -73,6 +74,8 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
         ReadSettings(db, o.Settings, true);
         choice = ShowModelSettings(db);
         fromFile = true;
+        // A model that does not weigh the substance still names it ("cCas").
+        if (choice.SubstanceID == 0 && !db.CurrentCAS.empty()) choice.SubstanceID = FindSubstance(db, db.CurrentCAS).ID;
         KindOfModel(*db.Model(), m.Kind);
     } else {
         choice.Weight.fill(false);
@@ -166,9 +169,9 @@ void FillModelHeader(const TSubstanceModel& m, TReport& r) {
     r.Data["warning"] = m.Warning.empty() ? Json(nullptr) : Json(m.Warning);
 }
 
-void SaveIfAsked(const TSubstanceModel&, const TModelChoiceOptions& options) {
+void SaveIfAsked(const TSubstanceModel& m, const TModelChoiceOptions& options) {
     if (options.Save.empty()) return;
-    throw kerno::EKernoError("Saving settings files is not available yet");
+    kerno::SaveModelFile(*m.Db->Model(), options.Save, true);
 }
 
 std::vector<TGradientStep> GradientSweep(TSubstanceModel& m, int steps, double from, bool limits) {

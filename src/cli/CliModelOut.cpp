@@ -8,7 +8,7 @@ namespace aquarix::cli {
 
 namespace {
 
-std::string PercentLabel(double p) { return kerno::FormatGeneral(1, p * 100) + "% CL"; }
+std::string PercentLabel(double p) { return kerno::FormatGeneral(3, p * 100) + "% CL"; }
 
 }  // namespace
 
