@@ -136,6 +136,7 @@ void TKerno::OnDataChanged() {
 }
 
 void TKerno::SetDataChanged(bool changed) {
+    if (changed) CheckChangesAllowed();
     if (!changed) {
         FDataChangeCount = 0;
         return;
@@ -165,12 +166,14 @@ void TKerno::GetMinMax(TVariable* aVariable, double& Min, double& Max) {
 
 void TKerno::DeleteVariable(TVariable* aVariable) {
     if (!aVariable || !aVariable->Table()) return;
+    CheckChangesAllowed();
     auto removed = aVariable->Table()->RemoveVariable(aVariable);
     if (!removed) return;
     SetDataChanged(true);
 }
 
 void TKerno::ClearAll() {
+    CheckChangesAllowed();
     for (auto* t : FTables) t->ClearAll();
     ResetModel();
     FStrucFileName.clear();
@@ -180,11 +183,13 @@ void TKerno::ClearAll() {
 }
 
 void TKerno::ClearTables() {
+    CheckChangesAllowed();
     for (auto* t : FTables) t->Clear();
     SetDataChanged(true);
 }
 
 void TKerno::ReadData(const std::string& aFileName, int FileType) {
+    CheckChangesAllowed();
     switch (FileType) {
         case 2:
             ReadDelimData(aFileName, '\t');

@@ -58,6 +58,9 @@ public:
     // selection as changed; nothing to do without one.
     virtual void ResetModel() {}
     virtual void SetModelChangedSelection(bool) {}
+    // Raises EKernoError when the data may not change now (a background run
+    // works on them); the data-changing operations call it before they act.
+    virtual void CheckChangesAllowed() const {}
 
     void SetParserFactory(TParserFactory factory) { FParserFactory = std::move(factory); }
 

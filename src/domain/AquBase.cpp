@@ -48,7 +48,7 @@ TAquarix::TAquarix() : CurrentHC50(kerno::MissingFloat()), FDefaultSettings(Defa
 }
 
 void TAquarix::SetModelDefaults(kerno::TKernoModel* aModel) {
-    TKernoModelBase::SetModelDefaults(aModel);
+    TKernoOptimBase::SetModelDefaults(aModel);
     ResetDefaultSettings();
     if (aModel && aModel == Model()) AdvancedOptions().GofMethod = kerno::gof_LogLikelihood;
 }
@@ -193,6 +193,40 @@ void TAquarix::ReadSettingsKey(const std::string& key, const std::string& value)
 }
 
 std::unique_ptr<kerno::TKernoParser> TAquarix::CreateParser() { return NewAquarixParser(); }
+
+namespace {
+bool IsToxUnitName(const std::string& name) {
+    return name == "Peak ToxUnit" || name == "TWA7 ToxUnit" || name == "TWA21 ToxUnit";
+}
+
+TSetting* SettingOf(TWeights& w, const std::string& name) {
+    if (name == "CAS") return &w.CAS;
+    if (IsToxUnitName(name)) return &w.ToxUnit;
+    if (name == "Mode of action") return &w.ModeOfAction;
+    if (name == "Molecule group") return &w.MolGroup;
+    if (name == "Hydrology") return &w.TypeExp;
+    if (name == "Expos") return &w.Exposure;
+    if (name == "DT50") return &w.DT50;
+    if (name == "Henry") return &w.Henry;
+    if (name == "Koc") return &w.Koc;
+    return nullptr;
+}
+}  // namespace
+
+void TAquarix::SaveOptimized() {
+    if (kerno::TKernoModel* m = OptimizedModel()) {
+        for (auto* cv : m->ConditionalVars) {
+            if (!cv->FVariable) continue;
+            if (TSetting* s = SettingOf(FDefaultSettings, cv->FVariable->Name())) {
+                s->Weight = cv->FWeight;
+                s->Transformation = cv->FTransformation;
+            }
+        }
+        for (auto* sv : m->SelectionVars)
+            if (sv->FVariable && IsToxUnitName(sv->FVariable->Name())) FDefaultSettings.fTu = sv->FRelRange;
+    }
+    TKernoOptimBase::SaveOptimized();
+}
 
 TVariable* TAquarix::FindOrCreateThreeClass(const TEffectGroup& g, TVariable* v5, bool& created) {
     TVariable* v3 = GetVariable(g.Name3);

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "cbr/KerModelBase.h"
 #include "core/KerTypes.h"
 #include "domain/AquGroups.h"
+#include "optim/KerOptimBase.h"
 
 namespace aquarix {
 
@@ -39,7 +39,7 @@ TClassColor ColorOfClass(int I, int nClasses);
 
 inline constexpr const char* DefaultCaseBaseName = "Aquarix2010.dat";
 
-class TAquarix : public kerno::TKernoModelBase {
+class TAquarix : public kerno::TKernoOptimBase {
 public:
     TAquarix();
     ~TAquarix() override;
@@ -52,6 +52,9 @@ public:
     void WriteDataFileRef(std::ostream& F) override;
     void ReadSettingsKey(const std::string& key, const std::string& value) override;
     std::unique_ptr<kerno::TKernoParser> CreateParser() override;
+    // The optimised weights, transformations and toxic-unit range factor
+    // become the feature defaults; then the model is written.
+    void SaveOptimized() override;
 
     void ResetDefaultSettings() { FDefaultSettings = DefaultWeights(); }
     const TWeights& DefaultSettings() const { return FDefaultSettings; }

@@ -397,3 +397,32 @@ TEST_F(BundledCaseBase, SavesWithTheDomainHeaderAndReadsBack) {
 }
 
 }  // namespace
+
+TEST_F(CaseBase, SaveOptimizedTakesTheOptimumAsDefaults) {
+    Load();
+    db->FindVars();
+    auto m = std::make_unique<kerno::TKernoModel>(*db);
+    auto dt50 = std::make_unique<kerno::TConditionalVar>(db->GetVariable("DT50"));
+    dt50->FWeight = 2.5;
+    dt50->FTransformation = kerno::TrLogarithmic;
+    m->AddConditionalVar(std::move(dt50));
+    auto moa = std::make_unique<kerno::TConditionalVar>(db->GetVariable("Mode of action"));
+    moa->FWeight = 0.5;
+    m->AddConditionalVar(std::move(moa));
+    auto other = std::make_unique<kerno::TConditionalVar>(db->GetVariable("Conc"));
+    other->FWeight = 9;
+    m->AddConditionalVar(std::move(other));
+    m->AddSelectionVar(kerno::TSelectionVar::CreateRelative(db->GetVariable("Peak ToxUnit"), kerno::loAnd, 1, 7));
+    const TWeights before = db->DefaultSettings();
+    db->SetOptimizedModel(std::move(m));
+    db->SetSaveFileName("");
+    db->SaveOptimized();
+    const TWeights& w = db->DefaultSettings();
+    EXPECT_EQ(w.DT50.Weight, 2.5);
+    EXPECT_EQ(w.DT50.Transformation, kerno::TrLogarithmic);
+    EXPECT_EQ(w.ModeOfAction.Weight, 0.5);
+    EXPECT_EQ(w.fTu, 7);
+    // Features the model does not use keep their defaults.
+    EXPECT_EQ(w.Koc.Weight, before.Koc.Weight);
+    EXPECT_EQ(w.CAS.Weight, before.CAS.Weight);
+}
