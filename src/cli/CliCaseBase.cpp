@@ -10,7 +10,9 @@
 
 namespace aquarix::cli {
 
-TCaseBase::TCaseBase() { SetRegComp(std::make_unique<kerno::TRegComp>()); }
+void TCaseBase::WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) { aModel.SaveModel(F, true); }
+
+TCaseBase::TCaseBase() = default;
 
 void TCaseBase::ReadSettingsKey(const std::string& key, const std::string& value) {
     if (KeepData && kerno::SameText(key, "file")) return;

@@ -2,6 +2,7 @@
 // its substances, and the lists that name the features of a prediction.
 #pragma once
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,10 @@ class TCaseBase : public TAquarix, public TDataReference {
 public:
     TCaseBase();
     void ReadSettingsKey(const std::string& key, const std::string& value) override;
+
+protected:
+    // The optimised model as a model file, variables included.
+    void WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) override;
 };
 
 // True when the file's first line marks the domain's data file.

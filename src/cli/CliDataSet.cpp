@@ -14,6 +14,8 @@
 
 namespace aquarix::cli {
 
+void TDataSet::WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) { aModel.SaveModel(F, true); }
+
 TFileType FileTypeOf(const std::string& path, const std::string& given) {
     const std::string kind = given.empty() ? Extension(path) : kerno::LowerCase(given);
     if (kind == "dat") return ftData;
@@ -28,7 +30,6 @@ TFileType FileTypeOf(const std::string& path, const std::string& given) {
 
 TDataSet::TDataSet() {
     SetParserFactory([] { return kerno::NewExpressionParser(); });
-    SetRegComp(std::make_unique<kerno::TRegComp>());
 }
 
 void TDataSet::CreateTables() {
@@ -42,7 +43,7 @@ void TDataSet::WriteFileHeader(std::ostream& F) { F << "#001 KERNO data file\r\n
 
 void TDataSet::ReadSettingsKey(const std::string& key, const std::string& value) {
     if (KeepData && kerno::SameText(key, "file")) return;
-    kerno::TKernoModelBase::ReadSettingsKey(key, value);
+    kerno::TKernoOptimBase::ReadSettingsKey(key, value);
 }
 
 std::string SettingsDataFile(const std::string& settingsFile, TFileType& type) {

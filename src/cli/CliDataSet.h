@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cbr/KerModelBase.h"
+#include "optim/KerOptimBase.h"
 
 namespace aquarix::cli {
 
@@ -26,13 +27,17 @@ public:
 
 // A plain database for any data set: each case is one record keyed by the
 // text "Case".
-class TDataSet : public kerno::TKernoModelBase, public TDataReference {
+class TDataSet : public kerno::TKernoOptimBase, public TDataReference {
 public:
     TDataSet();
     void CreateTables() override;
     // Without a header line the reader would take the first section for one.
     void WriteFileHeader(std::ostream& F) override;
     void ReadSettingsKey(const std::string& key, const std::string& value) override;
+
+protected:
+    // The optimised model as a model file, variables included.
+    void WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) override;
 };
 
 // The data file a settings file refers to ("file" line), or empty.

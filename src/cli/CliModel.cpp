@@ -16,19 +16,21 @@ namespace aquarix::cli {
 
 namespace {
 
-struct TModelOptions {
-    std::string Data, FileType, Settings;
+struct TModelOptions : TModelFileOptions {
     std::optional<std::uint32_t> Bootstrap;
 };
 
-void AddModelOptions(CLI::App& app, TModelOptions& o) {
+void AddModelOptions(CLI::App& app, TModelFileOptions& o) { AddModelFileOptions(app, o); }
+
+}  // namespace
+
+void AddModelFileOptions(CLI::App& app, TModelFileOptions& o) {
     app.add_option("--data", o.Data, "Data file (default: the one the settings file names, else the case base)");
     app.add_option("--filetype", o.FileType, "Type of the data file: dat, tab, csv or folio");
     app.add_option("--settings", o.Settings, "Model settings file (.ker)")->required();
 }
 
-// The data set with the model of the settings file as its current model.
-std::unique_ptr<kerno::TKernoModelBase> LoadModel(const TCommand& cmd, const TModelOptions& o) {
+std::unique_ptr<kerno::TKernoModelBase> LoadModel(const TCommand& cmd, const TModelFileOptions& o) {
     RequireFile(o.Settings);
     std::string data = o.Data;
     TFileType type = ftData;
@@ -44,12 +46,14 @@ std::unique_ptr<kerno::TKernoModelBase> LoadModel(const TCommand& cmd, const TMo
     kerno::TKernoModel* model = db->Model();
     if (model->ResponseVars.Count() == 0)
         throw kerno::EKernoError(o.Settings + ": the model has no response variable found in " + data);
-    if (o.Bootstrap) db->AdvancedOptions().NBootstrap = *o.Bootstrap;
     return db;
 }
 
+namespace {
+
 TReport RunPredict(const TCommand& cmd, const TModelOptions& o, bool withSamples) {
     auto db = LoadModel(cmd, o);
+    if (o.Bootstrap) db->AdvancedOptions().NBootstrap = *o.Bootstrap;
     kerno::TKernoModel& model = *db->Model();
     model.Wap();
     const bool limits = db->AdvancedOptions().NBootstrap > 0;
@@ -144,6 +148,7 @@ void AddModelCommands(CLI::App& app, TCommandList& commands) {
         AddModelOptions(*cmd.App, *o);
         cmd.Run = [o](TCommand& c) { return RunRegress(c, *o); };
     }
+    AddOptimizeCommands(*model, commands);
 }
 
 }  // namespace aquarix::cli

@@ -122,3 +122,46 @@ TEST(CliSettings, SavedPredictionModelIsReused) {
 
 }  // namespace
 }  // namespace aquarix::clitest
+
+namespace aquarix::clitest {
+namespace {
+
+TEST(CliOptimize, WeightsImproveAndTheBestModelIsSaved) {
+    const std::string out = TempPath("optimized.ker");
+    json j = AquarixJson(SmallModel("optimize") + " --weights all --evaluations 40 --out '" + out + "'");
+    EXPECT_EQ(j["evaluations"], 40);
+    EXPECT_EQ(j["evaluation_limit"], true);
+    EXPECT_EQ(j["model"]["conditional"].size(), 2u);
+    const double before = AquarixJson(SmallModel("crossval"))["mean_adj_r2"].get<double>();
+    EXPECT_GE(j["goodness_of_fit"]["value"].get<double>(), before);
+    // The saved model predicts like any other settings file.
+    json p = AquarixJson("model crossval --data '" + Fixture("small.dat") + "' --settings '" + out + "'");
+    EXPECT_NEAR(p["mean_adj_r2"].get<double>(), j["goodness_of_fit"]["value"].get<double>(), 0.01);
+
+    TRun none = Aquarix(SmallModel("optimize"));
+    EXPECT_EQ(none.Status, 2);
+    EXPECT_NE(none.Err.find("nothing to optimise"), std::string::npos);
+}
+
+TEST(CliOptimize, InterruptKeepsTheBestModelSoFar) {
+    const std::string out = TempPath("interrupted.ker");
+    // SIGINT after a moment: the run ends cleanly and still writes its model.
+    TRun r = Aquarix("--version >/dev/null; timeout --preserve-status -s INT 1 '" AQUARIX_EXE "' " +
+                     SmallModel("optimize") + " --weights all --ranges all --nearest --power --format json --out '" +
+                     out + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    json j = json::parse(r.Out);
+    EXPECT_TRUE(j["interrupted"].get<bool>() || j["converged"].get<bool>()) << r.Out;
+    EXPECT_NE(ReadFile(out).find("CondVar,X"), std::string::npos);
+}
+
+TEST(CliStepwise, FullReport) {
+    json j = AquarixJson(SmallModel("stepwise"));
+    ASSERT_TRUE(j["report"].is_array());
+    EXPECT_EQ(j["report"][0], "*********** STEP 0 ***********");
+    EXPECT_GE(j["steps"].get<int>(), 1);
+    EXPECT_GT(j["best_goodness_of_fit"].get<double>(), 0.5);
+}
+
+}  // namespace
+}  // namespace aquarix::clitest
