@@ -119,6 +119,15 @@ TDistanceScale::TDistanceScale(const TCaseList& sorted, double minDistance, doub
     FFlat = std::abs(FDMax - FDMin) < kTiny;
 }
 
+TDistanceScale::TDistanceScale(double dmin, double dmax, double minDistance, double maxDistance)
+    : FActive(!IsMissingFloat(minDistance) || !IsMissingFloat(maxDistance)),
+      FMinDistance(minDistance),
+      FMaxDistance(maxDistance),
+      FDMin(dmin),
+      FDMax(dmax) {
+    FFlat = std::abs(FDMax - FDMin) < kTiny;
+}
+
 double TDistanceScale::Scale(double d) const {
     if (!FActive) return d;
     const bool hasMin = !IsMissingFloat(FMinDistance);

@@ -50,6 +50,8 @@ int MaxCasesCount(const TCaseList& sorted, double dissim);
 class TDistanceScale {
 public:
     TDistanceScale(const TCaseList& sorted, double minDistance, double maxDistance);
+    // With the nearest and farthest selected distances already known.
+    TDistanceScale(double dmin, double dmax, double minDistance, double maxDistance);
     double Scale(double d) const;
 
 private:

@@ -158,6 +158,31 @@ void TKernoModel::UpdateSelection() {
     }
 }
 
+// The record's stored values are walked once: a variable stored in the
+// case table itself is picked up by its identity; the others (linked tables,
+// category views) go through the table's look-up.
+void TKernoModel::ReadCaseValues(TKernoTable& table, std::int32_t id) {
+    const size_t nVars = FSlotOf.size();
+    std::fill(FFound.begin(), FFound.end(), 0);
+    if (table.Find(id)) {
+        for (; !table.Eof() && table.CurRec()->ID() == id; table.Next()) {
+            const TValue* v = table.CurRec()->Value();
+            if (!v) continue;
+            for (size_t slot = 0; slot < nVars; ++slot) {
+                if (FSlotOf[slot] != v->Parent()) continue;
+                FFound[slot] = 1;
+                FReadValues[slot] = v->Missing() ? MissingFloat() : v->AsFloat();
+            }
+        }
+    }
+    for (size_t slot = 0; slot < nVars; ++slot) {
+        if (FFound[slot]) continue;
+        double x = 0;
+        TVariable* var = FSlotOf[slot];
+        FReadValues[slot] = var && table.GetAsDouble(id, var, x) ? x : MissingFloat();
+    }
+}
+
 void TKernoModel::SelectCases() {
     SelCases.clear();
     SelectedCases.clear();
@@ -168,31 +193,29 @@ void TKernoModel::SelectCases() {
 
     const int nResp = NResponses();
     const int nCond = ConditionalVars.Count();
+    FSlotOf.clear();
+    for (auto* rv : ResponseVars) FSlotOf.push_back(rv->FVariable);
+    for (auto* cv : ConditionalVars) FSlotOf.push_back(cv->FVariable);
+    FFound.assign(FSlotOf.size(), 0);
+    FReadValues.assign(FSlotOf.size(), MissingFloat());
     for (const auto* rec : table.UniqueRecords()) {
         const std::int32_t id = rec->ID();
+        ReadCaseValues(table, id);
         bool qualifies = true;
-        for (auto* cv : ConditionalVars) {
-            double x = 0;
-            if (!cv->FVariable || !table.GetAsDouble(id, cv->FVariable, x) || IsMissingFloat(x) ||
-                IsMissingFloat(cv->Trans(x))) {
-                qualifies = false;
-                break;
-            }
+        for (int j = 0; j < nCond && qualifies; ++j) {
+            TConditionalVar* cv = ConditionalVars[j];
+            const double x = FReadValues[static_cast<size_t>(nResp + j)];
+            if (!cv->FVariable || IsMissingFloat(x) || IsMissingFloat(cv->Trans(x))) qualifies = false;
             cv->FDum = x;
         }
         if (!qualifies) continue;
-        std::vector<double> values(static_cast<size_t>(nResp + nCond), MissingFloat());
         bool anyResponse = false;
-        for (int r = 0; r < nResp; ++r) {
-            double y = 0;
-            TVariable* var = ResponseVars[r]->FVariable;
-            if (var && table.GetAsDouble(id, var, y) && !IsMissingFloat(y)) {
-                values[static_cast<size_t>(r)] = y;
-                anyResponse = true;
-            }
-        }
+        for (int r = 0; r < nResp && !anyResponse; ++r)
+            anyResponse = ResponseVars[r]->FVariable && !IsMissingFloat(FReadValues[static_cast<size_t>(r)]);
         if (!anyResponse) continue;
-        for (int j = 0; j < nCond; ++j) values[static_cast<size_t>(nResp + j)] = ConditionalVars[j]->FDum;
+        std::vector<double> values(FReadValues.begin(), FReadValues.end());
+        for (int r = 0; r < nResp; ++r)
+            if (!ResponseVars[r]->FVariable) values[static_cast<size_t>(r)] = MissingFloat();
         auto c = std::make_unique<TSelectedCase>(id, std::move(values));
         SelectedCases.push_back(c.get());
         FCaseStore.push_back(std::move(c));
@@ -222,17 +245,19 @@ void TKernoModel::ApplyFilterToCases() {
 
 void TKernoModel::MakeSelectCases() { SelCases = SelectedCases; }
 
+double TKernoModel::TargetRaw(int j) const {
+    if (FLeftOutRaw) return FLeftOutRaw[j];
+    const TValue* v = ConditionalVars[j]->FValue.get();
+    return v && !v->Missing() ? v->AsFloat() : MissingFloat();
+}
+
 void TKernoModel::CalcDistances() {
     const int nResp = NResponses();
     const int nCond = ConditionalVars.Count();
     FTargets.resize(static_cast<size_t>(nCond));
     FCaseValues.resize(static_cast<size_t>(nCond));
-    for (int j = 0; j < nCond; ++j) {
-        const TConditionalVar* cv = ConditionalVars[j];
-        const TValue* v = cv->FValue.get();
-        const double x = v && !v->Missing() ? v->AsFloat() : MissingFloat();
-        FTargets[static_cast<size_t>(j)] = cv->GetWeightedValue(*this, x);
-    }
+    for (int j = 0; j < nCond; ++j)
+        FTargets[static_cast<size_t>(j)] = ConditionalVars[j]->GetWeightedValue(*this, TargetRaw(j));
     FNSelectedCases = 0;
     for (auto* c : SelectedCases) {
         if (!c->FSelected) {

@@ -12,6 +12,7 @@
 #include "cbr/KerCases.h"
 #include "cbr/KerFit.h"
 #include "cbr/KerModelVar.h"
+#include "cbr/KerNeighbours.h"
 #include "cbr/ModelTypes.h"
 #include "cbr/RegCore.h"
 #include "core/OObjects.h"
@@ -152,8 +153,19 @@ private:
     // the criteria's mean values, which die with them.
     void ReleaseFilter();
     void ApplyFilterToCases();
+    // Values of the response and conditional variables of one record into
+    // FReadValues, missing where it has none.
+    void ReadCaseValues(TKernoTable& table, std::int32_t id);
     bool PassesFilter(std::int32_t id);
-    void SetCrossValCase(const TSelectedCase& aCase, bool& criteriaChanged);
+    // The criteria that follow cross-validation take the case's values.
+    void SetCrossValCriteria(const TSelectedCase& aCase);
+    // Raw target value of conditional variable j: the user's, or the
+    // left-out case's during cross-validation.
+    double TargetRaw(int j) const;
+    void PrepareLeaveOneOut();
+    // The weighted-average prediction for one left-out case from its
+    // nearest cases only.
+    void PredictLeftOut(const double* target);
     void PredictWeightedAverage();
     void PredictByRegression();
     int NResponses() const { return ResponseVars.Count(); }
@@ -161,6 +173,21 @@ private:
     TModelHost& FHost;
     const void* FInstalledFilter = nullptr;
     std::vector<double> FTargets, FCaseValues, FRegY;
+    const double* FLeftOutRaw = nullptr;
+    // Cross-validation caches, made once per run: each case's weighted
+    // position and transformed responses (missing where a case cannot be
+    // used), by position in SelCases; then the working buffers of each
+    // left-out case.
+    std::vector<double> FCoords, FTransResp;
+    TNeighbourSearch FSearch;
+    TCaseList FNearest;
+    std::vector<int> FNearestPos;
+    std::vector<double> FWeights, FSumWT, FSumW;
+    std::vector<int> FAccepted;
+    bool FResponsesMissing = false;
+    std::vector<TVariable*> FSlotOf;
+    std::vector<char> FFound;
+    std::vector<double> FReadValues;
 };
 
 }  // namespace kerno

@@ -160,15 +160,14 @@ void TResponseVar::CreatePredObs(const TKernoModel& CurModel) {
     FPredObs.assign(CurModel.SelectedCases.size(), TPredObs{0, MissingFloat(), MissingFloat()});
 }
 
-void TResponseVar::AddPrediction(const TCaseList& aSelCases, int Index, TKernoTable& table) {
-    if (Index < 0 || Index >= static_cast<int>(aSelCases.size())) return;
+void TResponseVar::AddPrediction(int Index, std::int32_t anID, double observed) {
+    if (Index < 0) return;
     if (Index >= static_cast<int>(FPredObs.size()))
         FPredObs.resize(static_cast<size_t>(Index) + 1, TPredObs{0, MissingFloat(), MissingFloat()});
     auto& po = FPredObs[static_cast<size_t>(Index)];
-    po.ID = aSelCases[static_cast<size_t>(Index)]->GetID();
+    po.ID = anID;
     po.Prediction = FPrediction;
-    double y = 0;
-    po.Observed = FVariable && table.GetAsDouble(po.ID, FVariable, y) ? y : MissingFloat();
+    po.Observed = observed;
 }
 
 void TResponseVar::AddToBootstrap(int index, std::uint32_t nBootstrap) {

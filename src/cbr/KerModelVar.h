@@ -76,8 +76,9 @@ public:
 
     // One missing entry per case of the model's case list.
     void CreatePredObs(const TKernoModel& CurModel);
-    // Entry Index: the case's ID, the current prediction and its raw value.
-    void AddPrediction(const TCaseList& aSelCases, int Index, TKernoTable& table);
+    // Entry Index: the case's ID, the current prediction and the case's
+    // raw value of this variable.
+    void AddPrediction(int Index, std::int32_t anID, double observed);
     // The store is (re)made with nBootstrap entries when its size differs.
     void AddToBootstrap(int index, std::uint32_t nBootstrap);
     void MakeCL(double CL_p);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "cbr/KerModel.h"
@@ -47,11 +48,7 @@ void TKernoModel::PredictByRegression() {
     if (k > TRegressionCore::MaxColumns - 1) reg.SetX(0, k, 0);  // raises the range error
     FRegY.resize(TRegressionCore::MaxRows);
     FTargets.resize(static_cast<size_t>(k));
-    for (int j = 0; j < k; ++j) {
-        const TConditionalVar* cv = ConditionalVars[j];
-        const TValue* v = cv->FValue.get();
-        FTargets[static_cast<size_t>(j)] = cv->Trans(v && !v->Missing() ? v->AsFloat() : MissingFloat());
-    }
+    for (int j = 0; j < k; ++j) FTargets[static_cast<size_t>(j)] = ConditionalVars[j]->Trans(TargetRaw(j));
     for (int r = 0; r < nResp; ++r) {
         TResponseVar* rv = ResponseVars[r];
         reg.MVPrepare();
@@ -153,20 +150,125 @@ double TKernoModel::CrossValidation() {
     return result;
 }
 
-void TKernoModel::SetCrossValCase(const TSelectedCase& aCase, bool& criteriaChanged) {
+void TKernoModel::SetCrossValCriteria(const TSelectedCase& aCase) {
     TKernoTable& table = Table();
     const bool wasFiltered = table.Filtered();
     table.SetFiltered(false);
-    for (auto* cv : ConditionalVars) {
-        std::string text;
-        if (!cv->FVariable || !cv->FValue) continue;
-        if (!table.GetAsString(aCase.GetID(), cv->FVariable, text, true)) text.clear();
-        cv->FValue->SetAsString(text);
-    }
-    criteriaChanged = false;
-    for (auto* sv : SelectionVars)
-        if (sv->SetCrossVal(aCase.GetID(), table)) criteriaChanged = true;
+    for (auto* sv : SelectionVars) sv->SetCrossVal(aCase.GetID(), table);
     table.SetFiltered(wasFiltered);
+}
+
+void TKernoModel::PrepareLeaveOneOut() {
+    const int nResp = NResponses();
+    const int nCond = ConditionalVars.Count();
+    const size_t n = SelCases.size();
+    // Statistics and weights stay as they are for the whole run, and so do
+    // the cases' positions and transformed responses.
+    FCoords.resize(n * static_cast<size_t>(nCond));
+    FTransResp.resize(n * static_cast<size_t>(nResp));
+    for (size_t i = 0; i < n; ++i) {
+        const double* values = SelCases[i]->FVarArray.data();
+        for (int j = 0; j < nCond; ++j)
+            FCoords[i * static_cast<size_t>(nCond) + static_cast<size_t>(j)] =
+                ConditionalVars[j]->GetWeightedValue(*this, values[nResp + j]);
+        for (int r = 0; r < nResp; ++r) {
+            const double y = values[r];
+            FTransResp[i * static_cast<size_t>(nResp) + static_cast<size_t>(r)] =
+                IsMissingFloat(y) ? y : ResponseVars[r]->Trans(y);
+        }
+    }
+    FResponsesMissing = std::any_of(FTransResp.begin(), FTransResp.end(), [](double t) { return IsMissingFloat(t); });
+    FSearch.Build(SelCases, FCoords, nCond, DissimilMethod);
+    FNearest.reserve(n);
+    FNearestPos.reserve(n);
+    FWeights.reserve(n);
+    FSumWT.resize(static_cast<size_t>(nResp));
+    FSumW.resize(static_cast<size_t>(nResp));
+    FAccepted.resize(static_cast<size_t>(nResp));
+}
+
+// Asks for a few more than the nearest K: the cases past them count only
+// through distance ties and missing responses, and when they decide the
+// prediction the request widens until the answer is the full list's.
+void TKernoModel::PredictLeftOut(const double* target) {
+    const int nSel = FNSelectedCases;
+    const int K = NNearestPoints;
+    const int nResp = NResponses();
+    const bool moving = PredictionMethod == MovingAverage;
+    const bool scaled = !IsMissingFloat(MinDistance) || !IsMissingFloat(MaxDistance);
+    int wanted = K >= nSel ? nSel : std::min(nSel, K + 8);
+    int L = K;
+    for (;;) {
+        FSearch.Nearest(target, wanted, FNearest, FNearestPos);
+        const int count = static_cast<int>(FNearest.size());
+        const bool complete = count >= nSel;
+        L = kerno::NumberOfNearestCases(FNearest, nSel, K);
+        // The ties at the K-th distance must end inside what was found.
+        if (!complete && L >= count) {
+            wanted = std::min(nSel, 2 * wanted);
+            continue;
+        }
+        const double dmin = count > 0 ? FNearest.front()->FDistance : 0;
+        const double dmax = scaled && count > 0 ? FSearch.Farthest(target) : dmin;
+        const TDistanceScale scale(dmin, dmax, count > 0 ? MinDistance : MissingFloat(),
+                                   count > 0 ? MaxDistance : MissingFloat());
+        FWeights.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const double sd = scale.Scale(FNearest[static_cast<size_t>(i)]->FDistance);
+            FWeights[static_cast<size_t>(i)] = sd > 1e-30 ? std::pow(sd, DistPower) : 0.0;
+        }
+        std::fill(FSumWT.begin(), FSumWT.end(), 0.0);
+        if (!FResponsesMissing) {
+            // Every case counts for every response: the L + 1 nearest.
+            const int used = std::min(count, L + 1);
+            if (!complete && used <= L) {
+                wanted = std::min(nSel, 2 * wanted);
+                continue;
+            }
+            double sumW = 0;
+            for (int i = 0; i < used; ++i) {
+                const double w = FWeights[static_cast<size_t>(i)];
+                const double* t = FTransResp.data() + static_cast<size_t>(FNearestPos[static_cast<size_t>(i)]) *
+                                                          static_cast<size_t>(nResp);
+                sumW += w;
+                for (int r = 0; r < nResp; ++r) FSumWT[static_cast<size_t>(r)] += w * t[r];
+            }
+            std::fill(FSumW.begin(), FSumW.end(), sumW);
+            std::fill(FAccepted.begin(), FAccepted.end(), used);
+            break;
+        }
+        std::fill(FSumW.begin(), FSumW.end(), 0.0);
+        std::fill(FAccepted.begin(), FAccepted.end(), 0);
+        // Case by case over all responses; each response still sums its own
+        // accepted cases in distance order, as the single predictor does.
+        for (int i = 0; i < count; ++i) {
+            const double w = FWeights[static_cast<size_t>(i)];
+            const double* t = FTransResp.data() + static_cast<size_t>(FNearestPos[static_cast<size_t>(i)]) *
+                                                      static_cast<size_t>(nResp);
+            for (int r = 0; r < nResp; ++r) {
+                if (FAccepted[static_cast<size_t>(r)] > L || IsMissingFloat(t[r])) continue;
+                FSumWT[static_cast<size_t>(r)] += w * t[r];
+                FSumW[static_cast<size_t>(r)] += w;
+                ++FAccepted[static_cast<size_t>(r)];
+            }
+        }
+        if (complete ||
+            std::all_of(FAccepted.begin(), FAccepted.end(), [L](int accepted) { return accepted > L; }))
+            break;
+        wanted = std::min(nSel, 2 * wanted);
+    }
+    for (int r = 0; r < nResp; ++r) {
+        TResponseVar* rv = ResponseVars[r];
+        const int n = FAccepted[static_cast<size_t>(r)];
+        const double sumW = FSumW[static_cast<size_t>(r)];
+        // As in the single predictor: the moving average divides the
+        // weighted sum by the count.
+        const double denominator = (moving || std::abs(sumW) < 1e-30) ? n : sumW;
+        rv->FPrediction = denominator <= 1e-30
+                              ? MissingFloat()
+                              : rv->InvTrans(FSumWT[static_cast<size_t>(r)] / denominator);
+        rv->FNCases = n;
+    }
 }
 
 void TKernoModel::LeaveOneOut() {
@@ -176,30 +278,46 @@ void TKernoModel::LeaveOneOut() {
     // filter rather than from "all selected".
     for (auto* c : SelCases) c->FSelected = true;
     ApplyFilterToCases();
+    const int nResp = NResponses();
+    const int nCond = ConditionalVars.Count();
+    // The regression predictors and a count of nearest cases below one
+    // (whose ties count the cases left out) walk the whole sorted list.
+    const bool nearestOnly =
+        PredictionMethod != LocalRegression && PredictionMethod != GlobalRegression && NNearestPoints > 0;
+    PrepareLeaveOneOut();
+    const bool followsCrossVal =
+        std::any_of(SelectionVars.begin(), SelectionVars.end(), [](auto* sv) { return sv->ChangeInCrossVal(); });
+    int nSelected = CountSelected(SelCases);
+    struct TTargetsBack {
+        const double*& raw;
+        ~TTargetsBack() { raw = nullptr; }
+    } targetsBack{FLeftOutRaw};
     for (size_t idx = 0; idx < SelCases.size(); ++idx) {
         TSelectedCase* leftOut = SelCases[idx];
-        bool changed = false;
-        SetCrossValCase(*leftOut, changed);
-        bool goOn;
-        if (changed) {
+        if (followsCrossVal) {
+            SetCrossValCriteria(*leftOut);
             table.SetFiltered(true);
             for (auto* c : SelCases) c->FSelected = PassesFilter(c->GetID());
             table.SetFiltered(false);
-            goOn = leftOut->FSelected;
-        } else {
-            table.SetFiltered(true);
-            goOn = PassesFilter(leftOut->GetID());
-            table.SetFiltered(false);
+            nSelected = CountSelected(SelCases);
         }
-        if (!goOn) continue;
+        // Without such criteria the flags stay those of the table filter.
+        if (!leftOut->FSelected) continue;
         leftOut->FSelected = false;
-        FNSelectedCases = CountSelected(SelectedCases);
-        CalcDistances();
-        SortCases();
-        PredictResponses();
-        for (auto* rv : ResponseVars) rv->AddPrediction(SelCases, static_cast<int>(idx), table);
+        FNSelectedCases = nSelected - 1;
+        FLeftOutRaw = leftOut->FVarArray.data() + nResp;
+        if (nearestOnly) {
+            PredictLeftOut(FCoords.data() + idx * static_cast<size_t>(nCond));
+        } else {
+            CalcDistances();
+            SortCases();
+            PredictResponses();
+        }
+        for (int r = 0; r < nResp; ++r)
+            ResponseVars[r]->AddPrediction(static_cast<int>(idx), leftOut->GetID(), leftOut->FVarArray[static_cast<size_t>(r)]);
         leftOut->FSelected = true;
     }
+    FLeftOutRaw = nullptr;
     FMinAdjR2 = 99999;
     FLogLikelihood = 0;
     double sum = 0;

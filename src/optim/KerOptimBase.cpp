@@ -467,8 +467,6 @@ void TKernoOptimBase::SaveOptimized() {
     SaveFileSafely(SaveFileName(), [&](std::ostream& F) { WriteOptimizedModel(F, model); });
 }
 
-void TKernoOptimBase::WriteOptimizedModel(std::ostream&, TKernoModel&) {
-    throw EKernoError("Model settings files cannot be written in this build");
-}
+void TKernoOptimBase::WriteOptimizedModel(std::ostream& F, TKernoModel& aModel) { aModel.SaveModel(F, true); }
 
 }  // namespace kerno

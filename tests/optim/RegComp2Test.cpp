@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "core/KerTypes.h"
+#include "RegressionFixture.h"
 #include "optim/Stats.h"
 
 using namespace kerno;
@@ -164,4 +166,39 @@ TEST(Distributions, IncompleteBeta) {
     EXPECT_TRUE(IsMissingFloat(GammLn(0)));
     EXPECT_NEAR(GammLn(5), std::log(24.0), 1e-8);
     EXPECT_NEAR(PValueT(0, 7), 1, 1e-12);
+}
+
+// Noisy data with several predictors against numpy's least squares and
+// scipy's distributions (RegressionFixture.h, made by
+// make_regression_fixture.py).
+TEST(Regression, AgreesWithAnIndependentLeastSquaresFit) {
+    for (const auto& s : regression_fixture::Sets()) {
+        Fit f;
+        f.Run(s.x, s.y);
+        const auto& r = f.rec;
+        const int k = int(s.x[0].size());
+        ASSERT_EQ(r.k, k) << s.name;
+        EXPECT_EQ(r.n, int(s.y.size())) << s.name;
+        EXPECT_EQ(r.DFModel, s.dfModel) << s.name;
+        EXPECT_EQ(r.DFError, s.dfError) << s.name;
+        auto rel = [](double want) { return 1e-9 * std::max(1.0, std::abs(want)); };
+        for (int j = 0; j <= k; ++j) {
+            const size_t u = size_t(j);
+            EXPECT_NEAR(double(r.Beta[u]), s.beta[u], rel(s.beta[u])) << s.name << " beta " << j;
+            EXPECT_NEAR(double(r.SeBeta[u]), s.se[u], rel(s.se[u])) << s.name << " se " << j;
+            EXPECT_NEAR(double(r.TValue[u]), s.t[u], rel(s.t[u])) << s.name << " t " << j;
+            // The incomplete beta converges to a relative 3e-7.
+            EXPECT_NEAR(PValueT(double(r.TValue[u]), r.DFError), s.p[u], 1e-6 + 1e-6 * s.p[u])
+                << s.name << " p " << j;
+        }
+        EXPECT_NEAR(double(r.R2), s.r2, 1e-12) << s.name;
+        EXPECT_NEAR(double(r.r), std::sqrt(s.r2), 1e-12) << s.name;
+        EXPECT_NEAR(double(r.FStat), s.f, rel(s.f)) << s.name;
+        EXPECT_NEAR(PValueF(double(r.FStat), r.DFModel, r.DFError), s.pF, 1e-6 + 1e-6 * s.pF) << s.name;
+        EXPECT_NEAR(double(r.SSE), s.sse, rel(s.sse)) << s.name;
+        EXPECT_NEAR(double(r.SST), s.sst, rel(s.sst)) << s.name;
+        EXPECT_NEAR(double(r.SSR), s.sst - s.sse, rel(s.sst)) << s.name;
+        EXPECT_NEAR(double(r.MSE), s.sse / s.dfError, rel(s.sse)) << s.name;
+        EXPECT_NEAR(double(r.MSR), (s.sst - s.sse) / s.dfModel, rel(s.sst)) << s.name;
+    }
 }
