@@ -1,18 +1,17 @@
 #include <cstdio>
-#include <cstring>
+
+#include "cli/CliApp.h"
 
 #ifdef AQUARIX_GUI
 #include "domain_app/AquForm.h"
 #endif
 
 int main(int argc, char** argv) {
+    if (argc > 1) return aquarix::cli::Run(argc, argv);
 #ifdef AQUARIX_GUI
-    if (argc < 2) return aquarix::RunAquarixGui(argc, argv);
+    return aquarix::RunAquarixGui(argc, argv);
+#else
+    std::printf("aquarix 0.1.0\nusage: aquarix SUBCOMMAND [OPTIONS]; aquarix --help lists the subcommands\n");
+    return 0;
 #endif
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0) {
-        std::printf("aquarix 0.1.0\nusage: aquarix convert IN.dat OUT.dat\n");
-        return 0;
-    }
-    std::fprintf(stderr, "aquarix: unknown command \"%s\"\n", argv[1]);
-    return 2;
 }

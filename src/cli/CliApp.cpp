@@ -1,0 +1,120 @@
+#include "cli/CliApp.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+#include <new>
+
+#include "cli/CliCommands.h"
+#include "core/KerTypes.h"
+
+namespace aquarix::cli {
+
+TCommand& NewCommand(CLI::App& parent, TCommandList& commands, const std::string& name,
+                     const std::string& description) {
+    auto cmd = std::make_unique<TCommand>();
+    cmd->App = parent.add_subcommand(name, description);
+    AddCommonOptions(*cmd->App, cmd->Common);
+    commands.push_back(std::move(cmd));
+    return *commands.back();
+}
+
+namespace {
+
+// The subcommand the user named, the deepest one that was parsed.
+CLI::App* ChosenApp(CLI::App& app) {
+    CLI::App* current = &app;
+    for (;;) {
+        auto subs = current->get_subcommands();
+        if (subs.empty()) return current;
+        current = subs.front();
+    }
+}
+
+std::string FullName(const CLI::App* app) {
+    std::string name;
+    for (const CLI::App* a = app; a; a = a->get_parent()) name = a->get_name() + (name.empty() ? "" : " " + name);
+    return name;
+}
+
+int UsageError(CLI::App& app, const std::string& message) {
+    CLI::App* chosen = ChosenApp(app);
+    std::cerr << FullName(chosen) << ": " << message << '\n'
+              << CLI::Formatter().make_usage(chosen, FullName(chosen))
+              << "Run with --help for more information.\n";
+    return 2;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
+    CLI::App app("Effects of pesticides on freshwater organism groups, predicted by case-based reasoning "
+                 "over published experiments.",
+                 "aquarix");
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "aquarix 0.1.0");
+    TCommandList commands;
+    AddDataCommands(app, commands);
+    AddDomainCommands(app, commands);
+    AddModelCommands(app, commands);
+
+    // Named here, as the parser would only say that a subcommand is missing.
+    for (int i = 1, depth = 0; i < argc && depth < 2; ++i) {
+        const std::string word = argv[i];
+        if (word.empty() || word[0] == '-') break;
+        CLI::App* parent = depth == 0 ? &app : app.get_subcommand_ptr(argv[i - 1]).get();
+        if (!parent || parent->get_subcommands({}).empty()) break;
+        bool known = false;
+        for (const CLI::App* sub : parent->get_subcommands({}))
+            if (sub->get_name() == word) known = true;
+        if (!known) {
+            std::cerr << FullName(parent) << ": unknown subcommand \"" << word << "\"\n"
+                      << CLI::Formatter().make_usage(parent, FullName(parent))
+                      << "Run with --help for more information.\n";
+            return 2;
+        }
+        ++depth;
+    }
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        std::cout << e.what() << '\n';
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        return UsageError(app, e.what());
+    }
+
+    TCommand* command = nullptr;
+    CLI::App* chosen = ChosenApp(app);
+    for (auto& c : commands)
+        if (c->App == chosen) command = c.get();
+    if (!command) return UsageError(app, "a subcommand is required");
+
+    try {
+        command->Common.Apply();
+        TReport report = command->Run(*command);
+        WriteReport(std::cout, report, command->Common.OutputFormat());
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << "aquarix: cannot write the output\n";
+            return 1;
+        }
+        return 0;
+    } catch (const TUsageError& e) {
+        return UsageError(app, e.what());
+    } catch (const std::bad_alloc&) {
+        std::cerr << "aquarix: out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "aquarix: " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "aquarix: unexpected failure\n";
+    }
+    return 1;
+}
+
+}  // namespace aquarix::cli

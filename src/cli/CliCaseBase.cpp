@@ -1,0 +1,110 @@
+#include "cli/CliCaseBase.h"
+
+#include <cctype>
+
+#include "cli/CliCommon.h"
+#include "core/FileContent.h"
+#include "core/KerStr.h"
+#include "core/KerTable.h"
+#include "optim/RegComp2.h"
+
+namespace aquarix::cli {
+
+void TCaseBase::WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) { aModel.SaveModel(F, true); }
+
+TCaseBase::TCaseBase() = default;
+
+void TCaseBase::ReadSettingsKey(const std::string& key, const std::string& value) {
+    if (KeepData && kerno::SameText(key, "file")) return;
+    TAquarix::ReadSettingsKey(key, value);
+}
+
+bool IsCaseBaseFile(const std::string& path) {
+    kerno::TFileContent content(path);
+    if (content.Eof()) return false;
+    return kerno::UpperCase(content.Line(0)).find("AQUARIX") != std::string::npos;
+}
+
+std::unique_ptr<TCaseBase> OpenCaseBase(const std::string& path) {
+    auto db = std::unique_ptr<TCaseBase>(static_cast<TCaseBase*>(OpenDataFile(path, ftData).release()));
+    bool complete = false;
+    try {
+        complete = db->FindVars();
+    } catch (const kerno::EKernoError& e) {
+        throw kerno::EKernoError(path + " is not a usable case base: " + e.what());
+    }
+    if (!complete) throw kerno::EKernoError(path + " is not a usable case base: One or more variables not found");
+    // Completing the case base is not a change the user made.
+    db->SetDataChanged(false);
+    return db;
+}
+
+namespace {
+
+std::string Text(TCaseBase& db, std::int32_t id, kerno::TVariable* v) {
+    std::string s;
+    if (!v || !db.CaseVars1()->GetAsString(id, v, s, false)) return {};
+    return s;
+}
+
+double Number(TCaseBase& db, std::int32_t id, kerno::TVariable* v) {
+    double d = 0;
+    if (!v || !db.CaseVars1()->GetAsDouble(id, v, d)) return kerno::MissingFloat();
+    return d;
+}
+
+}  // namespace
+
+std::vector<TSubstance> Substances(TCaseBase& db) {
+    std::vector<TSubstance> list;
+    for (auto* rec : db.CaseVars1()->UniqueRecords()) {
+        const std::int32_t id = rec->ID();
+        TSubstance s;
+        s.ID = id;
+        s.CAS = rec->KeyText(0);
+        s.Name = Text(db, id, db.varFullName);
+        s.Type = Text(db, id, db.varTypeSub);
+        s.ModeOfAction = Text(db, id, db.varModeofAction);
+        s.MoleculeGroup = Text(db, id, db.varMolGroup);
+        s.HC50 = Number(db, id, db.varHC50);
+        s.DT50 = Number(db, id, db.vardT50);
+        s.Koc = Number(db, id, db.varKoc);
+        s.Henry = Number(db, id, db.varHenry);
+        list.push_back(std::move(s));
+    }
+    return list;
+}
+
+TSubstance FindSubstance(TCaseBase& db, const std::string& cas) {
+    const std::string wanted = kerno::TrimText(cas);
+    for (auto& s : Substances(db))
+        if (kerno::SameText(s.CAS, wanted)) return s;
+    throw kerno::EKernoError("Unknown substance: no CAS number \"" + cas +
+                             "\" in the case base (aquarix substances lists them)");
+}
+
+std::map<std::string, int> CasesPerSubstance(TCaseBase& db) {
+    std::map<std::string, int> count;
+    kerno::TKernoTable* records = db.Records();
+    for (auto* rec : records->UniqueRecIDs()) {
+        std::string cas;
+        if (db.varCas && records->GetAsString(rec->ID(), db.varCas, cas, false)) ++count[kerno::UpperCase(cas)];
+    }
+    return count;
+}
+
+std::string GroupCaption(const std::string& fullName) {
+    std::string s = fullName;
+    for (const char* prefix : {"Effect on ", "Effects on "}) {
+        const std::string p = prefix;
+        if (s.compare(0, p.size(), p) == 0) {
+            s.erase(0, p.size());
+            break;
+        }
+    }
+    if (auto comma = s.find(','); comma != std::string::npos) s.resize(comma);
+    if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    return s;
+}
+
+}  // namespace aquarix::cli

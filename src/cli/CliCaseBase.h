@@ -1,0 +1,47 @@
+// The pesticide case base as the command line reads it: the domain database,
+// its substances, and the lists that name the features of a prediction.
+#pragma once
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/CliDataSet.h"
+#include "domain/AquBase.h"
+
+namespace aquarix::cli {
+
+class TCaseBase : public TAquarix, public TDataReference {
+public:
+    TCaseBase();
+    void ReadSettingsKey(const std::string& key, const std::string& value) override;
+
+protected:
+    // The optimised model as a model file, variables included.
+    void WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) override;
+};
+
+// True when the file's first line marks the domain's data file.
+bool IsCaseBaseFile(const std::string& path);
+// Reads a case base and completes it for prediction; raises naming the file
+// when it lacks the domain's variables.
+std::unique_ptr<TCaseBase> OpenCaseBase(const std::string& path);
+
+struct TSubstance {
+    std::int32_t ID = 0;  // record of "Chemical characteristics"
+    std::string CAS, Name, Type, ModeOfAction, MoleculeGroup;
+    double HC50, DT50, Koc, Henry;  // MissingFloat when absent
+};
+
+std::vector<TSubstance> Substances(TCaseBase& db);
+// Raises "Unknown substance" naming the CAS number.
+TSubstance FindSubstance(TCaseBase& db, const std::string& cas);
+// Number of cases per CAS number.
+std::map<std::string, int> CasesPerSubstance(TCaseBase& db);
+
+// "Effect on fish, eggs" -> "Fish": the group's caption under its pie.
+std::string GroupCaption(const std::string& fullName);
+
+}  // namespace aquarix::cli

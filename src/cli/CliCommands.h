@@ -1,0 +1,50 @@
+// The subcommands: each family adds its own to the program's parser.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/CliCommon.h"
+#include "cli/CliOutput.h"
+
+namespace CLI {
+class App;
+}
+namespace kerno {
+class TKernoModelBase;
+}
+
+namespace aquarix::cli {
+
+struct TCommand {
+    CLI::App* App = nullptr;
+    TCommonOptions Common;
+    std::function<TReport(TCommand&)> Run;
+};
+
+using TCommandList = std::vector<std::unique_ptr<TCommand>>;
+
+// A new subcommand of `parent` with the common options.
+TCommand& NewCommand(CLI::App& parent, TCommandList& commands, const std::string& name,
+                     const std::string& description);
+
+// The data set and model file of the model subcommands.
+struct TModelFileOptions {
+    std::string Data, FileType, Settings;
+};
+void AddModelFileOptions(CLI::App& app, TModelFileOptions& o);
+// The data set (--data, else the settings file's data, else the case base)
+// with the settings file's model as its current model.
+std::unique_ptr<kerno::TKernoModelBase> LoadModel(const TCommand& cmd, const TModelFileOptions& o);
+
+// convert, eval
+void AddDataCommands(CLI::App& app, TCommandList& commands);
+// substances, toxic-units, predict, gradient
+void AddDomainCommands(CLI::App& app, TCommandList& commands);
+// model predict|crossval|bootstrap|regress|optimize|stepwise
+void AddModelCommands(CLI::App& app, TCommandList& commands);
+// model optimize|stepwise
+void AddOptimizeCommands(CLI::App& model, TCommandList& commands);
+
+}  // namespace aquarix::cli

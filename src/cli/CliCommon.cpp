@@ -1,0 +1,93 @@
+#include "cli/CliCommon.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/KerFile.h"
+#include "core/KerRandom.h"
+#include "core/KerStr.h"
+#include "platform/Platform.h"
+
+namespace aquarix::cli {
+
+namespace {
+constexpr const char* BundledName = "Aquarix2010.dat";
+}
+
+TOutputFormat TCommonOptions::OutputFormat() const {
+    if (Format == "json") return TOutputFormat::Json;
+    if (Format == "csv") return TOutputFormat::Csv;
+    return TOutputFormat::Table;
+}
+
+std::string TCommonOptions::CaseBaseFile() const { return CaseBase.empty() ? BundledCaseBase() : CaseBase; }
+
+void TCommonOptions::Apply() const {
+    if (Seed) kerno::SetRandomSeed(*Seed);
+}
+
+void AddCommonOptions(CLI::App& app, TCommonOptions& options) {
+    app.add_option("--casebase", options.CaseBase, "Case base data file (default: the bundled Aquarix2010.dat)");
+    app.add_option("--seed", options.Seed, "Seed of the random generator, for repeatable runs");
+    app.add_option("--format", options.Format, "Output: table, json or csv")
+        ->check(CLI::IsMember({"table", "json", "csv"}))
+        ->capture_default_str();
+}
+
+double TNumberOption::Value() const {
+    auto v = kerno::ParseNumber(Text);
+    if (!v) throw TUsageError("\"" + Text + "\" is not a number");
+    return *v;
+}
+
+void AddNumberOption(CLI::App& app, const std::string& name, TNumberOption& target,
+                     const std::string& description) {
+    app.add_option(name, target.Text, description)
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                return kerno::ParseNumber(text) ? std::string() : "\"" + text + "\" is not a number";
+            },
+            "NUMBER"));
+}
+
+std::string BundledCaseBase() { return kerno::Platform().ProgramFolder() + BundledName; }
+
+void RequireFile(const std::string& path) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) throw kerno::EFileError("File not found: \"" + path + "\"");
+    if (std::filesystem::is_directory(status)) throw kerno::EFileError("\"" + path + "\" is a folder, not a file");
+}
+
+std::string Extension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+    return kerno::LowerCase(ext);
+}
+
+TProgress::TProgress() : FEnabled(isatty(STDERR_FILENO) == 1) {}
+
+TProgress::~TProgress() { Done(); }
+
+void TProgress::Show(const std::string& text) {
+    if (!FEnabled) return;
+    std::string line = "\r" + text;
+    if (text.size() < FLastWidth) line += std::string(FLastWidth - text.size(), ' ');
+    FLastWidth = text.size();
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    FShown = true;
+}
+
+void TProgress::Done() {
+    if (!FShown) return;
+    std::fputs(("\r" + std::string(FLastWidth, ' ') + "\r").c_str(), stderr);
+    std::fflush(stderr);
+    FShown = false;
+}
+
+}  // namespace aquarix::cli

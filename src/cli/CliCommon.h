@@ -1,0 +1,72 @@
+// What every subcommand shares: the common options, number options parsed
+// without the locale, usage errors, file checks and the progress line.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "cli/CliOutput.h"
+
+namespace CLI {
+class App;
+}
+
+namespace aquarix::cli {
+
+// A mistake on the command line: exit status 2 and the subcommand's usage.
+class TUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TCommonOptions {
+    std::string CaseBase;  // empty: the bundled case base beside the program
+    std::optional<std::uint64_t> Seed;
+    std::string Format = "table";
+
+    TOutputFormat OutputFormat() const;
+    // The case base to read: the option's file, else the bundled one.
+    std::string CaseBaseFile() const;
+    // Seeds the random generator when --seed was given.
+    void Apply() const;
+};
+
+void AddCommonOptions(CLI::App& app, TCommonOptions& options);
+
+// A number option kept as its text so that it is read with the program's
+// own number parser ("." as decimal separator whatever the locale).
+struct TNumberOption {
+    std::string Text;
+    bool Given() const { return !Text.empty(); }
+    double Value() const;
+};
+// Adds a number option; a text that is not a number is a usage error.
+void AddNumberOption(CLI::App& app, const std::string& name, TNumberOption& target,
+                     const std::string& description);
+
+// The bundled case base beside the executable.
+std::string BundledCaseBase();
+// Raises an error naming the file when it does not exist or is a folder.
+void RequireFile(const std::string& path);
+// Lower-case extension without the dot ("" when there is none).
+std::string Extension(const std::string& path);
+
+// A progress line on standard error, rewritten in place; silent unless
+// standard error is a terminal.
+class TProgress {
+public:
+    TProgress();
+    ~TProgress();
+    TProgress(const TProgress&) = delete;
+    TProgress& operator=(const TProgress&) = delete;
+    void Show(const std::string& text);
+    void Done();
+
+private:
+    bool FEnabled;
+    bool FShown = false;
+    std::size_t FLastWidth = 0;
+};
+
+}  // namespace aquarix::cli

@@ -1,0 +1,150 @@
+// convert and eval: data files between formats, and an expression over the
+// cases of a data set.
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "cbr/KerSettings.h"
+#include "cli/CliCommands.h"
+#include "cli/CliDataSet.h"
+#include "core/KerFile.h"
+#include "core/KerStr.h"
+#include "core/KerTable.h"
+
+namespace aquarix::cli {
+
+namespace {
+
+struct TConvertOptions {
+    std::string In, Out, From, To;
+};
+
+TReport RunConvert(const TConvertOptions& o) {
+    const TFileType from = FileTypeOf(o.In, o.From);
+    const TFileType to = FileTypeOf(o.Out, o.To);
+    auto db = OpenDataFile(o.In, from);
+    switch (to) {
+        case ftData:
+            db->SaveData(o.Out, true);
+            break;
+        case ftTab:
+            db->SaveDelimited(o.Out, '\t', false);
+            break;
+        case ftCsv:
+            db->SaveDelimited(o.Out, ',', false);
+            break;
+        case ftFolio:
+            throw TUsageError("FOLIO files can be read but not written");
+        case ftSettings:
+            // Options and the data reference only, as the configuration file
+            // keeps them; a model's variables belong to a model file.
+            kerno::SaveModelFile(*db->Model(), o.Out, false);
+            break;
+    }
+    TReport r;
+    const int cases = CaseCount(*db);
+    const int variables = db->AllVariables().Count();
+    r.Data["input"] = o.In;
+    r.Data["output"] = o.Out;
+    r.Data["cases"] = cases;
+    r.Data["variables"] = variables;
+    r.Text = "Wrote " + o.Out + ": " + std::to_string(cases) + " cases, " + std::to_string(variables) +
+             " variables\n";
+    return r;
+}
+
+struct TEvalOptions {
+    std::string Data, FileType, Filter, Expression;
+};
+
+// The names of an expression that are no variable of the database.
+std::string UnknownNames(kerno::TTableFilter& f) {
+    std::vector<kerno::TParserVariable*> words;
+    f.Parser()->GetGeneratedVars(words);
+    std::string names;
+    for (auto* w : words) {
+        bool known = false;
+        for (auto* v : kerno::KernoDatabase()->AllVariables())
+            if (kerno::SameText(v->ValidName(), w->Name())) known = true;
+        if (known) continue;
+        if (!names.empty()) names += ", ";
+        names += w->Name();
+    }
+    return names;
+}
+
+void CheckExpression(kerno::TTableFilter& f, const std::string& what) {
+    if (!f.Compiled())
+        throw kerno::EKernoError(what + " \"" + f.Expression() + "\": " + f.ParseError());
+    if (!f.Bound()) {
+        const std::string names = UnknownNames(f);
+        throw kerno::EKernoError(what + " \"" + f.Expression() + "\": unknown variable " +
+                                 (names.empty() ? std::string("name") : names));
+    }
+}
+
+TReport RunEval(TCommand& cmd, const TEvalOptions& o) {
+    const std::string path = o.Data.empty() ? cmd.Common.CaseBaseFile() : o.Data;
+    auto db = OpenDataFile(path, FileTypeOf(path, o.FileType));
+    kerno::TKernoTable* records = db->Records();
+    kerno::TCalculatedField expr(o.Expression, records);
+    CheckExpression(expr, "Expression");
+    std::unique_ptr<kerno::TTableFilter> filter;
+    if (!o.Filter.empty()) {
+        filter = std::make_unique<kerno::TTableFilter>(o.Filter, records);
+        CheckExpression(*filter, "Filter");
+    }
+    TReport r;
+    r.Data["expression"] = o.Expression;
+    r.Data["filter"] = o.Filter.empty() ? Json(nullptr) : Json(o.Filter);
+    Json cases = Json::array();
+    TTextTable table;
+    table.Header = {"case", "value"};
+    for (auto* rec : records->UniqueRecIDs()) {
+        const std::int32_t id = rec->ID();
+        if (filter) {
+            bool pass = false;
+            try {
+                pass = filter->HasID(id);
+            } catch (const kerno::EKernoError& e) {
+                throw kerno::EKernoError("Filter \"" + o.Filter + "\": " + e.what());
+            }
+            if (!pass) continue;
+        }
+        double value = kerno::MissingFloat();
+        if (!expr.GetAsDouble(id, value)) value = kerno::MissingFloat();
+        const std::string name = CaseName(*db, id);
+        cases.push_back({{"id", name}, {"value", JsonNumber(value)}});
+        table.Rows.push_back({name, Cell(value, 10)});
+    }
+    r.Data["cases"] = std::move(cases);
+    r.Tables.push_back(std::move(table));
+    return r;
+}
+
+}  // namespace
+
+void AddDataCommands(CLI::App& app, TCommandList& commands) {
+    {
+        auto o = std::make_shared<TConvertOptions>();
+        TCommand& cmd = NewCommand(app, commands, "convert",
+                                   "Convert between the data file (.dat), tab- (.txt, .tab) and comma-delimited "
+                                   "text (.csv) and a settings file's data reference (.ker)");
+        cmd.App->add_option("IN", o->In, "File to read")->required();
+        cmd.App->add_option("OUT", o->Out, "File to write")->required();
+        cmd.App->add_option("--from", o->From, "Type of IN: dat, tab, csv, folio or ker");
+        cmd.App->add_option("--to", o->To, "Type of OUT: dat, tab, csv or ker");
+        cmd.Run = [o](TCommand&) { return RunConvert(*o); };
+    }
+    {
+        auto o = std::make_shared<TEvalOptions>();
+        TCommand& cmd = NewCommand(app, commands, "eval",
+                                   "Evaluate an expression for every case of a data set");
+        cmd.App->add_option("EXPR", o->Expression, "Expression")->required();
+        cmd.App->add_option("--data", o->Data, "Data file (default: the case base)");
+        cmd.App->add_option("--filetype", o->FileType, "Type of the data file: dat, tab, csv or folio");
+        cmd.App->add_option("--filter", o->Filter, "Keep only the cases for which this condition holds");
+        cmd.Run = [o](TCommand& c) { return RunEval(c, *o); };
+    }
+}
+
+}  // namespace aquarix::cli

@@ -1,0 +1,125 @@
+#include "cli/CliDataSet.h"
+
+#include <fstream>
+#include <ostream>
+
+#include "cli/CliCaseBase.h"
+#include "cli/CliCommon.h"
+#include "core/FileContent.h"
+#include "core/KerFile.h"
+#include "core/KerStr.h"
+#include "core/KerTable.h"
+#include "expr/ParseExpr.h"
+#include "optim/RegComp2.h"
+
+namespace aquarix::cli {
+
+void TDataSet::WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) { aModel.SaveModel(F, true); }
+
+TFileType FileTypeOf(const std::string& path, const std::string& given) {
+    const std::string kind = given.empty() ? Extension(path) : kerno::LowerCase(given);
+    if (kind == "dat") return ftData;
+    if (kind == "tab" || kind == "txt" || kind == "tsv") return ftTab;
+    if (kind == "csv") return ftCsv;
+    if (kind == "folio" || kind == "bin") return ftFolio;
+    if (kind == "ker") return ftSettings;
+    if (!given.empty()) throw TUsageError("unknown file type \"" + given + "\" (dat, tab, csv, folio or ker)");
+    // As with "All files" in the open dialog: any other name is a data file.
+    return ftData;
+}
+
+TDataSet::TDataSet() {
+    SetParserFactory([] { return kerno::NewExpressionParser(); });
+}
+
+void TDataSet::CreateTables() {
+    auto cases = std::make_unique<kerno::TKernoTable>("Cases");
+    cases->AddUniqueField("Case", "Case", "String");
+    kerno::TKernoTable* t = AddTable(std::move(cases));
+    Records()->AddUniqueField("Case", "Case", "String", t);
+}
+
+void TDataSet::WriteFileHeader(std::ostream& F) { F << "#001 KERNO data file\r\n"; }
+
+void TDataSet::ReadSettingsKey(const std::string& key, const std::string& value) {
+    if (KeepData && kerno::SameText(key, "file")) return;
+    kerno::TKernoOptimBase::ReadSettingsKey(key, value);
+}
+
+std::string SettingsDataFile(const std::string& settingsFile, TFileType& type) {
+    kerno::TFileContent content(settingsFile);
+    std::string path;
+    type = ftData;
+    for (int i = 0; i < content.Count(); ++i) {
+        const std::string& line = content.Line(i);
+        if (line.size() < 5 || !kerno::SameText(line.substr(0, 5), "file,")) continue;
+        std::string value = line.substr(5);
+        auto tab = value.find('\t');
+        type = ftData;
+        if (tab != std::string::npos) {
+            auto t = kerno::ParseNumber(value.substr(0, tab));
+            if (t && *t >= 1 && *t <= 4) type = static_cast<TFileType>(static_cast<int>(*t));
+            value = value.substr(tab + 1);
+        }
+        path = kerno::TrimText(value);
+    }
+    return path;
+}
+
+void ReadSettings(kerno::TKernoModelBase& db, const std::string& settingsFile, bool keepData) {
+    RequireFile(settingsFile);
+    auto* ref = dynamic_cast<TDataReference*>(&db);
+    if (ref) ref->KeepData = keepData;
+    try {
+        db.ReadModelFile(settingsFile, false);
+    } catch (const kerno::EKernoError& e) {
+        if (ref) ref->KeepData = false;
+        const std::string what = e.what();
+        if (what.find(settingsFile) != std::string::npos) throw;
+        throw kerno::EKernoError(settingsFile + ": " + what);
+    }
+    if (ref) ref->KeepData = false;
+}
+
+namespace {
+
+std::unique_ptr<kerno::TKernoModelBase> NewDatabase(const std::string& path, TFileType type) {
+    if (type == ftData && IsCaseBaseFile(path)) return kerno::MakeDatabase<TCaseBase>();
+    return kerno::MakeDatabase<TDataSet>();
+}
+
+}  // namespace
+
+std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TFileType type) {
+    RequireFile(path);
+    if (type == ftSettings) {
+        TFileType dataType = ftData;
+        const std::string data = SettingsDataFile(path, dataType);
+        if (data.empty()) throw kerno::EKernoError(path + ": the settings file names no data file");
+        auto db = OpenDataFile(data, dataType);
+        ReadSettings(*db, path, true);
+        return db;
+    }
+    auto db = NewDatabase(path, type);
+    try {
+        db->ReadData(path, type);
+    } catch (const kerno::EKernoError& e) {
+        const std::string what = e.what();
+        if (what.find(path) != std::string::npos) throw;
+        throw kerno::EKernoError(path + ": " + what);
+    }
+    db->SetStrucFileName(path);
+    db->SetStrucFileType(type);
+    db->SetDataChanged(false);
+    return db;
+}
+
+int CaseCount(const kerno::TKerno& db) { return db.Records()->UniqueRecIDs().Count(); }
+
+std::string CaseName(const kerno::TKerno& db, std::int32_t id) {
+    std::string name = db.Records()->GetFullIDName(id, ", ");
+    if (name.size() >= 2 && name.compare(name.size() - 2, 2, ", ") == 0) name.resize(name.size() - 2);
+    return name;
+}
+
+}  // namespace aquarix::cli

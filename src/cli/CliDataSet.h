@@ -1,0 +1,60 @@
+// The databases the command line works on: any data set in a plain database
+// of cases, or the pesticide case base in the domain's database.
+#pragma once
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "cbr/KerModelBase.h"
+#include "optim/KerOptimBase.h"
+
+namespace aquarix::cli {
+
+// File types as the framework numbers them.
+enum TFileType : int { ftData = 1, ftTab = 2, ftCsv = 3, ftFolio = 4, ftSettings = 5 };
+
+// The type named by --filetype/--from/--to (dat, tab, csv, folio, ker), else
+// by the file's extension; a usage error when neither tells.
+TFileType FileTypeOf(const std::string& path, const std::string& given);
+
+// Whether a settings file's data reference may replace the data loaded: not
+// when the user named the data file on the command line.
+class TDataReference {
+public:
+    virtual ~TDataReference() = default;
+    bool KeepData = false;
+};
+
+// A plain database for any data set: each case is one record keyed by the
+// text "Case".
+class TDataSet : public kerno::TKernoOptimBase, public TDataReference {
+public:
+    TDataSet();
+    void CreateTables() override;
+    // Without a header line the reader would take the first section for one.
+    void WriteFileHeader(std::ostream& F) override;
+    void ReadSettingsKey(const std::string& key, const std::string& value) override;
+
+protected:
+    // The optimised model as a model file, variables included.
+    void WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) override;
+};
+
+// The data file a settings file refers to ("file" line), or empty.
+std::string SettingsDataFile(const std::string& settingsFile, TFileType& type);
+// Reads a settings file into the database's current model. With KeepData the
+// data loaded stay whatever file the settings name.
+void ReadSettings(kerno::TKernoModelBase& db, const std::string& settingsFile, bool keepData);
+
+// Loads a data file of any type into a new process-wide database: the
+// domain's for a case base file, a plain one otherwise; for a settings file
+// the data file it names, with its model. Errors name the file.
+std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TFileType type);
+
+// Number of cases (unique records of "Records").
+int CaseCount(const kerno::TKerno& db);
+// A case's identification as the model window writes it: the full-ID values
+// joined by ", ".
+std::string CaseName(const kerno::TKerno& db, std::int32_t id);
+
+}  // namespace aquarix::cli

@@ -1,0 +1,216 @@
+#include "cli/CliDomainModel.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "cbr/KerModel.h"
+#include "cbr/KerSettings.h"
+#include "cli/CliCommands.h"
+#include "core/FileContent.h"
+#include "core/KerStr.h"
+#include "core/KerTable.h"
+
+namespace aquarix::cli {
+
+namespace {
+
+bool IsToxicUnitName(const std::string& name) {
+    return name == "Peak ToxUnit" || name == "TWA7 ToxUnit" || name == "TWA21 ToxUnit";
+}
+
+TTuKind KindOfName(const std::string& name) {
+    if (name == "TWA7 ToxUnit") return TTuKind::TWA7;
+    if (name == "TWA21 ToxUnit") return TTuKind::TWA21;
+    return TTuKind::Peak;
+}
+
+// The kind of toxic units a model read from a file works with.
+bool KindOfModel(const kerno::TKernoModel& model, TTuKind& kind) {
+    for (auto* c : model.FOriginalCondVars)
+        if (c->Variable() && IsToxicUnitName(c->Variable()->Name())) {
+            kind = KindOfName(c->Variable()->Name());
+            return true;
+        }
+    for (auto* s : model.FOriginalSelVars)
+        if (s->Variable() && IsToxicUnitName(s->Variable()->Name())) {
+            kind = KindOfName(s->Variable()->Name());
+            return true;
+        }
+    return false;
+}
+
+std::string ConcentrationText(const TExposureOptions& exposure, const TToxicUnits& tu) {
+    if (!exposure.Scheme.empty()) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "ca. %5.5g", tu.MeanConcentration);
+        return buf;
+    }
+    return kerno::TrimText(exposure.Conc.Text);
+}
+
+}  // namespace
+
+TToxicUnits ComputeSituation(const TSubstance& s, const TExposureScheme& scheme) {
+    if (kerno::IsMissingFloat(s.HC50) || !(s.HC50 > 0))
+        throw kerno::EKernoError("Substance " + s.CAS + " (" + s.Name +
+                                 ") has no HC50, so its toxic units cannot be computed");
+    return ComputeToxicUnits(scheme, s.HC50, s.DT50);
+}
+
+TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& cas, const TExposureOptions& exposure,
+                                      const TModelChoiceOptions& o) {
+    TSubstanceModel m;
+    m.Db = OpenCaseBase(cmd.Common.CaseBaseFile());
+    TCaseBase& db = *m.Db;
+    TSubstanceChoice& choice = m.Choice;
+    bool fromFile = false;
+    if (!o.Settings.empty()) {
+        RequireFile(o.Settings);
+        if (IsMultipleFile(o.Settings))
+            throw kerno::EKernoError(o.Settings +
+                                     ": Error: the file contains a model with a multiple substance, cannot read it here");
+        ReadSettings(db, o.Settings, true);
+        choice = ShowModelSettings(db);
+        fromFile = true;
+        // A model that does not weigh the substance still names it ("cCas").
+        if (choice.SubstanceID == 0 && !db.CurrentCAS.empty()) choice.SubstanceID = FindSubstance(db, db.CurrentCAS).ID;
+        KindOfModel(*db.Model(), m.Kind);
+    } else {
+        choice.Weight.fill(false);
+        choice.Select.fill(false);
+        for (int i : {wh_Toxic_unit, wh_Mode_of_action, wh_Molecule_group, wh_Substance}) choice.Weight[i] = true;
+        choice.Select[sel_Nearby_toxic_unit] = true;
+        choice.NEffectClasses = 3;
+    }
+    if (!fromFile || o.KindOption->count() > 0) m.Kind = o.TuKind();
+    if (!fromFile || o.ClassesOption->count() > 0) choice.NEffectClasses = o.Classes;
+    m.Classes = choice.NEffectClasses;
+    if (!fromFile || o.WeightOption->count() > 0) {
+        const auto items = ParseItems("--weight-using", o.WeightOption->count() > 0 ? o.WeightUsing
+                                                                                  : "toxic-units,mode-of-action,molecule-group,substance",
+                                      WeightItemNames());
+        for (size_t i = 0; i < items.size(); ++i) choice.Weight[i] = items[i];
+    }
+    if (!fromFile || o.SelectOption->count() > 0) {
+        const auto items = ParseItems("--select-using", o.SelectOption->count() > 0 ? o.SelectUsing : "nearby-toxic-units",
+                                      SelectItemNames());
+        for (size_t i = 0; i < items.size(); ++i) choice.Select[i] = items[i];
+    }
+
+    const bool fileSubstance = fromFile && choice.SubstanceID != 0;
+    if (!cas.empty())
+        m.Substance = FindSubstance(db, cas);
+    else if (fileSubstance) {
+        bool found = false;
+        for (auto& s : Substances(db))
+            if (s.ID == choice.SubstanceID) {
+                m.Substance = s;
+                found = true;
+            }
+        if (!found) throw TUsageError("--cas is required");
+    } else {
+        throw TUsageError("--cas is required");
+    }
+    const TSubstance& s = m.Substance;
+    db.CurrentHC50 = s.HC50;
+
+    const double missing = kerno::MissingFloat();
+    if (exposure.Given()) {
+        m.Units = ComputeSituation(s, exposure.Scheme_());
+        choice.ToxicUnits = ToxicUnitsOfKind(m.Units, m.Kind);
+        if (kerno::IsMissingFloat(choice.ToxicUnits))
+            throw kerno::EKernoError(std::string(KindName(m.Kind)) + " toxic units of " + s.Name +
+                                     " cannot be computed: it has no DT50 (use --kind peak)");
+        choice.ConcentrationText = ConcentrationText(exposure, m.Units);
+        choice.NApplications = m.Units.NApplications;
+    } else if (fileSubstance && s.ID == choice.SubstanceID && choice.ToxicUnits > 0) {
+        m.Units = {missing, missing, missing, missing, choice.NApplications};
+        if (m.Kind == TTuKind::Peak) m.Units.Peak = choice.ToxicUnits;
+        if (m.Kind == TTuKind::TWA7) m.Units.TWA7 = choice.ToxicUnits;
+        if (m.Kind == TTuKind::TWA21) m.Units.TWA21 = choice.ToxicUnits;
+        choice.ConcentrationText = kerno::FormatGeneral(10, choice.ToxicUnits * s.HC50);
+    } else {
+        throw TUsageError("--conc is required (or --scheme)");
+    }
+    choice.SubstanceID = s.ID;
+
+    const bool hydrologyUsed = choice.Weight[wh_Hydrology] || choice.Select[sel_Hydrology];
+    const bool exposureUsed = choice.Weight[wh_Exposure] || choice.Select[sel_Exposure];
+    if (!o.Hydrology.empty() || (hydrologyUsed && choice.Hydrology.empty()))
+        choice.Hydrology = CategoryOf(db.varHydrology, o.Hydrology, "--hydrology");
+    if (!o.Exposure.empty())
+        choice.Exposure = CategoryOf(db.varExposure, o.Exposure, "--exposure");
+    else if (exposureUsed && (exposure.Given() || choice.Exposure.empty()))
+        choice.Exposure = CategoryOf(db.varExposure, exposure.Regime(), "--exposure");
+    if (!hydrologyUsed) choice.Hydrology.clear();
+    if (!exposureUsed) choice.Exposure.clear();
+
+    db.varTu = ToxicUnitVariable(db, m.Kind);
+    try {
+        if (!CheckAndBuildModel(db, choice, m.Warning)) std::cerr << "aquarix: " << m.Warning << '\n';
+    } catch (const TCondVarException& e) {
+        throw TUsageError(std::string(e.what()) + " (--weight-using needs at least one feature)");
+    }
+    if (o.Bootstrap) db.AdvancedOptions().NBootstrap = *o.Bootstrap;
+    return m;
+}
+
+void FillModelHeader(const TSubstanceModel& m, TReport& r) {
+    const kerno::TKernoModel& model = *m.Db->Model();
+    r.Data["title"] = model.Title();
+    r.Data["classes"] = ClassLabels(m.Classes);
+    r.Data["substance"] = {{"cas", m.Substance.CAS}, {"name", m.Substance.Name}, {"type", m.Substance.Type}};
+    r.Data["kind"] = KindName(m.Kind);
+    r.Data["toxic_units"] = {{"peak", JsonNumber(m.Units.Peak)},
+                             {"twa7", JsonNumber(m.Units.TWA7)},
+                             {"twa21", JsonNumber(m.Units.TWA21)}};
+    r.Data["warning"] = m.Warning.empty() ? Json(nullptr) : Json(m.Warning);
+}
+
+void SaveIfAsked(const TSubstanceModel& m, const TModelChoiceOptions& options) {
+    if (options.Save.empty()) return;
+    kerno::SaveModelFile(*m.Db->Model(), options.Save, true);
+}
+
+std::vector<TGradientStep> GradientSweep(TSubstanceModel& m, int steps, double from, bool limits) {
+    TCaseBase& db = *m.Db;
+    kerno::TKernoModel& model = *db.Model();
+    kerno::TConditionalVar* cond = nullptr;
+    kerno::TSelectionVar* sel = nullptr;
+    for (auto* c : model.ConditionalVars)
+        if (c->Variable() && IsToxicUnitName(c->Variable()->Name())) cond = c;
+    for (auto* s : model.SelectionVars)
+        if (s->Variable() && s->Variable() == db.varTu) sel = s;
+    if (!cond && !sel) throw kerno::EKernoError("No toxic unit found");
+    const std::string oldTarget = cond ? cond->FValue->AsString() : std::string();
+    const double oldMean = sel ? sel->FMeanValue : 0;
+
+    std::vector<TGradientStep> result;
+    auto restore = [&] {
+        if (cond) cond->FValue->SetAsString(oldTarget);
+        if (sel) sel->FMeanValue = oldMean;
+        model.SetChangedselection(true);
+    };
+    try {
+        for (int i = 0; i < steps; ++i) {
+            const double tu = from * std::ldexp(1.0, i);
+            if (cond) cond->FValue->SetAsString(kerno::FormatGeneral(15, tu));
+            if (sel) sel->FMeanValue = tu;
+            model.SetChangedselection(true);
+            model.Wap();
+            if (limits) model.WapWithBootstrap();
+            const double conc = kerno::IsMissingFloat(m.Substance.HC50) ? kerno::MissingFloat() : tu * m.Substance.HC50;
+            result.push_back({tu, conc, GroupResults(model, m.Classes, limits)});
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    model.Wap();
+    return result;
+}
+
+}  // namespace aquarix::cli

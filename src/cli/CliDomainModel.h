@@ -1,0 +1,49 @@
+// Building the one-substance model from the command line's options, as the
+// substance dialog builds it from its controls, and sweeping its toxic units.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/CliDomainOptions.h"
+#include "cli/CliEffects.h"
+
+namespace aquarix::cli {
+
+struct TCommand;
+struct TReport;
+
+struct TSubstanceModel {
+    std::unique_ptr<TCaseBase> Db;
+    TSubstance Substance;
+    TToxicUnits Units;  // of the situation; MissingFloat where unknown
+    TTuKind Kind = TTuKind::Peak;
+    TSubstanceChoice Choice;
+    int Classes = 3;
+    std::string Warning;  // the range check's, empty when none
+};
+
+// Toxic units of a scheme for the substance; raises when the substance lacks
+// the HC50 they need.
+TToxicUnits ComputeSituation(const TSubstance& s, const TExposureScheme& scheme);
+
+// Reads the case base (and a settings file when given), applies the options
+// and builds the current model. Range warnings go to standard error.
+TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& cas, const TExposureOptions& exposure,
+                                      const TModelChoiceOptions& options);
+
+// title, classes, substance, kind and toxic units of the situation.
+void FillModelHeader(const TSubstanceModel& m, TReport& r);
+// Writes the model to --save's file when given.
+void SaveIfAsked(const TSubstanceModel& m, const TModelChoiceOptions& options);
+
+struct TGradientStep {
+    double TU, Conc;
+    std::vector<TGroupResult> Groups;
+};
+
+// The model predicted at `steps` toxic units doubling from `from`; the
+// model's own target and criterion come back afterwards.
+std::vector<TGradientStep> GradientSweep(TSubstanceModel& m, int steps, double from, bool limits);
+
+}  // namespace aquarix::cli

@@ -1,0 +1,223 @@
+#include "cli/CliDomainOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include "core/FileContent.h"
+#include "core/KerFile.h"
+#include "core/KerStr.h"
+#include "core/KerTable.h"
+
+namespace aquarix::cli {
+
+bool TExposureOptions::Given() const {
+    return Conc.Given() || !Scheme.empty() || Continuous || Interval.Given() || Duration.Given() ||
+           Applications != 1;
+}
+
+TExposureScheme TExposureOptions::Scheme_() const {
+    TExposureScheme s;
+    if (!Scheme.empty()) {
+        if (Conc.Given() || Continuous || Interval.Given() || Duration.Given() || Applications != 1)
+            throw TUsageError("--scheme describes the whole exposure; leave out --conc, --applications, "
+                              "--interval, --continuous and --duration");
+        s.Kind = TExposureKind::Irregular;
+        s.TimeUnit = Hours ? TTimeUnit::Hours : TTimeUnit::Days;
+        ReadSchemeFile(Scheme, s);
+        return s;
+    }
+    if (Hours) throw TUsageError("--hours applies to --scheme only");
+    if (!Conc.Given()) throw TUsageError("--conc is required (or --scheme)");
+    s.Concentration = Conc.Value();
+    if (s.Concentration < 0) throw TUsageError("--conc must not be negative");
+    if (Continuous) {
+        if (Applications != 1 || Interval.Given())
+            throw TUsageError("--continuous takes --duration, not --applications or --interval");
+        if (!Duration.Given()) throw TUsageError("--continuous needs --duration");
+        s.Kind = TExposureKind::Continuous;
+        s.Interval = Duration.Value();
+        if (s.Interval < 0) throw TUsageError("--duration must not be negative");
+        return s;
+    }
+    if (Duration.Given()) throw TUsageError("--duration applies to --continuous only");
+    if (Applications < 1 || Applications > MaxApplications)
+        throw TUsageError("--applications must lie between 1 and " + std::to_string(MaxApplications));
+    s.Kind = TExposureKind::Pulses;
+    s.NApplications = Applications;
+    if (Applications >= 2 && !Interval.Given()) throw TUsageError("--applications above 1 needs --interval");
+    s.Interval = Interval.Given() ? Interval.Value() : 0;
+    if (s.Interval < 0) throw TUsageError("--interval must not be negative");
+    return s;
+}
+
+std::string TExposureOptions::Regime() const {
+    if (!Scheme.empty()) return "single/pulse";
+    return Continuous || Applications >= 2 ? "multiple/constant" : "single/pulse";
+}
+
+void AddExposureOptions(CLI::App& app, TExposureOptions& o, bool withConcentration) {
+    if (withConcentration) AddNumberOption(app, "--conc", o.Conc, "Concentration per application (ug/l)");
+    app.add_option("--applications", o.Applications, "Number of applications (default 1)");
+    AddNumberOption(app, "--interval", o.Interval, "Days between applications");
+    app.add_flag("--continuous", o.Continuous, "Continuous exposure (with --duration)");
+    AddNumberOption(app, "--duration", o.Duration, "Days a continuous concentration is held");
+    if (withConcentration) {
+        app.add_option("--scheme", o.Scheme, "File of irregular applications: time and concentration added");
+        app.add_flag("--hours", o.Hours, "Times of --scheme are hours");
+    }
+}
+
+void ReadSchemeFile(const std::string& path, TExposureScheme& scheme) {
+    RequireFile(path);
+    const std::string text = kerno::ReadTextFile(path);
+    int line = 0;
+    size_t pos = 0;
+    bool first = true;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string row = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++line;
+        if (auto hash = row.find('#'); hash != std::string::npos) row.resize(hash);
+        for (char& c : row)
+            if (c == '\t' || c == ',' || c == ';' || c == '\r') c = ' ';
+        std::vector<std::string> cells;
+        size_t i = 0;
+        while (i < row.size()) {
+            while (i < row.size() && row[i] == ' ') ++i;
+            size_t j = i;
+            while (j < row.size() && row[j] != ' ') ++j;
+            if (j > i) cells.push_back(row.substr(i, j - i));
+            i = j;
+        }
+        if (cells.empty()) continue;
+        auto t = kerno::ParseNumber(cells[0]);
+        auto c = cells.size() == 2 ? kerno::ParseNumber(cells[1]) : std::nullopt;
+        if (first && !t && cells.size() == 2 && !kerno::ParseNumber(cells[1])) {
+            first = false;  // a header row
+            continue;
+        }
+        first = false;
+        const std::string where = path + ", line " + std::to_string(line) + ": ";
+        if (cells.size() != 2) throw kerno::EKernoError(where + "expected two columns, time and concentration added");
+        if (!t) throw kerno::EKernoError(where + "time \"" + cells[0] + "\" is not a number");
+        if (!c) throw kerno::EKernoError(where + "concentration \"" + cells[1] + "\" is not a number");
+        if (*c < 0) throw kerno::EKernoError(where + "a negative concentration cannot be added");
+        if (static_cast<int>(scheme.Times.size()) >= MaxApplications)
+            throw kerno::EKernoError(path + ": more than " + std::to_string(MaxApplications) + " applications");
+        scheme.Times.push_back(*t);
+        scheme.Added.push_back(*c);
+    }
+    if (scheme.Times.empty()) throw kerno::EKernoError(path + ": no applications in the scheme");
+}
+
+TTuKind TModelChoiceOptions::TuKind() const {
+    if (Kind == "twa7") return TTuKind::TWA7;
+    if (Kind == "twa21") return TTuKind::TWA21;
+    return TTuKind::Peak;
+}
+
+void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o) {
+    o.KindOption = app.add_option("--kind", o.Kind, "Kind of exposure concentration: peak, twa7 or twa21")
+                       ->check(CLI::IsMember({"peak", "twa7", "twa21"}))
+                       ->capture_default_str();
+    o.ClassesOption = app.add_option("--classes", o.Classes, "Number of effect classes: 3 or 5")
+                          ->check(CLI::IsMember({3, 5}))
+                          ->capture_default_str();
+    o.WeightOption = app.add_option("--weight-using", o.WeightUsing,
+                                    "Features that weigh, comma-separated (default "
+                                    "toxic-units,mode-of-action,molecule-group,substance)");
+    o.SelectOption = app.add_option("--select-using", o.SelectUsing,
+                                    "Features that select the cases, comma-separated or none "
+                                    "(default nearby-toxic-units)");
+    app.add_option("--hydrology", o.Hydrology, "Hydrology of the test system");
+    app.add_option("--exposure", o.Exposure, "Exposure regime");
+    app.add_option("--settings", o.Settings, "Start from a saved model (.ker)");
+    app.add_option("--save", o.Save, "Save the model to a settings file (.ker)");
+    app.add_option("--bootstrap", o.Bootstrap, "Number of bootstrap samples for the confidence limits");
+    app.add_flag("--no-crossval", o.NoCrossval, "Skip the cross-validation (no goodness of fit)");
+}
+
+const std::vector<std::string>& WeightItemNames() {
+    static const std::vector<std::string> names = {"toxic-units", "mode-of-action", "molecule-group",
+                                                   "substance",   "hydrology",      "exposure",
+                                                   "dt50",        "henry",          "koc"};
+    return names;
+}
+
+const std::vector<std::string>& SelectItemNames() {
+    static const std::vector<std::string> names = {"nearby-toxic-units", "mode-of-action", "molecule-group",
+                                                   "substance",          "hydrology",      "exposure"};
+    return names;
+}
+
+std::vector<bool> ParseItems(const std::string& option, const std::string& text,
+                             const std::vector<std::string>& names) {
+    std::vector<bool> checked(names.size(), false);
+    const std::string all = kerno::TrimText(text);
+    if (all.empty() || kerno::SameText(all, "none")) return checked;
+    size_t pos = 0;
+    while (pos <= all.size()) {
+        size_t comma = all.find(',', pos);
+        if (comma == std::string::npos) comma = all.size();
+        const std::string item = kerno::LowerCase(kerno::TrimText(all.substr(pos, comma - pos)));
+        pos = comma + 1;
+        if (item.empty()) continue;
+        bool found = false;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == item) checked[i] = found = true;
+        if (!found) {
+            std::string list;
+            for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+            throw TUsageError(option + ": unknown item \"" + item + "\" (" + list + ")");
+        }
+    }
+    return checked;
+}
+
+kerno::TVariable* ToxicUnitVariable(TCaseBase& db, TTuKind kind) {
+    switch (kind) {
+        case TTuKind::TWA7:
+            return db.varTWA7;
+        case TTuKind::TWA21:
+            return db.varTWA21;
+        default:
+            return db.varPeak;
+    }
+}
+
+double ToxicUnitsOfKind(const TToxicUnits& tu, TTuKind kind) {
+    switch (kind) {
+        case TTuKind::TWA7:
+            return tu.TWA7;
+        case TTuKind::TWA21:
+            return tu.TWA21;
+        default:
+            return tu.Peak;
+    }
+}
+
+const char* KindName(TTuKind kind) {
+    switch (kind) {
+        case TTuKind::TWA7:
+            return "twa7";
+        case TTuKind::TWA21:
+            return "twa21";
+        default:
+            return "peak";
+    }
+}
+
+std::string CategoryOf(kerno::TVariable* v, const std::string& value, const std::string& option) {
+    if (!v || !v->Categories() || v->Categories()->Count() == 0)
+        throw kerno::EKernoError(option + ": the case base has no categories for " + (v ? v->Name() : option));
+    kerno::TCategoryList& cats = *v->Categories();
+    if (value.empty()) return cats.Text(0);
+    for (int i = 0; i < cats.Count(); ++i)
+        if (kerno::SameText(cats.Text(i), kerno::TrimText(value))) return cats.Text(i);
+    std::string list;
+    for (int i = 0; i < cats.Count(); ++i) list += (i ? ", " : "") + cats.Text(i);
+    throw kerno::EKernoError(option + ": unknown value \"" + value + "\" (" + list + ")");
+}
+
+}  // namespace aquarix::cli

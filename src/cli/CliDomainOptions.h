@@ -1,0 +1,77 @@
+// The options of the domain subcommands: the exposure of the new situation
+// and the choices of the substance dialog that shape a prediction model.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/CliCaseBase.h"
+#include "cli/CliCommon.h"
+#include "domain/AquExposure.h"
+#include "domain/AquModel.h"
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+namespace aquarix::cli {
+
+struct TExposureOptions {
+    TNumberOption Conc, Interval, Duration;
+    int Applications = 1;
+    bool Continuous = false;
+    std::string Scheme;
+    bool Hours = false;
+    CLI::Option* ConcOption = nullptr;
+    CLI::Option* SchemeOption = nullptr;
+
+    // Whether any option describes an exposure.
+    bool Given() const;
+    // The scheme the options describe; a usage error when they contradict
+    // each other or lack a value.
+    TExposureScheme Scheme_() const;
+    // The exposure regime this scheme stands for in the case base, as the
+    // substance dialog proposes it.
+    std::string Regime() const;
+};
+
+// withConcentration false leaves out --conc and --scheme (mixtures give a
+// concentration per substance).
+void AddExposureOptions(CLI::App& app, TExposureOptions& o, bool withConcentration);
+// Reads a two-column scheme file (time, concentration added).
+void ReadSchemeFile(const std::string& path, TExposureScheme& scheme);
+
+enum class TTuKind { Peak, TWA7, TWA21 };
+
+struct TModelChoiceOptions {
+    std::string Kind = "peak";
+    int Classes = 3;
+    std::string WeightUsing, SelectUsing, Hydrology, Exposure, Settings, Save;
+    std::optional<std::uint32_t> Bootstrap;
+    bool NoCrossval = false;
+    CLI::Option *KindOption = nullptr, *ClassesOption = nullptr, *WeightOption = nullptr,
+                *SelectOption = nullptr;
+
+    TTuKind TuKind() const;
+};
+
+void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o);
+
+// The item names of the two lists, in list order.
+const std::vector<std::string>& WeightItemNames();
+const std::vector<std::string>& SelectItemNames();
+// Parses a comma-separated list ("none" for an empty one) into checks; a
+// usage error names an item that is not in `names`.
+std::vector<bool> ParseItems(const std::string& option, const std::string& text,
+                             const std::vector<std::string>& names);
+
+// The toxic-unit variable of a kind, and the kind's value of computed units.
+kerno::TVariable* ToxicUnitVariable(TCaseBase& db, TTuKind kind);
+double ToxicUnitsOfKind(const TToxicUnits& tu, TTuKind kind);
+const char* KindName(TTuKind kind);
+// The category of Hydrology or Expos matching `value` (any case); an error
+// lists the categories. An empty value gives the first category.
+std::string CategoryOf(kerno::TVariable* v, const std::string& value, const std::string& option);
+
+}  // namespace aquarix::cli

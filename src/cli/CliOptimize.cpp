@@ -1,0 +1,203 @@
+// Optimising a model's weights and settings, and stepwise forward selection,
+// on any data set. An optimisation runs on the optimiser's worker while this
+// thread shows progress; Ctrl+C ends it cleanly with the best model so far.
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <csignal>
+
+#include "cbr/KerModel.h"
+#include "cli/CliCommands.h"
+#include "cli/CliDataSet.h"
+#include "cli/CliModelOut.h"
+#include "core/FileContent.h"
+#include "core/KerAbstr.h"
+#include "core/KerStr.h"
+#include "core/KerTable.h"
+#include "optim/KerOptimBase.h"
+
+namespace aquarix::cli {
+
+namespace {
+
+std::atomic<bool> Interrupted{false};
+
+extern "C" void OnInterrupt(int) { Interrupted = true; }
+
+// SIGINT asks the run to stop for as long as the object lives.
+class TInterruptGuard {
+public:
+    TInterruptGuard() {
+        Interrupted = false;
+        FPrevious = std::signal(SIGINT, OnInterrupt);
+    }
+    ~TInterruptGuard() { std::signal(SIGINT, FPrevious); }
+    TInterruptGuard(const TInterruptGuard&) = delete;
+    TInterruptGuard& operator=(const TInterruptGuard&) = delete;
+
+private:
+    void (*FPrevious)(int);
+};
+
+// "0,2,5" or "all" into a set of positions.
+kerno::TPositionSet Positions(const std::string& option, const std::string& text) {
+    kerno::TPositionSet set;
+    const std::string all = kerno::TrimText(text);
+    if (all.empty()) return set;
+    if (kerno::SameText(all, "all")) {
+        set.set();
+        return set;
+    }
+    size_t pos = 0;
+    while (pos <= all.size()) {
+        size_t comma = all.find(',', pos);
+        if (comma == std::string::npos) comma = all.size();
+        const std::string item = kerno::TrimText(all.substr(pos, comma - pos));
+        pos = comma + 1;
+        auto v = kerno::ParseNumber(item);
+        if (!v || *v < 0 || *v > 255 || *v != static_cast<int>(*v))
+            throw TUsageError(option + ": \"" + item + "\" is not a position from 0 to 255 (or all)");
+        set.set(static_cast<size_t>(*v));
+    }
+    return set;
+}
+
+struct TOptimizeOptions : TModelFileOptions {
+    std::string Weights, Ranges, Out;
+    bool Nearest = false, Power = false, Transformations = false;
+    int Evaluations = kerno::TKernoOptimBase::MaxEvaluations;
+};
+
+Json ModelSettingsJson(kerno::TKernoModel& model, TTextTable& table) {
+    Json cond = Json::array(), sel = Json::array();
+    table.Header = {"Condition", "Weight", "Transformation", "Range factor"};
+    for (auto* c : model.ConditionalVars) {
+        const std::string name = c->Variable() ? c->Variable()->DisplayName() : std::string();
+        cond.push_back({{"variable", name},
+                        {"weight", JsonNumber(c->FWeight)},
+                        {"transformation", kerno::TransformName(c->FTransformation)}});
+        table.Rows.push_back({name, Cell(c->FWeight, 4), kerno::TransformName(c->FTransformation), ""});
+    }
+    for (auto* s : model.SelectionVars) {
+        const std::string name = s->Variable() ? s->Variable()->DisplayName() : s->FCondition;
+        sel.push_back({{"variable", name}, {"range_factor", JsonNumber(s->FRelRange)}});
+        table.Rows.push_back({name, "", "", Cell(s->FRelRange, 4)});
+    }
+    return {{"conditional", std::move(cond)},
+            {"selection", std::move(sel)},
+            {"n_nearest", model.NNearestPoints},
+            {"dist_power", JsonNumber(model.DistPower)}};
+}
+
+TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
+    if (o.Evaluations < 1) throw TUsageError("--evaluations must be at least 1");
+    kerno::TOptimizeRec rec;
+    rec.OptWeights = Positions("--weights", o.Weights);
+    rec.OptRange = Positions("--ranges", o.Ranges);
+    rec.OptNNearestPoints = o.Nearest;
+    rec.OptDistPower = o.Power;
+    rec.OptTrans = o.Transformations;
+    if (rec.OptWeights.none() && rec.OptRange.none() && !o.Nearest && !o.Power && !o.Transformations)
+        throw TUsageError("nothing to optimise: give --weights, --ranges, --nearest, --power or --transformations");
+
+    auto base = LoadModel(cmd, o);
+    auto* db = dynamic_cast<kerno::TKernoOptimBase*>(base.get());
+    if (!db) throw kerno::EKernoError("This database cannot be optimised");
+    // The search log is written only where the user asks for files.
+    db->SetOptimLogFileName("");
+    db->SetSaveFileName(o.Out);
+
+    TInterruptGuard guard;
+    TProgress progress;
+    db->OptimizeInThread(rec);
+    bool stopped = false, limited = false;
+    std::uint64_t seen = 0;
+    for (;;) {
+        const kerno::TOptimProgress p = db->WaitForProgress(
+            [&](const kerno::TOptimProgress& q) { return q.Sequence != seen || Interrupted.load(); });
+        seen = p.Sequence;
+        if (!p.Active || p.Finished) break;
+        progress.Show("evaluation " + std::to_string(p.Iteration) + "  goodness of fit " + Cell(p.Gof, 5) +
+                      "  best " + Cell(p.BestGof, 5));
+        if (Interrupted.load() || p.Iteration >= o.Evaluations) {
+            stopped = Interrupted.load();
+            limited = !stopped;
+            db->TerminateOptimize();
+            break;
+        }
+    }
+    db->WaitOptimize();
+    progress.Done();
+    const kerno::TOptimProgress last = db->Progress();
+    if (!last.Error.empty()) throw kerno::EKernoError("Optimisation ended early: " + last.Error);
+
+    kerno::TKernoModel* best = db->OptimizedModel();
+    if (!best) throw kerno::EKernoError("The optimisation kept no model");
+    TReport r;
+    TTextTable table;
+    const std::string title = db->Model()->Title();
+    table.Title = "Optimised model" + (title.empty() ? std::string() : ": " + title);
+    r.Data["title"] = title;
+    r.Data["evaluations"] = last.Iteration;
+    r.Data["converged"] = last.Converged;
+    r.Data["interrupted"] = stopped;
+    r.Data["evaluation_limit"] = limited;
+    r.Data["goodness_of_fit"] = {{"method", kerno::GofMethodName(best->Opt().GofMethod)},
+                                 {"value", JsonNumber(last.BestGof)}};
+    r.Data["model"] = ModelSettingsJson(*best, table);
+    r.Data["out"] = o.Out.empty() ? Json(nullptr) : Json(o.Out);
+    r.Text = std::to_string(last.Iteration) + " evaluations" +
+             (last.Converged ? ", converged" : stopped ? ", stopped by the user" : ", evaluation limit reached") +
+             "; best goodness of fit (" + kerno::GofMethodName(best->Opt().GofMethod) + ") " + Cell(last.BestGof, 5) +
+             (o.Out.empty() ? std::string() : "\nSaved to " + o.Out) + "\n";
+    r.Tables.push_back(std::move(table));
+    return r;
+}
+
+TReport RunStepwise(const TCommand& cmd, const TModelFileOptions& o) {
+    auto base = LoadModel(cmd, o);
+    auto* db = dynamic_cast<kerno::TKernoOptimBase*>(base.get());
+    if (!db) throw kerno::EKernoError("This database cannot run a stepwise selection");
+    db->WAPStepforward();
+    std::vector<std::string> lines;
+    db->Stepforward()->WriteWAPResults(lines);
+    TReport r;
+    Json list = Json::array();
+    for (const auto& l : lines) {
+        r.Text += l + "\n";
+        list.push_back(l);
+    }
+    r.Data["title"] = db->Model()->Title();
+    r.Data["steps"] = db->Stepforward()->NSteps();
+    r.Data["best_goodness_of_fit"] = JsonNumber(db->Stepforward()->BestGof());
+    r.Data["report"] = std::move(list);
+    return r;
+}
+
+}  // namespace
+
+void AddOptimizeCommands(CLI::App& model, TCommandList& commands) {
+    {
+        auto o = std::make_shared<TOptimizeOptions>();
+        TCommand& cmd = NewCommand(model, commands, "optimize",
+                                   "Optimise weights and settings by controlled random search (Ctrl+C stops "
+                                   "and keeps the best model so far)");
+        AddModelFileOptions(*cmd.App, *o);
+        cmd.App->add_option("--weights", o->Weights, "Weights to optimise: positions of conditional variables, or all");
+        cmd.App->add_option("--ranges", o->Ranges, "Range factors to optimise: positions of criteria, or all");
+        cmd.App->add_flag("--nearest", o->Nearest, "Optimise the number of nearest cases");
+        cmd.App->add_flag("--power", o->Power, "Optimise the distance power");
+        cmd.App->add_flag("--transformations", o->Transformations, "Optimise the transformations");
+        cmd.App->add_option("--evaluations", o->Evaluations, "Stop after this many evaluations");
+        cmd.App->add_option("--out", o->Out, "Write the optimised model to this settings file");
+        cmd.Run = [o](TCommand& c) { return RunOptimize(c, *o); };
+    }
+    {
+        auto o = std::make_shared<TModelFileOptions>();
+        TCommand& cmd = NewCommand(model, commands, "stepwise",
+                                   "Stepwise forward selection of the conditions, judged by cross-validation");
+        AddModelFileOptions(*cmd.App, *o);
+        cmd.Run = [o](TCommand& c) { return RunStepwise(c, *o); };
+    }
+}
+
+}  // namespace aquarix::cli

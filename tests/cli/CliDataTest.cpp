@@ -1,0 +1,50 @@
+// eval and convert on a small data set.
+#include <gtest/gtest.h>
+
+#include "CliRun.h"
+
+namespace aquarix::clitest {
+namespace {
+
+using nlohmann::json;
+
+TEST(CliEval, ExpressionPerCaseWithFilter) {
+    json all = AquarixJson("eval --data '" + Fixture("small.dat") + "' 'X*2+Z'");
+    ASSERT_EQ(all["cases"].size(), 20u);
+    EXPECT_EQ(all["cases"][0]["id"], "c01");
+    EXPECT_DOUBLE_EQ(all["cases"][0]["value"].get<double>(), 0.5 * 2 + 7);
+    EXPECT_TRUE(all["filter"].is_null());
+
+    json north = AquarixJson("eval --data '" + Fixture("small.dat") + "' --filter \"Group='north'\" X");
+    ASSERT_EQ(north["cases"].size(), 10u);
+    for (const auto& c : north["cases"]) EXPECT_EQ(static_cast<int>(c["value"].get<double>() * 2) % 2, 1);
+
+    // A value that cannot be computed is null, not a number in disguise.
+    json missing = AquarixJson("eval --data '" + Fixture("small.dat") + "' 'ln(X-1)'");
+    EXPECT_TRUE(missing["cases"][0]["value"].is_null());
+
+    // The table form: one line per case, ten significant digits.
+    TRun table = Aquarix("eval --data '" + Fixture("small.dat") + "' 'X/3'");
+    ASSERT_EQ(table.Status, 0) << table.Err;
+    EXPECT_NE(table.Out.find("\nc01   0.1666666667\n"), std::string::npos) << table.Out;
+}
+
+TEST(CliConvert, DataFileThroughDelimitedTextAndBack) {
+    const std::string csv = TempPath("small.csv"), tab = TempPath("small.txt"), back = TempPath("back.dat");
+    for (const auto& [in, out] : {std::pair{Fixture("small.dat"), csv}, std::pair{csv, tab}, std::pair{tab, back}}) {
+        TRun r = Aquarix("convert '" + in + "' '" + out + "'");
+        ASSERT_EQ(r.Status, 0) << in << " -> " << out << "\n" << r.Err;
+    }
+    EXPECT_EQ(ReadFile(csv).substr(0, 28), "Case No.,Case,Group,X,Y,Z\r\n1");
+    EXPECT_NE(ReadFile(tab).find("Case No.\tCase\tGroup"), std::string::npos);
+    const std::string expr = "'X+Y*Z'";
+    EXPECT_EQ(AquarixJson("eval --data '" + back + "' " + expr), AquarixJson("eval --data '" + Fixture("small.dat") + "' " + expr));
+    // --from/--to win over the extension.
+    const std::string odd = TempPath("small.data");
+    TRun r = Aquarix("convert '" + csv + "' '" + odd + "' --to csv");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(ReadFile(odd), ReadFile(csv));
+}
+
+}  // namespace
+}  // namespace aquarix::clitest

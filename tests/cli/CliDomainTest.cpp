@@ -1,0 +1,165 @@
+// The pesticide subcommands on the bundled case base.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CliRun.h"
+
+namespace aquarix::clitest {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* Traxefos = "990148-88-4";     // insecticide with a DT50
+constexpr const char* Helrathrin = "998100-43-9";   // insecticide without a DT50
+constexpr const char* Gortisulfuron = "990023-33-1";  // herbicide
+
+json Substance(const std::string& cas) {
+    static const json all = AquarixJson("substances");
+    for (const auto& s : all["substances"])
+        if (s["cas"] == cas) return s;
+    ADD_FAILURE() << "no substance " << cas;
+    return json::object();
+}
+
+TEST(CliSubstances, ListsEverySubstanceWithItsCases) {
+    json j = AquarixJson("substances");
+    ASSERT_TRUE(j["substances"].is_array());
+    ASSERT_GE(j["substances"].size(), 10u);
+    int cases = 0;
+    for (const auto& s : j["substances"]) {
+        for (const char* key : {"cas", "name", "type", "mode_of_action", "molecule_group", "hc50", "dt50", "koc",
+                                "henry", "n_cases"})
+            EXPECT_TRUE(s.contains(key)) << key;
+        cases += s["n_cases"].get<int>();
+    }
+    // Every case of the case base belongs to one substance.
+    EXPECT_EQ(cases, 370);
+    EXPECT_TRUE(Substance(Helrathrin)["dt50"].is_null());
+}
+
+TEST(CliToxicUnits, ExposureSchemes) {
+    const double hc50 = Substance(Traxefos)["hc50"].get<double>();
+    const double dt50 = Substance(Traxefos)["dt50"].get<double>();
+    const double k = std::log(2.0) / dt50;
+
+    json single = AquarixJson(std::string("toxic-units --cas ") + Traxefos + " --conc 10");
+    EXPECT_EQ(single["cas"], Traxefos);
+    EXPECT_NEAR(single["peak"].get<double>(), 10 / hc50, 1e-9);
+    EXPECT_NEAR(single["twa7"].get<double>(), 10 / hc50 * (1 - std::exp(-7 * k)) / (7 * k), 1e-9);
+
+    // Four weekly applications: the peak builds up over the first ones.
+    json repeated = AquarixJson(std::string("toxic-units --cas ") + Traxefos + " --conc 10 --applications 4 --interval 7");
+    const double e = std::exp(-7 * k);
+    EXPECT_NEAR(repeated["peak"].get<double>(), 10 / hc50 * (1 + e + e * e + e * e * e), 1e-9);
+
+    json continuous =
+        AquarixJson(std::string("toxic-units --cas ") + Traxefos + " --conc 10 --continuous --duration 30");
+    EXPECT_NEAR(continuous["twa21"].get<double>(), 10 / hc50, 1e-9);
+
+    // Hours: two additions half a day apart.
+    const std::string scheme = TempPath("hours.txt");
+    WriteFile(scheme, "time\tconc\n0\t10\n12\t10\n");
+    json hours = AquarixJson(std::string("toxic-units --cas ") + Traxefos + " --scheme '" + scheme + "' --hours");
+    EXPECT_NEAR(hours["peak"].get<double>(), 10 / hc50 * (1 + std::exp(-0.5 * k)), 1e-9);
+    EXPECT_EQ(hours["n_applications"], 2);
+
+    // Without a DT50 only the peak is known.
+    json noDecay = AquarixJson(std::string("toxic-units --cas ") + Helrathrin + " --conc 1");
+    EXPECT_TRUE(noDecay["peak"].is_number());
+    EXPECT_TRUE(noDecay["twa7"].is_null());
+    EXPECT_TRUE(noDecay["twa21"].is_null());
+    EXPECT_TRUE(noDecay["dt50"].is_null());
+}
+
+void ExpectProbabilities(const json& group, size_t classes, bool limits) {
+    ASSERT_EQ(group["p"].size(), classes);
+    double sum = 0;
+    for (size_t c = 0; c < classes; ++c) {
+        if (group["p"][c].is_null()) continue;
+        const double p = group["p"][c].get<double>();
+        EXPECT_GE(p, 0);
+        EXPECT_LE(p, 1);
+        sum += p;
+        if (limits) {
+            // Limits of the bootstrap samples: they need not enclose the
+            // prediction from all cases.
+            const double low = group["cl_low"][c].get<double>(), high = group["cl_high"][c].get<double>();
+            EXPECT_LE(low, high);
+            EXPECT_GE(low, 0);
+            EXPECT_LE(high, 1);
+        }
+    }
+    if (group["n_cases"].get<int>() > 0) {
+        EXPECT_NEAR(sum, 1, 1e-6) << group["name"];
+    }
+}
+
+TEST(CliPredict, OneSubstanceWithBootstrapAndCases) {
+    const std::string args = std::string("predict --seed 7 --cas ") + Traxefos + " --conc 3 --applications 2 --interval 7";
+    json j = AquarixJson(args);
+    EXPECT_EQ(j["classes"], json({"no effect", "slight effect", "clear effect"}));
+    EXPECT_NE(j["title"].get<std::string>().find("Traxefos = 2 x 3"), std::string::npos) << j["title"];
+    ASSERT_EQ(j["groups"].size(), 8u);  // the insecticide groups
+    EXPECT_EQ(j["groups"][0]["variable"], "(Is) Algae and macrophytes");
+    EXPECT_EQ(j["groups"][0]["name"], "Algae and macrophytes");
+    for (const auto& g : j["groups"]) ExpectProbabilities(g, 3, true);
+    EXPECT_EQ(j["goodness_of_fit"]["method"], "Log likelihood (binary data)");
+    EXPECT_TRUE(j["goodness_of_fit"]["value"].is_number());
+
+    ASSERT_GE(j["cases"].size(), 1u);
+    ASSERT_LE(j["cases"].size(), 10u);
+    double last = -1;
+    int order = 0;
+    for (const auto& c : j["cases"]) {
+        EXPECT_EQ(c["order"], ++order);
+        EXPECT_GE(c["dissimilarity"].get<double>(), last);
+        last = c["dissimilarity"].get<double>();
+        for (const char* key : {"cas", "name", "conc", "peak", "twa7", "twa21", "hydrology", "exposure", "reference"})
+            EXPECT_TRUE(c.contains(key)) << key;
+        EXPECT_EQ(c["effects"].size(), 8u);
+    }
+
+    // The same seed gives the same limits.
+    EXPECT_EQ(AquarixJson(args), j);
+}
+
+TEST(CliPredict, ChoicesShapeTheModel) {
+    json five = AquarixJson(std::string("predict --seed 1 --no-crossval --bootstrap 0 --classes 5 --cases 3 --cas ") +
+                            Gortisulfuron + " --conc 1 --kind twa7 --weight-using toxic-units,hydrology "
+                            "--select-using none --hydrology lotic");
+    EXPECT_EQ(five["classes"].size(), 5u);
+    EXPECT_TRUE(five["goodness_of_fit"].is_null());
+    EXPECT_EQ(five["kind"], "twa7");
+    EXPECT_LE(five["cases"].size(), 3u);
+    ASSERT_EQ(five["groups"].size(), 8u);  // the herbicide groups
+    EXPECT_EQ(five["groups"][0]["variable"], "(H) Community metabolism");
+    for (const auto& g : five["groups"]) {
+        ExpectProbabilities(g, 5, false);
+        EXPECT_TRUE(g["cl_low"][0].is_null());
+    }
+    EXPECT_NE(five["title"].get<std::string>().find("TWA7 ToxUnit"), std::string::npos);
+}
+
+TEST(CliGradient, DoublingStepsWithPredictions) {
+    const double hc50 = Substance(Traxefos)["hc50"].get<double>();
+    json j = AquarixJson(std::string("gradient --seed 3 --bootstrap 20 --cas ") + Traxefos + " --conc 3 --steps 4 --from 0.1");
+    ASSERT_EQ(j["groups"].size(), 8u);
+    for (const auto& g : j["groups"]) {
+        ASSERT_EQ(g["rows"].size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            const json& row = g["rows"][i];
+            EXPECT_EQ(row["step"], i + 1);
+            EXPECT_NEAR(row["tu"].get<double>(), 0.1 * std::pow(2.0, static_cast<double>(i)), 1e-12);
+            EXPECT_NEAR(row["conc"].get<double>(), row["tu"].get<double>() * hc50, 1e-9);
+            ExpectProbabilities(row, 3, true);
+        }
+    }
+    // More toxic units shift the insects towards clear effects.
+    const json& insects = j["groups"][3];
+    EXPECT_EQ(insects["variable"], "(Is) Insects");
+    EXPECT_GE(insects["rows"][3]["p"][2].get<double>(), insects["rows"][0]["p"][2].get<double>());
+}
+
+}  // namespace
+}  // namespace aquarix::clitest

@@ -1,0 +1,73 @@
+// What the user is told when something is wrong: exit status 2 with the usage
+// for a mistake on the command line, 1 with one message for anything else.
+#include <gtest/gtest.h>
+
+#include "CliRun.h"
+
+namespace aquarix::clitest {
+namespace {
+
+struct TErrorCase {
+    const char* Name;
+    std::string Args;
+    int Status;
+    const char* Message;  // part of the message on standard error
+};
+
+TEST(CliErrors, ClearMessageAndExitStatus) {
+    const std::string small = "'" + Fixture("small.dat") + "'";
+    const TErrorCase cases[] = {
+        {"unknown option", "substances --colour red", 2, "--colour"},
+        {"unknown subcommand", "predicts", 2, "predicts"},
+        {"no subcommand", "--seed 1", 2, "Usage:"},
+        {"bad number", "toxic-units --cas 990148-88-4 --conc 1,5", 2, "\"1,5\" is not a number"},
+        {"bad format", "substances --format xml", 2, "xml"},
+        {"missing exposure", "predict --cas 990148-88-4", 2, "--conc is required"},
+        {"contradicting exposure", "toxic-units --cas 990148-88-4 --conc 1 --continuous", 2, "--duration"},
+        {"unknown list item", "predict --cas 990148-88-4 --conc 1 --weight-using toxic-units,colour", 2, "colour"},
+        {"nothing weighs", "predict --cas 990148-88-4 --conc 1 --weight-using none", 2,
+         "No conditional variables selected"},
+        {"unknown CAS", "predict --cas 000-00-0 --conc 1", 1, "000-00-0"},
+        {"unknown hydrology", "predict --cas 990148-88-4 --conc 1 --hydrology marsh --select-using hydrology", 1,
+         "marsh"},
+        {"twa without DT50", "predict --cas 998100-43-9 --conc 1 --kind twa7", 1, "DT50"},
+        {"missing case base", "substances --casebase /nonexistent/cases.dat", 1, "/nonexistent/cases.dat"},
+        {"missing data file", "eval --data /nonexistent/x.dat X", 1, "/nonexistent/x.dat"},
+        {"folder as file", "eval --data / X", 1, "folder"},
+        {"malformed data file", "eval --data '" + Fixture("malformed.dat") + "' X", 1, "line 5"},
+        {"malformed scheme", "toxic-units --cas 990148-88-4 --scheme '" + Fixture("bad_scheme.txt") + "'", 1,
+         "line 3"},
+        {"not a case base", "substances --casebase " + small, 1, "not a usable case base"},
+        {"bad expression", "eval --data " + small + " 'X+'", 1, "X+"},
+        {"unknown variable", "eval --data " + small + " 'X+Q'", 1, "unknown variable"},
+        {"filter not a condition", "eval --data " + small + " --filter X Y", 1, "not boolean"},
+        {"settings missing", "model predict --data " + small + " --settings /nonexistent/m.ker", 1,
+         "/nonexistent/m.ker"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRun r = Aquarix(c.Args);
+        EXPECT_EQ(r.Status, c.Status) << r.Err;
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Out, "");
+        if (c.Status == 1) {
+            // One line, from the program, never a trace.
+            EXPECT_EQ(r.Err.rfind("aquarix: ", 0), 0u) << r.Err;
+            EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
+        } else {
+            EXPECT_NE(r.Err.find("Usage:"), std::string::npos) << r.Err;
+        }
+    }
+}
+
+TEST(CliErrors, HelpAndVersionSucceed) {
+    for (const char* args : {"--help", "predict --help", "model crossval --help", "--version"}) {
+        TRun r = Aquarix(args);
+        EXPECT_EQ(r.Status, 0) << args;
+        EXPECT_NE(r.Out, "") << args;
+    }
+    EXPECT_NE(Aquarix("predict --help").Out.find("--weight-using"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace aquarix::clitest

@@ -1,0 +1,167 @@
+// The framework's model on a small data set with a settings file, and the
+// settings files the command line writes and reads back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "CliRun.h"
+
+namespace aquarix::clitest {
+namespace {
+
+using nlohmann::json;
+
+// Equal structure and texts; numbers within a relative 1e-9 (a model read
+// back from its file has its target as 15-digit text).
+void ExpectNear(const json& a, const json& b, const std::string& where = "") {
+    if (a.is_number() && b.is_number()) {
+        const double x = a.get<double>(), y = b.get<double>();
+        EXPECT_NEAR(x, y, 1e-9 * std::max(1.0, std::fabs(y))) << where;
+        return;
+    }
+    ASSERT_EQ(a.type(), b.type()) << where;
+    if (a.is_object() || a.is_array()) {
+        ASSERT_EQ(a.size(), b.size()) << where;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const std::string key = a.is_object() ? it.key() : std::to_string(std::distance(a.begin(), it));
+            ExpectNear(*it, a.is_object() ? b.at(it.key()) : b.at(static_cast<size_t>(std::distance(a.begin(), it))),
+                       where + "/" + key);
+        }
+        return;
+    }
+    EXPECT_EQ(a, b) << where;
+}
+
+std::string SmallModel(const std::string& command) {
+    return "model " + command + " --seed 5 --data '" + Fixture("small.dat") + "' --settings '" + Fixture("small.ker") + "'";
+}
+
+TEST(CliModel, PredictWithLimitsAndBootstrapSamples) {
+    json p = AquarixJson(SmallModel("predict"));
+    EXPECT_EQ(p["title"], "Response from dose and temperature");
+    ASSERT_EQ(p["responses"].size(), 1u);
+    const json& y = p["responses"][0];
+    EXPECT_EQ(y["variable"], "Y");
+    // Y is about 2 + 3 X - 0.5 Z: the target X = 5, Z = 3 lies near 15.5.
+    EXPECT_NEAR(y["prediction"].get<double>(), 15.5, 1.5);
+    EXPECT_EQ(y["n_cases"], 7);  // five nearest, widened by one, plus the case at the limit
+    EXPECT_LE(y["cl_low"].get<double>(), y["cl_high"].get<double>());
+    EXPECT_EQ(p["n_bootstrap"], 200);
+
+    json b = AquarixJson(SmallModel("bootstrap") + " --bootstrap 50");
+    EXPECT_EQ(b["responses"][0]["bootstrap"].size(), 50u);
+    EXPECT_EQ(b["responses"][0]["prediction"], y["prediction"]);
+
+    json none = AquarixJson(SmallModel("predict") + " --bootstrap 0");
+    EXPECT_TRUE(none["responses"][0]["cl_low"].is_null());
+}
+
+TEST(CliModel, CrossValidationMeasures) {
+    json j = AquarixJson(SmallModel("crossval"));
+    for (const char* key : {"mean_adj_r2", "min_adj_r2", "log_likelihood", "fraction_correct"})
+        EXPECT_TRUE(j.contains(key)) << key;
+    EXPECT_EQ(j["goodness_of_fit"]["method"], "Mean adj. R2");
+    EXPECT_GT(j["mean_adj_r2"].get<double>(), 0.5);
+    EXPECT_EQ(j["goodness_of_fit"]["value"], j["mean_adj_r2"]);
+    EXPECT_EQ(j["responses"][0]["adj_r2"], j["mean_adj_r2"]);
+}
+
+TEST(CliModel, RegressionAsTheRegressionWindowShowsIt) {
+    json j = AquarixJson(SmallModel("regress"));
+    const json& y = j["responses"][0];
+    EXPECT_EQ(y["n"], 20);
+    EXPECT_EQ(y["k"], 2);
+    EXPECT_NEAR(y["beta"][1].get<double>(), 3, 0.1);
+    EXPECT_NEAR(y["beta"][2].get<double>(), -0.5, 0.1);
+    const std::string summary = y["summary"];
+    EXPECT_EQ(summary.rfind("Regression Summary :  \r\n\r\nn      =    20\r\n", 0), 0u) << summary;
+    EXPECT_EQ(y["equation"].get<std::string>().rfind("Eq: y = ", 0), 0u);
+
+    TRun text = Aquarix(SmallModel("regress"));
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(text.Out.rfind("Dependent variable = Y\nRegression Summary :  \n\nn      =    20\n", 0), 0u) << text.Out;
+}
+
+TEST(CliSettings, DataReferenceOfASettingsFile) {
+    // A settings file that names the data: the model commands and convert
+    // find the data through it.
+    const std::string ker = TempPath("ref.ker"), dat = TempPath("ref.dat");
+    TRun r = Aquarix("convert '" + Fixture("small.dat") + "' '" + ker + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(ReadFile(ker).find("file,1\t" + Fixture("small.dat")), std::string::npos) << ReadFile(ker);
+    r = Aquarix("convert '" + ker + "' '" + dat + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(AquarixJson("eval --data '" + dat + "' 'X*Y'"), AquarixJson("eval --data '" + Fixture("small.dat") + "' 'X*Y'"));
+
+    const std::string model = TempPath("model.ker");
+    WriteFile(model, ReadFile(Fixture("small.ker")) + "file,1\t" + Fixture("small.dat") + "\r\n");
+    json viaRef = AquarixJson("model predict --seed 5 --settings '" + model + "'");
+    EXPECT_EQ(viaRef, AquarixJson(SmallModel("predict")));
+}
+
+TEST(CliSettings, SavedPredictionModelIsReused) {
+    const std::string ker = TempPath("predict.ker");
+    const std::string args = "predict --seed 4 --no-crossval --cas 990148-88-4 --conc 3 --classes 5 --kind twa21 "
+                             "--weight-using toxic-units,hydrology --select-using nearby-toxic-units,hydrology "
+                             "--hydrology Lotic";
+    json first = AquarixJson(args + " --save '" + ker + "'");
+    ASSERT_NE(ReadFile(ker), "");
+    // Everything comes back from the file: substance, exposure and choices.
+    json again = AquarixJson("predict --seed 4 --no-crossval --settings '" + ker + "'");
+    EXPECT_EQ(again["title"].get<std::string>().substr(0, 11), "Traxefos = ");
+    EXPECT_EQ(again["kind"], "twa21");
+    EXPECT_EQ(again["classes"].size(), 5u);
+    ExpectNear(again["groups"], first["groups"]);
+    ExpectNear(again["cases"], first["cases"]);
+    // An option given on the command line wins over the file.
+    json three = AquarixJson("predict --seed 4 --no-crossval --classes 3 --settings '" + ker + "'");
+    EXPECT_EQ(three["classes"].size(), 3u);
+}
+
+}  // namespace
+}  // namespace aquarix::clitest
+
+namespace aquarix::clitest {
+namespace {
+
+TEST(CliOptimize, WeightsImproveAndTheBestModelIsSaved) {
+    const std::string out = TempPath("optimized.ker");
+    json j = AquarixJson(SmallModel("optimize") + " --weights all --evaluations 40 --out '" + out + "'");
+    EXPECT_EQ(j["evaluations"], 40);
+    EXPECT_EQ(j["evaluation_limit"], true);
+    EXPECT_EQ(j["model"]["conditional"].size(), 2u);
+    const double before = AquarixJson(SmallModel("crossval"))["mean_adj_r2"].get<double>();
+    EXPECT_GE(j["goodness_of_fit"]["value"].get<double>(), before);
+    // The saved model predicts like any other settings file.
+    json p = AquarixJson("model crossval --data '" + Fixture("small.dat") + "' --settings '" + out + "'");
+    EXPECT_NEAR(p["mean_adj_r2"].get<double>(), j["goodness_of_fit"]["value"].get<double>(), 0.01);
+
+    TRun none = Aquarix(SmallModel("optimize"));
+    EXPECT_EQ(none.Status, 2);
+    EXPECT_NE(none.Err.find("nothing to optimise"), std::string::npos);
+}
+
+TEST(CliOptimize, InterruptKeepsTheBestModelSoFar) {
+    const std::string out = TempPath("interrupted.ker");
+    // SIGINT after a moment: the run ends cleanly and still writes its model.
+    TRun r = Aquarix("--version >/dev/null; timeout --preserve-status -s INT 1 '" AQUARIX_EXE "' " +
+                     SmallModel("optimize") + " --weights all --ranges all --nearest --power --format json --out '" +
+                     out + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    json j = json::parse(r.Out);
+    EXPECT_TRUE(j["interrupted"].get<bool>() || j["converged"].get<bool>()) << r.Out;
+    EXPECT_NE(ReadFile(out).find("CondVar,X"), std::string::npos);
+}
+
+TEST(CliStepwise, FullReport) {
+    json j = AquarixJson(SmallModel("stepwise"));
+    ASSERT_TRUE(j["report"].is_array());
+    EXPECT_EQ(j["report"][0], "*********** STEP 0 ***********");
+    EXPECT_GE(j["steps"].get<int>(), 1);
+    EXPECT_GT(j["best_goodness_of_fit"].get<double>(), 0.5);
+}
+
+}  // namespace
+}  // namespace aquarix::clitest

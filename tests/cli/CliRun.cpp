@@ -1,0 +1,57 @@
+#include "CliRun.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace aquarix::clitest {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::string Fixture(const std::string& name) { return std::string(AQUARIX_TEST_DATA) + "/data/" + name; }
+
+std::string TempPath(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("aquarix_cli_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+TRun Aquarix(const std::string& args) {
+    const std::string out = TempPath("stdout.txt"), err = TempPath("stderr.txt");
+    const std::string command = std::string("'") + AQUARIX_EXE + "' " + args + " >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    TRun r;
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.Out = ReadFile(out);
+    r.Err = ReadFile(err);
+    return r;
+}
+
+nlohmann::json AquarixJson(const std::string& args) {
+    TRun r = Aquarix(args + " --format json");
+    EXPECT_EQ(r.Status, 0) << args << "\n" << r.Err;
+    EXPECT_EQ(r.Err, "") << args;
+    try {
+        return nlohmann::json::parse(r.Out);
+    } catch (const nlohmann::json::exception& e) {
+        ADD_FAILURE() << args << ": not JSON: " << e.what() << "\n" << r.Out;
+        return nullptr;
+    }
+}
+
+}  // namespace aquarix::clitest

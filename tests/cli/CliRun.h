@@ -1,0 +1,28 @@
+// Runs the built program with arguments and collects its exit status and
+// both output streams.
+#pragma once
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace aquarix::clitest {
+
+struct TRun {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+// `args` as they would be typed after the program's name (shell quoting).
+TRun Aquarix(const std::string& args);
+// Runs and parses standard output as JSON; the test fails when the program
+// failed or wrote something else.
+nlohmann::json AquarixJson(const std::string& args);
+
+// Path of a fixture beside the tests.
+std::string Fixture(const std::string& name);
+// A path for a file the test writes, unique to this process.
+std::string TempPath(const std::string& name);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+
+}  // namespace aquarix::clitest
