@@ -26,7 +26,11 @@ bool IsCaseBaseFile(const std::string& path) {
 }
 
 std::unique_ptr<TCaseBase> OpenCaseBase(const std::string& path) {
-    auto db = std::unique_ptr<TCaseBase>(static_cast<TCaseBase*>(OpenDataFile(path, ftData).release()));
+    auto data = OpenDataFile(path, ftData);
+    auto* caseBase = dynamic_cast<TCaseBase*>(data.get());
+    if (!caseBase) throw kerno::EKernoError(path + " is not a usable case base: its first line does not mark an AQUARIX data file");
+    data.release();
+    auto db = std::unique_ptr<TCaseBase>(caseBase);
     bool complete = false;
     try {
         complete = db->FindVars();

@@ -129,7 +129,9 @@ namespace {
 TEST(CliOptimize, WeightsImproveAndTheBestModelIsSaved) {
     const std::string out = TempPath("optimized.ker");
     json j = AquarixJson(SmallModel("optimize") + " --weights all --evaluations 40 --out '" + out + "'");
-    EXPECT_EQ(j["evaluations"], 40);
+    // The worker may finish the evaluation under way when told to stop.
+    EXPECT_GE(j["evaluations"].get<int>(), 40);
+    EXPECT_LE(j["evaluations"].get<int>(), 41);
     EXPECT_EQ(j["evaluation_limit"], true);
     EXPECT_EQ(j["model"]["conditional"].size(), 2u);
     const double before = AquarixJson(SmallModel("crossval"))["mean_adj_r2"].get<double>();
