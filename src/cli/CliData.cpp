@@ -92,6 +92,13 @@ TReport RunEval(TCommand& cmd, const TEvalOptions& o) {
     if (!o.Filter.empty()) {
         filter = std::make_unique<kerno::TTableFilter>(o.Filter, records);
         CheckExpression(*filter, "Filter");
+        // A filter that is no condition would quietly hide every case.
+        try {
+            filter->Parser()->GetAsBoolean(filter->Parser()->AddExpression(o.Filter));
+        } catch (const kerno::EKernoError& e) {
+            if (std::string(e.what()).find("not boolean") != std::string::npos)
+                throw kerno::EKernoError("Filter \"" + o.Filter + "\": " + e.what());
+        }
     }
     TReport r;
     r.Data["expression"] = o.Expression;

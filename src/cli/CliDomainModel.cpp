@@ -148,6 +148,7 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
     if (!exposureUsed) choice.Exposure.clear();
 
     db.varTu = ToxicUnitVariable(db, m.Kind);
+    choice.ToxicUnitKind = m.Kind == TTuKind::TWA7 ? tu_TWA7 : m.Kind == TTuKind::TWA21 ? tu_TWA21 : tu_Peak;
     try {
         if (!CheckAndBuildModel(db, choice, m.Warning)) std::cerr << "aquarix: " << m.Warning << '\n';
     } catch (const TCondVarException& e) {

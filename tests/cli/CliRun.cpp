@@ -31,9 +31,22 @@ std::string TempPath(const std::string& name) {
     return (dir / name).string();
 }
 
+// The pesticide subcommands read a case base of the tests' own (a small synthetic
+// one whose substances the tests name), so the bundled case base may change.
+std::string WithTestCaseBase(const std::string& args) {
+    static const char* const domainCommands[] = {"substances", "toxic-units", "predict", "mixture", "gradient"};
+    const std::string first = args.substr(0, args.find(' '));
+    bool domain = false;
+    for (const char* c : domainCommands) domain = domain || first == c;
+    if (!domain || args.find("--casebase") != std::string::npos || args.find("--help") != std::string::npos)
+        return args;
+    return args + " --casebase '" + Fixture("casebase.dat") + "'";
+}
+
 TRun Aquarix(const std::string& args) {
     const std::string out = TempPath("stdout.txt"), err = TempPath("stderr.txt");
-    const std::string command = std::string("'") + AQUARIX_EXE + "' " + args + " >'" + out + "' 2>'" + err + "'";
+    const std::string command =
+        std::string("'") + AQUARIX_EXE + "' " + WithTestCaseBase(args) + " >'" + out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     TRun r;
     r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
