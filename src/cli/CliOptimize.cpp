@@ -108,6 +108,12 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
 
     TInterruptGuard guard;
     TProgress progress;
+    // The limit is applied on the worker itself, between two evaluations; the
+    // loop below only shows progress and may see the run late.
+    const int limit = o.Evaluations;
+    db->SetProgressObserver([db, limit](const kerno::TOptimProgress& p) {
+        if (p.Iteration >= limit) db->TerminateOptimize();
+    });
     db->OptimizeInThread(rec);
     bool stopped = false, limited = false;
     std::uint64_t seen = 0;
@@ -126,8 +132,10 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
         }
     }
     db->WaitOptimize();
+    db->SetProgressObserver({});
     progress.Done();
     const kerno::TOptimProgress last = db->Progress();
+    if (!stopped && last.Iteration >= o.Evaluations) limited = true;
     if (!last.Error.empty()) throw kerno::EKernoError("Optimisation ended early: " + last.Error);
 
     kerno::TKernoModel* best = db->OptimizedModel();
