@@ -2,6 +2,7 @@
 // mode of action add up their toxic units in one sub-model each; the
 // sub-models' predictions are combined into one per organism group.
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -47,6 +48,16 @@ std::vector<bool> ParseMixtureItems(const std::string& option, const std::string
         }
     }
     return ParseItems(option, text, mixtureNames);
+}
+
+// One list's checks: the option's items, else the defaults; a saved
+// model's checks stay unless the option is given.
+void ChooseItems(const std::string& option, const CLI::Option& given, const std::string& text,
+                 const std::string& defaults, bool fromFile, const std::vector<std::string>& mixtureNames,
+                 const std::vector<std::string>& substanceNames, const std::array<bool*, 4>& checks) {
+    if (fromFile && given.count() == 0) return;
+    const auto items = ParseMixtureItems(option, given.count() > 0 ? text : defaults, mixtureNames, substanceNames);
+    for (size_t i = 0; i < checks.size(); ++i) *checks[i] = items[i];
 }
 
 struct TMixtureOptions {
@@ -193,24 +204,14 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
 
     if (!fromFile || mo.KindOption->count() > 0) m.Kind = mo.TuKind();
     if (!fromFile || mo.ClassesOption->count() > 0) choice.NEffectClasses = mo.Classes;
-    if (!fromFile || mo.WeightOption->count() > 0) {
-        const auto w = ParseMixtureItems("--weight-using", mo.WeightOption->count() > 0 ? mo.WeightUsing
-                                                                                      : "toxic-units,mode-of-action",
-                                         MixtureWeightItems(), WeightItemNames());
-        choice.WeightToxicUnits = w[0];
-        choice.WeightModeOfAction = w[1];
-        choice.WeightHydrology = w[2];
-        choice.WeightExposure = w[3];
-    }
-    if (!fromFile || mo.SelectOption->count() > 0) {
-        const auto s = ParseMixtureItems("--select-using", mo.SelectOption->count() > 0 ? mo.SelectUsing
-                                                                                      : "nearby-toxic-units",
-                                         MixtureSelectItems(), SelectItemNames());
-        choice.SelectNearbyToxicUnits = s[0];
-        choice.SelectModeOfAction = s[1];
-        choice.SelectHydrology = s[2];
-        choice.SelectExposure = s[3];
-    }
+    ChooseItems("--weight-using", *mo.WeightOption, mo.WeightUsing, "toxic-units,mode-of-action", fromFile,
+                MixtureWeightItems(), WeightItemNames(),
+                {&choice.WeightToxicUnits, &choice.WeightModeOfAction, &choice.WeightHydrology,
+                 &choice.WeightExposure});
+    ChooseItems("--select-using", *mo.SelectOption, mo.SelectUsing, "nearby-toxic-units", fromFile,
+                MixtureSelectItems(), SelectItemNames(),
+                {&choice.SelectNearbyToxicUnits, &choice.SelectModeOfAction, &choice.SelectHydrology,
+                 &choice.SelectExposure});
     if (!choice.WeightToxicUnits && !choice.WeightModeOfAction && !choice.WeightHydrology && !choice.WeightExposure)
         throw TUsageError("No conditional variables selected (--weight-using needs at least one feature)");
 

@@ -160,12 +160,7 @@ TEST(CliMixture, SavedMixtureIsPredictedAsRead) {
 
 TEST(CliMixture, Refusals) {
     const std::string one = Substance(Traxefos, "3");
-    struct TCase {
-        const char* Name;
-        std::string Args;
-        int Status;
-        const char* Message;
-    } cases[] = {
+    ExpectErrors({
         {"no substance", "mixture", 2, "--substance is required"},
         {"unknown CAS", "mixture" + one + Substance("000-00-0", "1"), 1, "000-00-0"},
         {"other type", "mixture --type insecticide" + one + Substance(Gortisulfuron, "1"), 1, "is a herbicide"},
@@ -183,17 +178,7 @@ TEST(CliMixture, Refusals) {
         {"cas option", std::string("mixture --cas ") + Traxefos + " --conc 1", 2, "--substance CAS=CONC"},
         {"irregular scheme", "mixture --scheme '" + Fixture("scheme.txt") + "'" + one, 2, "irregular"},
         {"single settings", "mixture --settings '" + Fixture("small.ker") + "'" + one, 1, "single substance"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TRun r = Aquarix(c.Args);
-        EXPECT_EQ(r.Status, c.Status) << r.Err;
-        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
-        EXPECT_EQ(r.Out, "");
-        if (c.Status == 2) {
-            EXPECT_NE(r.Err.find("Usage:"), std::string::npos) << r.Err;
-        }
-    }
+    });
 }
 
 }  // namespace
