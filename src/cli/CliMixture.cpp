@@ -101,6 +101,12 @@ std::string CanonicalType(const std::string& text) {
     throw TUsageError("--type: unknown type \"" + text + "\" (insecticide, herbicide, fungicide or combined)");
 }
 
+// "an insecticide", "a herbicide"
+std::string WithArticle(const std::string& type) {
+    const std::string lower = kerno::LowerCase(type);
+    return (lower.find_first_of("aeiou") == 0 ? "an " : "a ") + lower;
+}
+
 // The type a saved mixture predicts for, read from its organism groups.
 std::string TypeOfModel(const kerno::TKernoModel& model) {
     if (model.FOriginalRespVars.Empty() || !model.FOriginalRespVars.First()->Variable()) return {};
@@ -229,8 +235,8 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
     for (size_t i = 0; i < found.size(); ++i) {
         const TSubstance& s = found[i];
         if (type != "Combined" && !kerno::SameText(s.Type, type))
-            throw kerno::EKernoError(s.Name + " (" + s.CAS + ") is a " + kerno::LowerCase(s.Type) + ", not a " +
-                                     kerno::LowerCase(type) +
+            throw kerno::EKernoError(s.Name + " (" + s.CAS + ") is " + WithArticle(s.Type) + ", not " +
+                                     WithArticle(type) +
                                      ": a mixture holds one type of substance (or use --type combined)");
         TExposureOptions exposure = o.Exposure;
         exposure.Conc.Text = given[i].ConcText;

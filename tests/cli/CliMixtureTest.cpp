@@ -163,7 +163,8 @@ TEST(CliMixture, Refusals) {
     ExpectErrors({
         {"no substance", "mixture", 2, "--substance is required"},
         {"unknown CAS", "mixture" + one + Substance("000-00-0", "1"), 1, "000-00-0"},
-        {"other type", "mixture --type insecticide" + one + Substance(Gortisulfuron, "1"), 1, "is a herbicide"},
+        {"other type", "mixture --type insecticide" + one + Substance(Gortisulfuron, "1"), 1,
+         "is a herbicide, not an insecticide"},
         {"unknown type", "mixture --type rodenticide" + one, 2, "rodenticide"},
         {"no equals sign", "mixture --substance 990148-88-4", 2, "expected CAS=CONC"},
         {"no concentration", "mixture --substance 990148-88-4=", 2, "expected CAS=CONC"},
