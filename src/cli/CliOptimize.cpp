@@ -105,6 +105,8 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
     if (rec.OptWeights.none() && rec.OptRange.none() && !o.Nearest && !o.Power && !o.Transformations)
         throw TUsageError("nothing to optimise: give --weights, --ranges, --nearest, --power or --transformations");
 
+    // From here on Ctrl+C stops the run, also while the data are read.
+    TInterruptGuard guard;
     auto base = LoadModel(cmd, o);
     auto* db = dynamic_cast<kerno::TKernoOptimBase*>(base.get());
     if (!db) throw kerno::EKernoError("This database cannot be optimised");
@@ -112,7 +114,6 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
     db->SetOptimLogFileName("");
     db->SetSaveFileName(o.Out);
 
-    TInterruptGuard guard;
     TProgress progress;
     // The limit is applied on the worker itself, between two evaluations; the
     // loop below only shows progress and may see the run late.
@@ -136,6 +137,12 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
             db->TerminateOptimize();
             break;
         }
+    }
+    // Ctrl+C before the worker's first report must stop it too.
+    if (Interrupted.load() && !stopped) {
+        stopped = true;
+        limited = false;
+        db->TerminateOptimize();
     }
     db->WaitOptimize();
     db->SetProgressObserver({});
@@ -168,10 +175,10 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
 }
 
 TReport RunStepwise(const TCommand& cmd, const TModelFileOptions& o) {
+    TInterruptGuard guard;
     auto base = LoadModel(cmd, o);
     auto* db = dynamic_cast<kerno::TKernoOptimBase*>(base.get());
     if (!db) throw kerno::EKernoError("This database cannot run a stepwise selection");
-    TInterruptGuard guard;
     TProgress progress;
     double best = kerno::MissingFloat();
     const bool completed = db->WAPStepforward([&](const kerno::TStepForward& step) {

@@ -190,7 +190,7 @@ TEST(CliStepwise, InterruptReportsTheSelectionSoFar) {
     }
     WriteFile(data, text);
     WriteFile(settings, model);
-    TRun r = Aquarix("--version >/dev/null; timeout --preserve-status -s INT 0.3 '" AQUARIX_EXE
+    TRun r = Aquarix("--version >/dev/null; timeout --preserve-status -s INT 1 '" AQUARIX_EXE
                      "' model stepwise --format json --data '" + data + "' --settings '" + settings + "'");
     ASSERT_EQ(r.Status, 0) << r.Err;
     json j = json::parse(r.Out);
