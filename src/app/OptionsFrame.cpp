@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -158,6 +159,10 @@ void TOptionsFrame::BuildPrediction() {
         {"Max. distance (or NAN):", MaxDistanceEdit},
         {"Critical dissimilarity (%)", CritDissimPercUpDown},
     };
+    // The three lists line up at the width of the widest.
+    int comboWidth = 0;
+    for (auto* c : {StandCombo, DistCombo, PredictionMethodCombo}) comboWidth = std::max(comboWidth, c->sizeHint().width());
+    for (auto* c : {StandCombo, DistCombo, PredictionMethodCombo}) c->setMinimumWidth(comboWidth);
     int row = 0;
     for (const auto& [label, control] : rows) {
         g->addWidget(new QLabel(label, PredictionSheet), row, 0);
@@ -295,6 +300,7 @@ void TOptionsFrame::FormShow() {
 
     GofMethodCombo->setCurrentIndex(o.GofMethod);
     TheFontPanel->setFont(QApplication::font());
+    TheFontPanel->setToolTip(TheFontPanel->font().family() + ", " + QString::number(TheFontPanel->font().pointSize()));
 }
 
 QWidget* TOptionsFrame::CheckFields(QString& reason) const {
@@ -370,7 +376,9 @@ void TOptionsFrame::ChangeDialogFontClick() {
     QFontDialog dialog(TheFontPanel->font(), this);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     dialog.setWindowTitle("Font");
-    if (dialog.exec() == QDialog::Accepted) TheFontPanel->setFont(dialog.selectedFont());
+    if (dialog.exec() != QDialog::Accepted) return;
+    TheFontPanel->setFont(dialog.selectedFont());
+    TheFontPanel->setToolTip(TheFontPanel->font().family() + ", " + QString::number(TheFontPanel->font().pointSize()));
 }
 
 void TOptionsFrame::ShowTab(int index) {
