@@ -99,7 +99,11 @@ TAquOptionsFrame::TAquOptionsFrame(TAquarix* db, QWidget* parent) : TOptionsFram
     WeightsGrid->horizontalHeader()->setSectionResizeMode(TransformColumn, QHeaderView::Stretch);
     const int rowHeight = WeightsGrid->fontMetrics().height() + 8;
     WeightsGrid->verticalHeader()->setDefaultSectionSize(rowHeight);
-    WeightsGrid->setMinimumHeight(FeatureCount * rowHeight + WeightsGrid->horizontalHeader()->sizeHint().height() + 4);
+    WeightsGrid->horizontalHeader()->setHighlightSections(false);
+    // Exactly the nine rows: an empty grid area below them looks like rows missing.
+    WeightsGrid->setFixedHeight(FeatureCount * rowHeight + WeightsGrid->horizontalHeader()->sizeHint().height() +
+                                2 * WeightsGrid->frameWidth());
+    WeightsGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int r = 0; r < FeatureCount; ++r) {
         auto* name = new QTableWidgetItem(FeatureRows[r].Text);
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -137,6 +141,7 @@ TAquOptionsFrame::TAquOptionsFrame(TAquarix* db, QWidget* parent) : TOptionsFram
     h->addWidget(FTuEdit);
     h->addStretch(1);
     v->addLayout(h);
+    v->addStretch(1);
 }
 
 bool TAquOptionsFrame::eventFilter(QObject* watched, QEvent* event) {
