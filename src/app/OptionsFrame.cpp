@@ -102,7 +102,8 @@ TOptionsFrame::TOptionsFrame(TKernoModelBase* db, QWidget* parent) : QWidget(par
     BuildBootstrap();
     BuildOptimize();
     BuildFont();
-    // In the order the fields are stored.
+    // In the order the fields are stored; the ranges are those the substance
+    // page asks for.
     FRules = {
         {DistancePowerEdit, false, false, -100, -0.0001},
         {MaxDistanceEdit, true, false, 0, 100},

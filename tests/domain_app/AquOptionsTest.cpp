@@ -26,15 +26,6 @@ using namespace aquarix;
 
 namespace {
 
-struct TCaseBase {
-    std::unique_ptr<TAquarix> db;
-    TCaseBase() {
-        db = kerno::MakeDatabase<TAquarix>();
-        db->ReadData(std::string(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", 1);
-        db->FindVars();
-    }
-};
-
 enum { RowCAS, RowToxUnit, RowMode, RowGroup, RowHydrology, RowExpos, RowDT50, RowHenry, RowKoc };
 
 void Leave(QWidget* field) {
@@ -74,11 +65,25 @@ const kerno::TConditionalVar* ConditionOf(const kerno::TKernoModel& m, const ker
 
 class AquOptionsTest : public QObject {
     Q_OBJECT
+    // Read once: the case base takes long to read under the sanitizers.
+    std::unique_ptr<TAquarix> FDb;
+
 private slots:
+    void initTestCase() {
+        FDb = kerno::MakeDatabase<TAquarix>();
+        FDb->ReadData(std::string(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", 1);
+        QVERIFY(FDb->FindVars());
+    }
+
+    // Every test starts from the defaults.
+    void init() {
+        FDb->SetisMultiple(false);
+        FDb->SetModelDefaults(FDb->Model());
+    }
+
     void henryWeightReachesTheNextModel() {
         kerno::TScopedHeadless ui;
-        TCaseBase base;
-        TAquarix& db = *base.db;
+        TAquarix& db = *FDb;
         {
             TAquOptionsDialog dlg(db);
             QCOMPARE(dlg.windowTitle(), QString("AQUARIX Options"));
@@ -133,8 +138,7 @@ private slots:
 
     void transformationForSelectedRows() {
         kerno::TScopedHeadless ui;
-        TCaseBase base;
-        TAquarix& db = *base.db;
+        TAquarix& db = *FDb;
         TWeights w = db.DefaultSettings();
         w.Koc.Transformation = kerno::TrSquareRoot;
         w.CAS.Transformation = kerno::TrAngular;  // only a settings file gives this one
@@ -175,8 +179,7 @@ private slots:
 
     void enterEditsAndMultiRowWeights() {
         kerno::TScopedHeadless ui;
-        TCaseBase base;
-        TAquarix& db = *base.db;
+        TAquarix& db = *FDb;
         TAquOptionsDialog dlg(db);
         dlg.show();
         TAquOptionsFrame& f = *dlg.AquFrame();
@@ -198,8 +201,7 @@ private slots:
 
     void defaultThenCancelKeepsTheDefaults() {
         kerno::TScopedHeadless ui;
-        TCaseBase base;
-        TAquarix& db = *base.db;
+        TAquarix& db = *FDb;
         TWeights w = db.DefaultSettings();
         w.Henry.Weight = 3;
         w.fTu = 2;
@@ -220,8 +222,7 @@ private slots:
 
     void badWeightKeepsTheDialogOpen() {
         kerno::TScopedHeadless ui;
-        TCaseBase base;
-        TAquarix& db = *base.db;
+        TAquarix& db = *FDb;
         TAquOptionsDialog dlg(db);
         dlg.show();
         dlg.AquFrame()->WeightsGrid->item(RowKoc, 1)->setText("");
@@ -236,8 +237,7 @@ private slots:
 
     void substancePageOptions() {
         kerno::TScopedHeadless ui;
-        TCaseBase base;
-        TAquarix& db = *base.db;
+        TAquarix& db = *FDb;
         TSubstDialog subst(db);
         subst.show();
         QVERIFY(QTest::qWaitForWindowExposed(&subst));
