@@ -94,7 +94,6 @@ TAquOptionsFrame::TAquOptionsFrame(TAquarix* db, QWidget* parent) : TOptionsFram
     WeightsGrid->verticalHeader()->hide();
     WeightsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     WeightsGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    WeightsGrid->horizontalHeader()->setSectionResizeMode(VariableColumn, QHeaderView::Stretch);
     WeightsGrid->horizontalHeader()->setSectionResizeMode(WeightColumn, QHeaderView::ResizeToContents);
     WeightsGrid->horizontalHeader()->setSectionResizeMode(TransformColumn, QHeaderView::Stretch);
     const int rowHeight = WeightsGrid->fontMetrics().height() + 8;
@@ -111,6 +110,8 @@ TAquOptionsFrame::TAquOptionsFrame(TAquarix* db, QWidget* parent) : TOptionsFram
         WeightsGrid->setItem(r, WeightColumn, new QTableWidgetItem);
         WeightsGrid->setItem(r, TransformColumn, new QTableWidgetItem);
     }
+    WeightsGrid->resizeColumnToContents(VariableColumn);
+    WeightsGrid->setColumnWidth(VariableColumn, WeightsGrid->columnWidth(VariableColumn) + 24);
     v->addWidget(WeightsGrid);
 
     ValueEdit = new QLineEdit(WeightsGrid->viewport());
