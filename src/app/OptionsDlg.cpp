@@ -50,12 +50,12 @@ void TOptionsDialog::done(int r) {
             bad->setFocus();
             return;
         }
-        try {
-            OptionsFrame->FormClose(r);
-        } catch (const EKernoError& e) {
-            Platform().ShowMessage(e.what());
-            return;
-        }
+    }
+    try {
+        OptionsFrame->FormClose(r);
+    } catch (const EKernoError& e) {
+        Platform().ShowMessage(e.what());
+        return;
     }
     TMyDialog::done(r);
 }
