@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGridLayout>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -43,17 +43,13 @@ TCRSDialog::TCRSDialog(TKernoOptimBase& aDb, QWidget* parent) : TMyDialog(parent
     setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(Client);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* labels = new QGridLayout;
+    auto* labels = new QFormLayout;
     GofLabel = new QLabel(Client);
     ConvergLabel = new QLabel(Client);
     BestLabel = new QLabel(Client);
-    labels->addWidget(new QLabel("Goodness of fit:", Client), 0, 0);
-    labels->addWidget(GofLabel, 0, 1);
-    labels->addWidget(new QLabel("Convergence:", Client), 1, 0);
-    labels->addWidget(ConvergLabel, 1, 1);
-    labels->addWidget(new QLabel("Best goodness of fit:", Client), 2, 0);
-    labels->addWidget(BestLabel, 2, 1);
-    labels->setColumnStretch(1, 1);
+    labels->addRow("Goodness of fit:", GofLabel);
+    labels->addRow("Convergence:", ConvergLabel);
+    labels->addRow("Best goodness of fit:", BestLabel);
     layout->addLayout(labels);
     ParamsGrid = new QTableWidget(0, 5, Client);
     ParamsGrid->setHorizontalHeaderLabels({"Parameter", "Min", "Max", "Best", "Current"});

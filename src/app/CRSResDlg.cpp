@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "app/QtPlatform.h"
 #include "core/KerStr.h"
@@ -63,7 +64,8 @@ TCRSResDialog::TCRSResDialog(TKernoOptimBase& aDb, bool saved, QWidget* parent)
     grid->setRowStretch(3, 1);
 
     const TKerCRSObj* crs = db.CRS();
-    const int n = crs ? crs->GetParCount() : 0;
+    // Ranks exist only for members already evaluated.
+    const int n = crs ? std::min(crs->GetParCount(), std::min(crs->Iter(), crs->VaseSize())) : 0;
     NthBestUpDown->setRange(1, n > 0 ? n : 1);
     NthBestUpDown->setValue(1);
     NthBestUpDown->setEnabled(n > 1);

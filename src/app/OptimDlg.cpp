@@ -18,6 +18,11 @@ namespace kerno {
 
 namespace {
 
+std::function<void(QWidget*)>& DefaultOptionsHandler() {
+    static std::function<void(QWidget*)> handler;
+    return handler;
+}
+
 constexpr int MaxItems = 256;
 constexpr int OtherItem = 255;
 
@@ -89,7 +94,12 @@ TOptimDialog::TOptimDialog(TKernoOptimBase& aDb, QWidget* parent) : TMyDialog(pa
         if (FOptionsHandler) FOptionsHandler(this);
         OptimizeListClickCheck();
     });
+    SetOptionsHandler(DefaultOptionsHandler());
     resize(420, 460);
+}
+
+void TOptimDialog::SetDefaultOptionsHandler(std::function<void(QWidget*)> handler) {
+    DefaultOptionsHandler() = std::move(handler);
 }
 
 void TOptimDialog::SetOptionsHandler(std::function<void(QWidget*)> handler) {

@@ -34,6 +34,8 @@ public:
     // Opens the options with their optimisation page; the button shows only
     // once a handler is set.
     void SetOptionsHandler(std::function<void(QWidget* parent)> handler);
+    // The handler every dialog created afterwards starts with.
+    static void SetDefaultOptionsHandler(std::function<void(QWidget* parent)> handler);
     // How the progress window blocks the window under it (none by default).
     Qt::WindowModality ProgressModality = Qt::NonModal;
 
