@@ -191,6 +191,9 @@ bool TCRSDialog::PauseForClosing() {
 
 bool TCRSDialog::SaveBest() {
     try {
+        // The copy does not take over the title; the saved model should keep it.
+        if (TKernoModel* copy = db.OptimizedModel(); copy && copy->Title().empty())
+            copy->SetTitle(db.Model()->Title());
         if (TKerCRSObj* crs = db.CRS()) {
             const int n = crs->GetParCount();
             std::vector<float> trial(static_cast<std::size_t>(n));

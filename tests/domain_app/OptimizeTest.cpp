@@ -65,6 +65,8 @@ private slots:
         c.Weight[wh_Molecule_group] = true;
         BuildModel(*db, c);
         const std::vector<double> before = Weights(*db->Model());
+        const std::string title = db->Model()->Title();
+        QVERIFY(!title.empty());
         db->SetProgressObserver([&db = *db](const kerno::TOptimProgress& p) {
             if (p.Iteration >= 30) db.TerminateOptimize();
         });
@@ -115,6 +117,7 @@ private slots:
             QVERIFY2(std::abs(now[i] - best[i]) <= 1e-4 * std::max(1.0, std::abs(best[i])), qPrintable(QString::number(i)));
         QVERIFY(now != before);
         QCOMPARE(db->Model()->NNearestPoints, optimized->NNearestPoints);
+        QCOMPARE(db->Model()->Title(), title);
         QTRY_VERIFY_WITH_TIMEOUT(!eff.GofLabel->text().isEmpty() && eff.GofLabel->text() != "Calculating..", 120000);
         QVERIFY(db->Model()->HasPrediction());
         const TEffectsFigureData shown = eff.PaintBox1->Data, model = EffectsOfModel(*db);
