@@ -73,8 +73,6 @@ TCRSDialog::TCRSDialog(TKernoOptimBase& aDb, QWidget* parent) : TMyDialog(parent
     FPoll = new QTimer(this);
     FPoll->setInterval(50);
     connect(FPoll, &QTimer::timeout, this, [this] { Poll(); });
-    db.SetKeepCRS(true);
-    CurrentDialog = this;
     resize(560, 360);
 }
 
@@ -85,22 +83,36 @@ TCRSDialog::~TCRSDialog() {
 void TCRSDialog::ForgetRun() {
     FClosed = true;
     FPoll->stop();
-    db.TerminateOptimize();
-    db.WaitOptimize();
-    try {
-        db.SetCRS(nullptr);
-    } catch (const EKernoError&) {
+    if (FStarted) {
+        db.TerminateOptimize();
+        db.WaitOptimize();
+        try {
+            db.SetCRS(nullptr);
+        } catch (const EKernoError&) {
+        }
+        db.SetKeepCRS(false);
     }
-    db.SetKeepCRS(false);
     if (CurrentDialog == this) CurrentDialog = nullptr;
 }
 
 void TCRSDialog::StartRun(const TOptimizeRec& Optim) {
-    db.OptimizeInThread(Optim);
-    StartPolling();
+    BeginRun([&] { db.OptimizeInThread(Optim); });
 }
 
-void TCRSDialog::StartPolling() { FPoll->start(); }
+void TCRSDialog::BeginRun(const std::function<void()>& start) {
+    // Another run belongs to another window: this one must not touch it.
+    if (db.OptimizeRunning()) throw EKernoError("An optimisation is already running");
+    db.SetKeepCRS(true);
+    try {
+        start();
+    } catch (...) {
+        db.SetKeepCRS(false);
+        throw;
+    }
+    FStarted = true;
+    CurrentDialog = this;
+    FPoll->start();
+}
 
 void TCRSDialog::Discard() {
     ForgetRun();
@@ -291,8 +303,7 @@ TStepCRSDialog::TStepCRSDialog(TKernoOptimBase& aDb, QWidget* parent) : TCRSDial
 }
 
 void TStepCRSDialog::StartRun(const TOptimizeRec& Optim) {
-    db.OptimStepForward(Optim);
-    StartPolling();
+    BeginRun([&] { db.OptimStepForward(Optim); });
 }
 
 void TStepCRSDialog::OKBtnClick() {

@@ -6,6 +6,7 @@
 #pragma once
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 
 #include "app/MyDlg.h"
 #include "optim/KerOptim.h"
@@ -62,7 +63,8 @@ protected:
     // Pauses the run for closing; whether it was paused before.
     virtual bool PauseForClosing();
     virtual void UpdateSteps() {}
-    void StartPolling();
+    // Runs `start`, which starts the worker, and follows the run.
+    void BeginRun(const std::function<void()>& start);
     void FormClose();
 
     TKernoOptimBase& db;
@@ -81,6 +83,7 @@ private:
     bool FEndSeen = false;
     bool FClosing = false;
     bool FClosed = false;
+    bool FStarted = false;
     bool FUseNow = false;
     int FChosenRank = 0;
 };

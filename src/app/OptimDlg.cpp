@@ -170,6 +170,11 @@ void TOptimDialog::Button2Click() {
 }
 
 void TOptimDialog::FormClose() {
+    // The file name belongs to the run going on until it has ended.
+    if (db.OptimizeRunning()) {
+        Platform().ShowMessage("An optimisation is already running");
+        return;
+    }
     db.SetSaveFileName(StdStr(FileNameEdit->text().trimmed()));
     const TOptimizeRec rec = OptimizeRec();
     const TKernoModel& m = *db.Model();

@@ -283,6 +283,19 @@ private slots:
         QCOMPARE(progress->StopBtn->text(), QString("Stop CRS"));
         QVERIFY(!db->OptimizeSuspended());
 
+        // A second run is refused and leaves the first alone.
+        {
+            TOptimDialog second(*db);
+            second.FileNameEdit->setText(dir.filePath("second.ker"));
+            second.show();
+            second.OKBtn->click();
+            QVERIFY(second.ProgressDialog() == nullptr);
+            QCOMPARE(ui->Log.back(), std::string("message: An optimisation is already running"));
+            QCOMPARE(TCRSDialog::Current(), progress.data());
+            QVERIFY(db->OptimizeRunning());
+        }
+        QCOMPARE(QString::fromStdString(db->SaveFileName()), dir.filePath("run.ker"));
+
         // The close box pauses, saves and asks; Cancel there lets the run go on.
         int pausedAt = -1;
         bool savedWhileAsked = false;

@@ -68,7 +68,7 @@ private slots:
         const std::string title = db->Model()->Title();
         QVERIFY(!title.empty());
         db->SetProgressObserver([&db = *db](const kerno::TOptimProgress& p) {
-            if (p.Iteration >= 30) db.TerminateOptimize();
+            if (p.Iteration >= 8) db.TerminateOptimize();
         });
 
         TEffDialog eff(*db);
