@@ -17,6 +17,7 @@
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
 #include "core/KerRandom.h"
+#include "core/KerStr.h"
 #include "core/KerTable.h"
 #include "domain/AquBase.h"
 #include "domain/AquModel.h"
@@ -80,6 +81,7 @@ private slots:
 
         QPointer<kerno::TCRSDialog> progress;
         int rows = 0;
+        QMap<QString, QString> chosen;
         testing_gui::TModalScript script(120000);
         script
             .Then("Controlled Random Search",
@@ -96,6 +98,11 @@ private slots:
                 QVERIFY(res);
                 progress = kerno::TCRSDialog::Current();
                 rows = res->ParamsGrid->rowCount();
+                // The second best set is the one to use.
+                res->NthBestUpDown->setValue(2);
+                QCOMPARE(res->ParamsGrid->horizontalHeaderItem(1)->text(), QString("2nd Best"));
+                for (int i = 0; i < rows; ++i)
+                    chosen[res->ParamsGrid->item(i, 0)->text()] = res->ParamsGrid->item(i, 1)->text();
                 res->UseNowCheck->setChecked(true);
                 res->OKBtn->click();
             });
@@ -117,6 +124,14 @@ private slots:
             QVERIFY2(std::abs(now[i] - best[i]) <= 1e-4 * std::max(1.0, std::abs(best[i])), qPrintable(QString::number(i)));
         QVERIFY(now != before);
         QCOMPARE(db->Model()->NNearestPoints, optimized->NNearestPoints);
+        // The file and the model hold the chosen set, not the best one.
+        for (int i = 1; i < db->Model()->ConditionalVars.Count(); ++i) {
+            const auto* cv = db->Model()->ConditionalVars[i];
+            const QString name = "Weight " + QString::fromStdString(cv->Variable()->DisplayName());
+            QVERIFY2(chosen.contains(name), qPrintable(name));
+            QCOMPARE(QString::fromStdString(kerno::FormatGeneral(4, cv->FWeight)), chosen[name]);
+        }
+        QCOMPARE(QString::number(db->Model()->NNearestPoints), chosen["NNearestPoints"]);
         QCOMPARE(db->Model()->Title(), title);
         QTRY_VERIFY_WITH_TIMEOUT(!eff.GofLabel->text().isEmpty() && eff.GofLabel->text() != "Calculating..", 120000);
         QVERIFY(db->Model()->HasPrediction());
