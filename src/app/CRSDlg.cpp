@@ -204,8 +204,7 @@ bool TCRSDialog::PauseForClosing() {
 bool TCRSDialog::SaveBest() {
     try {
         // The copy does not take over the title; the saved model should keep it.
-        if (TKernoModel* copy = db.OptimizedModel(); copy && copy->Title().empty())
-            copy->SetTitle(db.Model()->Title());
+        if (TKernoModel* copy = db.OptimizedModel(); copy && copy->Title().empty()) copy->SetTitle(db.Model()->Title());
         if (TKerCRSObj* crs = db.CRS()) {
             const int n = crs->GetParCount();
             std::vector<float> trial(static_cast<std::size_t>(n));
@@ -329,7 +328,8 @@ void TStepCRSDialog::UpdateSteps() {
         FLinesShown = 0;
     }
     if (lines.size() == FLinesShown) return;
-    StepsMemo->AddLines(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(FLinesShown), lines.end()));
+    StepsMemo->AddLines(
+        std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(FLinesShown), lines.end()));
     FLinesShown = lines.size();
 }
 

@@ -26,8 +26,12 @@ std::function<void(QWidget*)>& DefaultOptionsHandler() {
 constexpr int MaxItems = 256;
 constexpr int OtherItem = 255;
 
-const char* const SettingItems[] = {"Number of nearest points", "Distance power", "Min, distance", "Max. distance",
-                                    "Distance measure",         "Standarization method",
+const char* const SettingItems[] = {"Number of nearest points",
+                                    "Distance power",
+                                    "Min, distance",
+                                    "Max. distance",
+                                    "Distance measure",
+                                    "Standarization method",
                                     "Transformations of conditional variables"};
 
 QString NameOf(const TSelectedVar* v) {
@@ -178,8 +182,7 @@ void TOptimDialog::FormClose() {
     db.SetSaveFileName(StdStr(FileNameEdit->text().trimmed()));
     const TOptimizeRec rec = OptimizeRec();
     const TKernoModel& m = *db.Model();
-    const bool stepwise =
-        MethodsCombo->currentIndex() == 1 && m.ConditionalVars.Count() + m.SelectionVars.Count() > 1;
+    const bool stepwise = MethodsCombo->currentIndex() == 1 && m.ConditionalVars.Count() + m.SelectionVars.Count() > 1;
     QWidget* owner = parentWidget();
     TCRSDialog* dlg = stepwise ? new TStepCRSDialog(db, owner) : new TCRSDialog(db, owner);
     dlg->setWindowModality(ProgressModality);

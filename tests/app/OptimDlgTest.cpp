@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "GuiTestTools.h"
 #include "app/CRSDlg.h"
@@ -247,8 +249,8 @@ private slots:
         QCOMPARE(int(lines.size()), 4);
         for (int i = 0; i < 4; ++i) {
             std::ostringstream expected;
-            expected << best->ConditionalVars[i]->FVariable->Name() << '\t' << best->ConditionalVars[i]->FWeight
-                     << '\t' << int(best->ConditionalVars[i]->FTransformation);
+            expected << best->ConditionalVars[i]->FVariable->Name() << '\t' << best->ConditionalVars[i]->FWeight << '\t'
+                     << int(best->ConditionalVars[i]->FTransformation);
             QCOMPARE(QString::fromStdString(lines[static_cast<std::size_t>(i)]),
                      QString::fromStdString(expected.str()));
         }
@@ -264,6 +266,9 @@ private slots:
         auto db = RunBase(4, 80);
         db->SetOptimLogFileName("");
         db->AdvancedOptions().ConvCrit = -1;  // runs until stopped
+        // Slowed down so that the run is still going when the window closes.
+        db->SetProgressObserver(
+            [](const TOptimProgress&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
         TOptimDialog dlg(*db);
         dlg.FileNameEdit->setText(dir.filePath("run.ker"));
         dlg.show();
@@ -271,8 +276,7 @@ private slots:
         dlg.OKBtn->click();
         QPointer<TCRSDialog> progress = dlg.ProgressDialog();
         QVERIFY(progress);
-        QTRY_VERIFY_WITH_TIMEOUT(db->Progress().Iteration >= 5 && progress->ParamsGrid->item(0, 0),
-                                 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(db->Progress().Iteration >= 5 && progress->ParamsGrid->item(0, 0), 120000);
         testing_gui::SaveScreenshot(progress, "optimizing");
 
         // "Stop CRS" pauses and turns into "Resume".
@@ -332,6 +336,7 @@ private slots:
         QVERIFY(!db->OptimizeRunning());
         QVERIFY(db->Progress().Finished);
         QVERIFY(db->Progress().Iteration < TKernoOptimBase::MaxEvaluations);
+        db->SetProgressObserver({});
     }
 
     void stepwiseWithOneConditionIsAnOrdinaryRun() {

@@ -121,7 +121,8 @@ private slots:
         QCOMPARE(now.size(), best.size());
         QCOMPARE(now[0], before[0]);  // the first weight is not optimised
         for (std::size_t i = 0; i < now.size(); ++i)
-            QVERIFY2(std::abs(now[i] - best[i]) <= 1e-4 * std::max(1.0, std::abs(best[i])), qPrintable(QString::number(i)));
+            QVERIFY2(std::abs(now[i] - best[i]) <= 1e-4 * std::max(1.0, std::abs(best[i])),
+                     qPrintable(QString::number(i)));
         QVERIFY(now != before);
         QCOMPARE(db->Model()->NNearestPoints, optimized->NNearestPoints);
         // The file and the model hold the chosen set, not the best one.
@@ -140,7 +141,8 @@ private slots:
         for (std::size_t g = 0; g < shown.Groups.size(); ++g)
             for (int k = 0; k < 5; ++k) {
                 const double a = shown.Groups[g].Values[k], b = model.Groups[g].Values[k];
-                QVERIFY(a == b || (std::isnan(a) && std::isnan(b)) || (kerno::IsMissingFloat(a) && kerno::IsMissingFloat(b)));
+                QVERIFY(a == b || (std::isnan(a) && std::isnan(b)) ||
+                        (kerno::IsMissingFloat(a) && kerno::IsMissingFloat(b)));
             }
         testing_gui::SaveScreenshot(&eff, "predicted_effects_after_optimize");
         db->SetProgressObserver({});
