@@ -189,6 +189,31 @@ private slots:
         QVERIFY(dlg.ProgressDialog() == nullptr);
     }
 
+    void fileButtonChoosesTheFile() {
+        TScopedHeadless ui;
+        QTemporaryDir dir;
+        auto db = RunBase(2);
+        TOptimDialog dlg(*db);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QString chosen = dir.filePath("chosen.ker");
+        testing_gui::TModalScript script;
+        script
+            .Then("Save optimized model",
+                  [&](QDialog* d) {
+                      auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+                      QVERIFY(name);
+                      name->setText(chosen);
+                      QMetaObject::invokeMethod(d, "accept");
+                  })
+            .Then("Save optimized model", [&](QDialog* d) { d->reject(); });
+        dlg.Button2->click();
+        QCOMPARE(dlg.FileNameEdit->text(), chosen);
+        dlg.Button2->click();  // cancelled: the name stays
+        QCOMPARE(dlg.FileNameEdit->text(), chosen);
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+    }
+
     void runToItsEndShowsRanksAndSavesTheBest() {
         TScopedHeadless ui;
         QTemporaryDir dir;
