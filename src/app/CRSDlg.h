@@ -4,7 +4,6 @@
 // of the candidates. Closing saves the best model and asks through the result
 // window whether the run may end.
 #pragma once
-#include <QPointer>
 #include <cstdint>
 #include <functional>
 
