@@ -1,7 +1,6 @@
 #include "domain_app/EffDlg.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -18,6 +17,7 @@
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
 #include "core/KerStr.h"
+#include "domain_app/AquOptions.h"
 #include "plot/QtCanvas.h"
 
 namespace aquarix {
@@ -142,7 +142,7 @@ TEffDialog::TEffDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(parent), db(
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
-    Timer1->setInterval(1);
+    Timer1->setInterval(30);
     connect(Timer1, &QTimer::timeout, this, [this] { ComputeGoodnessOfFit(); });
     resize(760, 560);
 }
@@ -169,14 +169,14 @@ void TEffDialog::ShowPrediction() {
     static const char* names[] = {"Mean adjusted R2", "Min. adjusted R2", "Log(likelihood)", "Fraction correct"};
     const int method = db.AdvancedOptions().GofMethod;
     GOFtypeLabel->setText(QString(method >= 0 && method < 4 ? names[method] : "!Error! ") + " in cross validation:");
-    GofLabel->clear();
+    // The label is painted before the timer fires, so the user sees that the
+    // cross-validation is under way.
+    GofLabel->setText("Calculating..");
     Timer1->start();
 }
 
 void TEffDialog::ComputeGoodnessOfFit() {
     FStarting = true;
-    GofLabel->setText("Calculating..");
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     try {
         kerno::TBusyCursor busy;
         const double gof = db.Model()->CrossValidation();
@@ -242,6 +242,11 @@ void TEffDialog::ShowConfidenceLimits() {
 void TEffDialog::OptimizeClick() {
     if (!db.Model()->HasPrediction() || kerno::TCRSDialog::Current()) return;
     kerno::TOptimDialog dlg(db, this);
+    dlg.SetOptionsHandler([this](QWidget* parent) {
+        TAquOptionsDialog options(db, parent);
+        options.ShowTab(kerno::TOptionsDialog::OptimizeTab);
+        options.exec();
+    });
     // The page must not change the model while the run goes on.
     dlg.ProgressModality = Qt::WindowModal;
     if (dlg.exec() != QDialog::Accepted || !dlg.ProgressDialog()) return;
