@@ -12,6 +12,7 @@
 #include "domain_app/AquCasesDlg.h"
 #include "domain_app/EffDlg.h"
 #include "domain_app/EntreeDlg.h"
+#include "domain_app/MultSubst.h"
 #include "domain_app/SubstDlg.h"
 
 namespace aquarix {
@@ -36,6 +37,8 @@ TAquarixForm::TAquarixForm(QWidget* parent) : QMainWindow(parent) {
 
     auto* run = menuBar()->addMenu("&Run");
     EffecSubstAction = run->addAction("Predict substance toxicity", this, [this] { EffecSubstActionExecute(); });
+    EffectMultSubstAction =
+        run->addAction("Predict multiple substances", this, [this] { EffectMultSubstActionExecute(); });
 
     auto* help = menuBar()->addMenu("&Help");
     HelpAbout1 = help->addAction("&About", this, [this] {
@@ -116,7 +119,21 @@ void TAquarixForm::EffecSubstActionExecute() {
     whizard.Execute();
 }
 
-void TAquarixForm::EffectMultSubstActionExecute() {}
+void TAquarixForm::EffectMultSubstActionExecute() {
+    auto* db = dynamic_cast<TAquarix*>(FDatabase.get());
+    if (!db) return;
+    kerno::TWhizard whizard;
+    try {
+        kerno::TBusyCursor busy;
+        whizard.Add(std::make_unique<TMultSubstDialog>(*db, this));
+        whizard.Add(std::make_unique<TEffDialog>(*db, this));
+        whizard.Add(std::make_unique<TAquCasesDialog>(*db, this));
+    } catch (const std::exception& e) {
+        Platform().ShowMessage(e.what());
+        return;
+    }
+    whizard.Execute();
+}
 
 void TAquarixForm::OpenCaseBase() {
     const QString name = QFileDialog::getOpenFileName(this, "Open case base", QString(),

@@ -17,6 +17,7 @@
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
 #include "core/KerStr.h"
+#include "domain_app/SubModelChoice.h"
 #include "plot/QtCanvas.h"
 
 namespace aquarix {
@@ -113,6 +114,9 @@ TEffDialog::TEffDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(parent), db(
     Button2->setAutoDefault(false);
     bottom->addWidget(Button2);
     layout->addLayout(bottom);
+    SubmodelChoice = new TSubModelChoice(db, Client);
+    layout->insertWidget(0, SubmodelChoice);
+    connect(SubmodelChoice, &TSubModelChoice::ModelChanged, this, [this] { ShowPrediction(); });
 
     CopyAction = new QAction("Copy", this);
     CopyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -146,6 +150,7 @@ QString TEffDialog::HelpKeyword() const { return db.isMultiple() ? "predicted_mu
 
 void TEffDialog::FormShow() {
     setWindowTitle(db.isMultiple() ? "Predicted multiple effects" : "Predicted effects");
+    SubmodelChoice->Fill(false);
     ShowPrediction();
 }
 
