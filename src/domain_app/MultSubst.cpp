@@ -1,5 +1,6 @@
 #include "domain_app/MultSubst.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -339,6 +340,11 @@ void TMultSubstDialog::TypeChanged() {
 
 void TMultSubstDialog::HideEditors() {
     listEditing_ = concEditing_ = false;
+    // Hiding the focused editor would pass the focus on and the grid would
+    // take that as a move to the next cell.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && (focused == CasCombo || focused == ConcEdit || CasCombo->isAncestorOf(focused)))
+        SubsGrid->setFocus();
     CasCombo->hide();
     ConcEdit->hide();
 }
