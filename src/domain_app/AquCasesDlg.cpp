@@ -127,12 +127,13 @@ TAquCasesDialog::TAquCasesDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(pa
     ref->addWidget(FullRefBtn);
     grid->addLayout(ref, 3, 0, 1, 2);
     CombinedLabel = new QLabel("Cannot show the cases of the combined model, please select one of the submodels",
-                               Client);
+                               this);
     CombinedLabel->setWordWrap(true);
+    CombinedLabel->setStyleSheet("font-weight: bold; padding: 8px 0px");
     CombinedLabel->hide();
-    grid->addWidget(CombinedLabel, 4, 0, 1, 2, Qt::AlignTop);
     SubmodelChoice = new TSubModelChoice(db, this);
     MainLayout->insertWidget(0, SubmodelChoice);
+    MainLayout->insertWidget(1, CombinedLabel);
     connect(SubmodelChoice, &TSubModelChoice::ModelChanged, this, [this] {
         kerno::TKernoModel& m = *db.Model();
         setWindowTitle("Browse cases analogous with " + QStr(m.Title()));
@@ -196,8 +197,7 @@ void TAquCasesDialog::ShowCase(int n) {
     RefEdit->clear();
     DissimilarityLabel->setText("-");
     const bool combined = db.isMultiple() && db.Model() == db.MultiModel();
-    for (auto* w : Client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w != CombinedLabel) w->setVisible(!combined);
+    for (auto* w : Client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setVisible(!combined);
     CombinedLabel->setVisible(combined);
     if (combined) return;
     FullRefBtn->setVisible(false);

@@ -121,10 +121,10 @@ void TMultSubstDialog::BuildTablePage() {
     SubsGrid->setColumnWidth(col_Substance, SubsGrid->fontMetrics().horizontalAdvance("Chlorpyrifos-methylxx") + 20);
     SubsGrid->setColumnWidth(col_CAS, SubsGrid->fontMetrics().horizontalAdvance("0000000-00-0") + 12);
     SubsGrid->setColumnWidth(col_Type, SubsGrid->fontMetrics().horizontalAdvance("Insecticide") + 12);
-    SubsGrid->setColumnWidth(col_MOA, SubsGrid->fontMetrics().horizontalAdvance("AChE inhibition") + 12);
     SubsGrid->setColumnWidth(col_Concentration, SubsGrid->fontMetrics().horizontalAdvance("Concentration") + 16);
     for (int c = col_Peak; c <= col_TWA21; ++c) SubsGrid->setColumnWidth(c, digits);
-    SubsGrid->horizontalHeader()->setStretchLastSection(true);
+    // The mode of action takes the room left; its full text is in the tooltip.
+    SubsGrid->horizontalHeader()->setSectionResizeMode(col_MOA, QHeaderView::Stretch);
     grid->addWidget(SubsGrid, 2, 0, 1, 3);
 
     auto* side = new QVBoxLayout;
@@ -152,6 +152,7 @@ void TMultSubstDialog::BuildTablePage() {
     CasCombo->setMinimumContentsLength(0);
     CasCombo->view()->setMinimumWidth(SubsGrid->columnWidth(col_Substance) + 60);
     ConcEdit->setParent(SubsGrid->viewport());
+    ConcEdit->setAlignment(Qt::AlignRight);
     CasCombo->hide();
     ConcEdit->hide();
     const int index = PageControl->indexOf(single);
@@ -222,7 +223,7 @@ void TMultSubstDialog::FillRow(int row) {
     SubsGrid->item(row, col_CAS)->setText(SubstanceText(id, db.varCas));
     SubsGrid->item(row, col_Type)->setText(SubstanceText(id, db.varTypeSub));
     SubsGrid->item(row, col_MOA)->setText(SubstanceText(id, db.varModeofAction));
-    SubsGrid->item(row, col_Substance)->setToolTip(SubsGrid->item(row, col_Substance)->text());
+    for (int c : {col_Substance, col_MOA}) SubsGrid->item(row, c)->setToolTip(SubsGrid->item(row, c)->text());
     if (TypeSubCombo->currentText() != Combined) SetType(CommonType());
     if (!SubsGrid->item(row, col_Concentration)->text().isEmpty()) ComputeRowToxicUnits(row, col_Concentration);
     UpdateTotals();

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -25,6 +26,8 @@
 #include "domain/AquExposure.h"
 #include "domain/AquModel.h"
 #include "domain_app/AquCasesDlg.h"
+#include "domain_app/AquForm.h"
+#include "domain_app/EntreeDlg.h"
 #include "domain_app/EffDlg.h"
 #include "domain_app/MultSubst.h"
 #include "domain_app/SubModelChoice.h"
@@ -278,6 +281,15 @@ private slots:
         QVERIFY(text.contains("linl," + QString::fromStdString(MixtureLine(choice.Substances[0]))));
     }
 
+    void mainWindowOffersTheMixtureWizard() {
+        TAquarixForm form;
+        QVERIFY(form.EffectMultSubstAction);
+        QCOMPARE(form.EffectMultSubstAction->text(), QString("Predict multiple substances"));
+        TEntreeDialog entree(form.EffectMultSubstAction != nullptr);
+        QVERIFY(entree.Button2->isEnabled());
+        QVERIFY(entree.Button2->isDefault());
+    }
+
     void checksAndMessages() {
         kerno::TScopedHeadless ui;
         TCaseBaseCopy base;
@@ -297,6 +309,7 @@ private slots:
         EnterSubstance(page, 0, herbicide, {});
         QCOMPARE(page.TypeSubCombo->currentText(), QString("Herbicide"));
         ClickCell(page.SubsGrid, 1, Col::col_Substance);
+        testing_gui::SaveScreenshot(&page, "multiple_substances_inplace_list");
         QCOMPARE(page.CasCombo->findData(herbicide), -1);    // already in another row
         QCOMPARE(page.CasCombo->findData(insecticide), -1);  // another type
         QCOMPARE(page.CasCombo->findText(TMultSubstDialog::DeleteRowEntry), -1);
