@@ -30,6 +30,7 @@
 #include "domain_app/EntreeDlg.h"
 #include "domain_app/EffDlg.h"
 #include "domain_app/MultSubst.h"
+#include "domain_app/NewSubst.h"
 #include "domain_app/SubModelChoice.h"
 #include "platform/Platform.h"
 
@@ -374,6 +375,54 @@ private slots:
         QVERIFY(page.HydrologyCombo->currentIndex() > 0);
         page.HydrologyCombo->setCurrentIndex(0);
         QCOMPARE(page.SelectCheckList->item(sel_Hydrology)->checkState(), Qt::Unchecked);
+    }
+
+    void addEditAndDeleteBesideTheTable() {
+        kerno::TScopedHeadless ui;  // answers Yes to the deletion
+        TCaseBaseCopy base;
+        TAquarix& db = *base.db;
+        TMultSubstDialog page(db);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const int rows = page.SubsGrid->rowCount();
+        testing_gui::TModalScript script;
+        script
+            .Then("Add new substance",
+                  [&](QDialog* d) {
+                      auto* add = static_cast<TNewSubstDialog*>(d);
+                      add->CASEdit->setText("999-99-7");
+                      add->NameEdit->setText("Mixtafos");
+                      add->HC50Edit->setText("4");
+                      add->DT50Edit->setText("3");
+                      add->TypeCombo->setCurrentText("Insecticide");
+                      add->OKBtn->click();
+                  })
+            .Then("Edit substance", [&](QDialog* d) {
+                auto* edit = static_cast<TNewSubstDialog*>(d);
+                edit->HC50Edit->setText("8");
+                edit->OKBtn->click();
+            });
+        page.AddNewButton->click();
+        QCOMPARE(page.SubsGrid->rowCount(), rows + 1);
+        std::int32_t added = 0;
+        const std::string key[] = {"999-99-7"};
+        QVERIFY(db.CaseVars1()->FindFullID(key, added));
+        EnterSubstance(page, 0, added, "4");
+        QCOMPARE(Cell(page, 0, Col::col_Peak), QString("1"));
+        QVERIFY(page.DeleteButton->isEnabled());
+
+        ClickCell(page.SubsGrid, 0, Col::col_Type);
+        page.EditButton->click();
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+        QCOMPARE(Cell(page, 0, Col::col_Peak), QString("0.5"));  // the new HC50
+
+        page.DeleteButton->click();
+        QVERIFY(Logged(ui, "Are you sure that you want to delete this substance?"));
+        QCOMPARE(page.RowSubstance(0), 0);
+        QVERIFY(Cell(page, 0, Col::col_Substance).isEmpty());
+        QFile f(base.file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!QString::fromUtf8(f.readAll()).contains("Mixtafos"));
     }
 
     void loadingAMixtureFile() {
