@@ -10,6 +10,7 @@
 #include "app/QtPlatform.h"
 #include "domain/AquBase.h"
 #include "domain_app/AquCasesDlg.h"
+#include "domain_app/AquOptions.h"
 #include "domain_app/EffDlg.h"
 #include "domain_app/EntreeDlg.h"
 #include "domain_app/MultSubst.h"
@@ -39,6 +40,9 @@ TAquarixForm::TAquarixForm(QWidget* parent) : QMainWindow(parent) {
     EffecSubstAction = run->addAction("Predict substance toxicity", this, [this] { EffecSubstActionExecute(); });
     EffectMultSubstAction =
         run->addAction("Predict multiple substances", this, [this] { EffectMultSubstActionExecute(); });
+
+    auto* options = menuBar()->addMenu("O&ptions");
+    OptionsAction = options->addAction("Options...", this, [this] { OptionsActionExecute(); });
 
     auto* help = menuBar()->addMenu("&Help");
     HelpAbout1 = help->addAction("&About", this, [this] {
@@ -83,6 +87,7 @@ void TAquarixForm::UpdateSummary() {
     } else {
         text += "No case base loaded: use File, Open case base.";
     }
+    OptionsAction->setEnabled(FDatabase && FDatabase->Records() && FDatabase->Records()->Records().Count() > 0);
     text += "<br><br>Use the Run menu to predict the effects of a substance.";
     Summary->setText(text);
 }
@@ -133,6 +138,13 @@ void TAquarixForm::EffectMultSubstActionExecute() {
         return;
     }
     whizard.Execute();
+}
+
+void TAquarixForm::OptionsActionExecute() {
+    auto* db = dynamic_cast<TAquarix*>(FDatabase.get());
+    if (!db) return;
+    TAquOptionsDialog dialog(*db, this);
+    dialog.exec();
 }
 
 void TAquarixForm::OpenCaseBase() {

@@ -22,6 +22,7 @@ public:
     QAction* EffecSubstAction = nullptr;
     QAction* EffectMultSubstAction = nullptr;
     QAction* HelpAbout1 = nullptr;
+    QAction* OptionsAction = nullptr;
 
     // Creates the database and reads the case base beside the program.
     void FormCreate();
@@ -29,6 +30,8 @@ public:
     int RunEntryLoop();
     void EffecSubstActionExecute();
     void EffectMultSubstActionExecute();
+    // The domain options dialog, modal.
+    void OptionsActionExecute();
     // Offers to save changed data; true when the window may close.
     bool FormCloseQuery();
     kerno::TKerno* Database() const { return FDatabase.get(); }

@@ -19,6 +19,7 @@
 #include "cbr/KerModel.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "domain_app/AquOptions.h"
 #include "domain_app/IrregApplDlg.h"
 #include "domain_app/NewSubst.h"
 
@@ -69,6 +70,9 @@ TSubstDialog::TSubstDialog(TAquarix& aDb, QWidget* parent)
     PageControl->addTab(second, "Weight/Select using");
     BuildFirstPage(first);
     BuildSecondPage(second);
+    OptionsPage = new TAquOptionsPage(db);
+    PageControl->addTab(OptionsPage, "Options");
+    OptionsPage->Attach(PageControl);
 
     LoadButton = new QPushButton("Load", this);
     LoadButton->setAutoDefault(false);
@@ -491,6 +495,7 @@ void TSubstDialog::OKBtnClick() {
         PageControl->setCurrentIndex(page + 1);
         return;
     }
+    if (PageControl->currentWidget() == OptionsPage && !OptionsPage->Commit()) return;
     TMyWhizard::OKBtnClick();
 }
 

@@ -16,6 +16,7 @@ class QTabWidget;
 
 namespace aquarix {
 
+class TAquOptionsPage;
 class TIrregApplDialog;
 
 class TSubstDialog : public kerno::TMyWhizard {
@@ -41,6 +42,7 @@ public:
     QComboBox *EffectKindCombo = nullptr, *EffectCombo = nullptr, *ExposureCombo = nullptr,
               *HydrologyCombo = nullptr;
     QPushButton* LoadButton = nullptr;
+    TAquOptionsPage* OptionsPage = nullptr;
     std::unique_ptr<TIrregApplDialog> IrregApplDialog;
 
     double HC50, DT50;

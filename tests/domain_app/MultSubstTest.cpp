@@ -185,6 +185,8 @@ private slots:
                       QCOMPARE(mult->PageControl->currentIndex(), 1);
                       testing_gui::SaveScreenshot(mult, "multiple_substances_weight_select");
                       mult->OKBtn->click();
+                      QCOMPARE(mult->PageControl->currentIndex(), mult->PageControl->count() - 1);
+                      mult->OKBtn->click();
                   })
             .Then("Predicted multiple effects",
                   [&](QDialog*) {
@@ -485,6 +487,7 @@ private slots:
         // toxic units stay in its group.
         page.OKBtn->click();
         QCOMPARE(page.PageControl->currentIndex(), 1);
+        page.PageControl->setCurrentIndex(page.PageControl->count() - 1);
         page.OKBtn->click();
         QCOMPARE(int(page.WhizResult), int(kerno::wrNext));
         QCOMPARE(db.Model(), db.MultiModel());
