@@ -150,6 +150,7 @@ void TMultSubstDialog::BuildTablePage() {
     // in-place editors; the rest of the one-substance page stays out of sight.
     CasCombo->setParent(SubsGrid->viewport());
     CasCombo->setMinimumContentsLength(0);
+    CasCombo->setPlaceholderText("choose a substance");
     CasCombo->view()->setMinimumWidth(SubsGrid->columnWidth(col_Substance) + 60);
     ConcEdit->setParent(SubsGrid->viewport());
     ConcEdit->setAlignment(Qt::AlignRight);
