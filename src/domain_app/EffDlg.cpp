@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/OptimDlg.h"
 #include "app/QtPlatform.h"
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
@@ -110,6 +111,9 @@ TEffDialog::TEffDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(parent), db(
     bottom->addWidget(GOFtypeLabel);
     bottom->addWidget(GofLabel);
     bottom->addStretch(1);
+    OptimizeButton = new QPushButton("Optimize", Client);
+    OptimizeButton->setAutoDefault(false);
+    bottom->addWidget(OptimizeButton);
     Button2 = new QPushButton("Confidence limits", Client);
     Button2->setAutoDefault(false);
     bottom->addWidget(Button2);
@@ -138,6 +142,7 @@ TEffDialog::TEffDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(parent), db(
     });
     connect(UpdateAction, &QAction::triggered, this, [this] { PaintBox1->update(); });
     connect(Button2, &QPushButton::clicked, this, [this] { ShowConfidenceLimits(); });
+    connect(OptimizeButton, &QPushButton::clicked, this, [this] { OptimizeClick(); });
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
@@ -237,6 +242,19 @@ void TEffDialog::ShowConfidenceLimits() {
     layout->addWidget(copy, 0, Qt::AlignLeft);
     dlg.resize(560, 440);
     dlg.exec();
+}
+
+void TEffDialog::OptimizeClick() {
+    if (!db.Model()->HasPrediction() || kerno::TCRSDialog::Current()) return;
+    kerno::TOptimDialog dlg(db, this);
+    // The page must not change the model while the run goes on.
+    dlg.ProgressModality = Qt::WindowModal;
+    if (dlg.exec() != QDialog::Accepted || !dlg.ProgressDialog()) return;
+    connect(dlg.ProgressDialog(), &kerno::TCRSDialog::Closed, this, [this] {
+        // The run used the case table: select and predict afresh.
+        db.Model()->SetChangedselection(true);
+        ShowPrediction();
+    });
 }
 
 }  // namespace aquarix

@@ -42,6 +42,7 @@ public:
     TEffFigureBox* PaintBox1 = nullptr;
     QLabel *GOFtypeLabel = nullptr, *GofLabel = nullptr;
     QPushButton* Button2 = nullptr;  // Confidence limits
+    QPushButton* OptimizeButton = nullptr;
     QAction *CopyAction = nullptr, *FontAction = nullptr, *UpdateAction = nullptr;
     QTimer* Timer1 = nullptr;
     TSubModelChoice* SubmodelChoice = nullptr;  // for a mixture
@@ -51,6 +52,8 @@ public:
     void ComputeGoodnessOfFit();
     void CopyFigure();
     void ShowConfidenceLimits();
+    // The optimisation dialog; once its run has ended the page predicts again.
+    void OptimizeClick();
 
 protected:
     void FormShow() override;
