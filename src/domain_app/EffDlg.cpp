@@ -18,6 +18,7 @@
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
 #include "core/KerStr.h"
+#include "domain/AquCombine.h"
 #include "domain_app/SubModelChoice.h"
 #include "plot/QtCanvas.h"
 
@@ -170,6 +171,8 @@ void TEffDialog::ShowPrediction() {
     }
     EnoughCases = PaintBox1->Data.EnoughCases;
     SubLabel->setText(QStr(db.Model()->Title()));
+    // The combined model has nothing of its own to optimise.
+    OptimizeButton->setEnabled(!db.isMultiple() || db.Model() != db.MultiModel());
     PaintBox1->Relayout();
     static const char* names[] = {"Mean adjusted R2", "Min. adjusted R2", "Log(likelihood)", "Fraction correct"};
     const int method = db.AdvancedOptions().GofMethod;

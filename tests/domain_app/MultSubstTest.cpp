@@ -196,6 +196,7 @@ private slots:
                       WhenReady(eff, gofDone, [&, gofDone] {
                           QVERIFY(gofDone());
                           QVERIFY(eff->SubmodelChoice->isVisible());
+                          QVERIFY(!eff->OptimizeButton->isEnabled());
                           for (int i = 0; i < eff->SubmodelChoice->SubmodelCombo->count(); ++i)
                               modelEntries << eff->SubmodelChoice->SubmodelCombo->itemText(i);
                           subModels = db.MultiModel()->ModelCount();
@@ -207,6 +208,7 @@ private slots:
                           WhenReady(eff, gofDone, [&, gofDone] {
                               QVERIFY(gofDone());
                               QVERIFY(eff->SubLabel->text().startsWith("MOA = Sodium channel modulation"));
+                              QVERIFY(eff->OptimizeButton->isEnabled());
                               subFigure = eff->PaintBox1->Data;
                               ComparePies(subFigure, *db.MultiModel()->Models(1));
                               subCompared = true;
