@@ -13,6 +13,7 @@
 #include "domain_app/AquOptions.h"
 #include "domain_app/EffDlg.h"
 #include "domain_app/EntreeDlg.h"
+#include "domain_app/MultSubst.h"
 #include "domain_app/SubstDlg.h"
 
 namespace aquarix {
@@ -37,6 +38,8 @@ TAquarixForm::TAquarixForm(QWidget* parent) : QMainWindow(parent) {
 
     auto* run = menuBar()->addMenu("&Run");
     EffecSubstAction = run->addAction("Predict substance toxicity", this, [this] { EffecSubstActionExecute(); });
+    EffectMultSubstAction =
+        run->addAction("Predict multiple substances", this, [this] { EffectMultSubstActionExecute(); });
 
     auto* options = menuBar()->addMenu("O&ptions");
     OptionsAction = options->addAction("Options...", this, [this] { OptionsActionExecute(); });
@@ -121,7 +124,21 @@ void TAquarixForm::EffecSubstActionExecute() {
     whizard.Execute();
 }
 
-void TAquarixForm::EffectMultSubstActionExecute() {}
+void TAquarixForm::EffectMultSubstActionExecute() {
+    auto* db = dynamic_cast<TAquarix*>(FDatabase.get());
+    if (!db) return;
+    kerno::TWhizard whizard;
+    try {
+        kerno::TBusyCursor busy;
+        whizard.Add(std::make_unique<TMultSubstDialog>(*db, this));
+        whizard.Add(std::make_unique<TEffDialog>(*db, this));
+        whizard.Add(std::make_unique<TAquCasesDialog>(*db, this));
+    } catch (const std::exception& e) {
+        Platform().ShowMessage(e.what());
+        return;
+    }
+    whizard.Execute();
+}
 
 void TAquarixForm::OptionsActionExecute() {
     auto* db = dynamic_cast<TAquarix*>(FDatabase.get());

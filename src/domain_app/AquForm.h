@@ -20,7 +20,7 @@ public:
 
     QAction* FileOpenAction = nullptr;
     QAction* EffecSubstAction = nullptr;
-    QAction* EffectMultSubstAction = nullptr;  // null until that wizard exists
+    QAction* EffectMultSubstAction = nullptr;
     QAction* HelpAbout1 = nullptr;
     QAction* OptionsAction = nullptr;
 

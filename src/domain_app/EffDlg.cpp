@@ -17,7 +17,9 @@
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
 #include "core/KerStr.h"
+#include "domain/AquCombine.h"
 #include "domain_app/AquOptions.h"
+#include "domain_app/SubModelChoice.h"
 #include "plot/QtCanvas.h"
 
 namespace aquarix {
@@ -117,6 +119,9 @@ TEffDialog::TEffDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(parent), db(
     Button2->setAutoDefault(false);
     bottom->addWidget(Button2);
     layout->addLayout(bottom);
+    SubmodelChoice = new TSubModelChoice(db, Client);
+    layout->insertWidget(0, SubmodelChoice);
+    connect(SubmodelChoice, &TSubModelChoice::ModelChanged, this, [this] { ShowPrediction(); });
 
     CopyAction = new QAction("Copy", this);
     CopyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -151,6 +156,7 @@ QString TEffDialog::HelpKeyword() const { return db.isMultiple() ? "predicted_mu
 
 void TEffDialog::FormShow() {
     setWindowTitle(db.isMultiple() ? "Predicted multiple effects" : "Predicted effects");
+    SubmodelChoice->Fill(false);
     ShowPrediction();
 }
 
@@ -165,6 +171,8 @@ void TEffDialog::ShowPrediction() {
     }
     EnoughCases = PaintBox1->Data.EnoughCases;
     SubLabel->setText(QStr(db.Model()->Title()));
+    // The combined model has nothing of its own to optimise.
+    OptimizeButton->setEnabled(!db.isMultiple() || db.Model() != db.MultiModel());
     PaintBox1->Relayout();
     static const char* names[] = {"Mean adjusted R2", "Min. adjusted R2", "Log(likelihood)", "Fraction correct"};
     const int method = db.AdvancedOptions().GofMethod;

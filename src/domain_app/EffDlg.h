@@ -13,6 +13,8 @@ class QTimer;
 
 namespace aquarix {
 
+class TSubModelChoice;
+
 class TEffFigureBox : public QWidget {
 public:
     explicit TEffFigureBox(QWidget* parent = nullptr);
@@ -43,6 +45,7 @@ public:
     QPushButton* OptimizeButton = nullptr;
     QAction *CopyAction = nullptr, *FontAction = nullptr, *UpdateAction = nullptr;
     QTimer* Timer1 = nullptr;
+    TSubModelChoice* SubmodelChoice = nullptr;  // for a mixture
 
     // Predicts and draws the figure; the goodness of fit follows by the timer.
     void ShowPrediction();

@@ -57,6 +57,7 @@ TSubstDialog::TSubstDialog(TAquarix& aDb, QWidget* parent)
     setWindowTitle("AQUARIX - substance data");
     setSizeGripEnabled(true);
     IrregApplDialog = std::make_unique<TIrregApplDialog>(this);
+    db.SetisMultiple(false);
     if (!db.FindVars()) throw kerno::EKernoError("One or more variables not found");
 
     auto* layout = new QVBoxLayout(Client);
@@ -461,6 +462,8 @@ void TSubstDialog::ShowModelSettings() {
     EffectCombo->setCurrentText(QString::number(c.NEffectClasses));
 }
 
+void TSubstDialog::BuildModel() { aquarix::BuildModel(db, Choice()); }
+
 bool TSubstDialog::CheckAndBuildModel() {
     const TSubstanceChoice c = Choice();
     if (c.Weight[wh_Toxic_unit] && (kerno::IsMissingFloat(c.ToxicUnits) || !(c.ToxicUnits > 0))) {
@@ -514,7 +517,7 @@ void TSubstDialog::FormHide() {
     if (WhizResult != kerno::wrNext) return;
     try {
         kerno::TBusyCursor busy;
-        BuildModel(db, Choice());
+        BuildModel();
     } catch (const TCondVarException& e) {
         Platform().ShowMessage(e.what());
         PageControl->setCurrentIndex(1);

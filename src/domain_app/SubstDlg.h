@@ -49,17 +49,19 @@ public:
     int ntimes = 1;
     double peakTU, twa7TU, twa21TU;
 
-    void FillSubstanceList(int aMode);
+    virtual void FillSubstanceList(int aMode);
     void ComputeToxicUnits();
     void SelectSubstance(std::int32_t id);
-    void Reset();
+    virtual void Reset();
     // What the page describes, as the model is built from it.
     TSubstanceChoice Choice() const;
-    void ShowModelSettings();
+    virtual void ShowModelSettings();
     // Builds the model; false with a message when the page cannot be left.
-    bool CheckAndBuildModel();
+    virtual bool CheckAndBuildModel();
+    // Builds the model from the page, as the page is left with Next.
+    virtual void BuildModel();
     void DeleteSubstance();
-    void LoadSettings(const QString& fileName);
+    virtual void LoadSettings(const QString& fileName);
 
     void OKBtnClick() override;
     void PrevBtnClick() override;
@@ -69,12 +71,12 @@ protected:
     void FormHide() override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+protected:
     void BuildFirstPage(QWidget* page);
     void BuildSecondPage(QWidget* page);
-    void SubstanceChanged();
-    void ExposureTypeChanged();
-    void ConcentrationChanged();
+    virtual void SubstanceChanged();
+    virtual void ExposureTypeChanged();
+    virtual void ConcentrationChanged();
     void KindChanged();
     void CheckChanged(QListWidget* list, int row);
     void ComboChanged(QComboBox* combo, int item);
