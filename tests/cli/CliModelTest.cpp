@@ -147,8 +147,9 @@ TEST(CliOptimize, WeightsImproveAndTheBestModelIsSaved) {
 
 TEST(CliOptimize, InterruptKeepsTheBestModelSoFar) {
     const std::string out = TempPath("interrupted.ker");
-    // SIGINT after a moment: the run ends cleanly and still writes its model.
-    TRun r = Aquarix("--version >/dev/null; timeout --preserve-status -s INT 1 '" AQUARIX_EXE "' " +
+    // SIGINT after a moment (long enough for a slow start under the sanitizers
+    // to have installed the handler): the run ends cleanly and still writes its model.
+    TRun r = Aquarix("--version >/dev/null; timeout --preserve-status -s INT 3 '" AQUARIX_EXE "' " +
                      SmallModel("optimize") + " --weights all --ranges all --nearest --power --format json --out '" +
                      out + "'");
     ASSERT_EQ(r.Status, 0) << r.Err;
@@ -190,7 +191,7 @@ TEST(CliStepwise, InterruptReportsTheSelectionSoFar) {
     }
     WriteFile(data, text);
     WriteFile(settings, model);
-    TRun r = Aquarix("--version >/dev/null; timeout --preserve-status -s INT 1 '" AQUARIX_EXE
+    TRun r = Aquarix("--version >/dev/null; timeout --preserve-status -s INT 3 '" AQUARIX_EXE
                      "' model stepwise --format json --data '" + data + "' --settings '" + settings + "'");
     ASSERT_EQ(r.Status, 0) << r.Err;
     json j = json::parse(r.Out);
