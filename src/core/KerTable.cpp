@@ -82,13 +82,17 @@ void TVariable::UpdateCalculatedField() {
     std::vector<std::int32_t> ids;
     ids.reserve(static_cast<size_t>(FTable->UniqueRecords().Count()));
     for (auto* ur : FTable->UniqueRecords()) ids.push_back(ur->ID());
+    // A calculated field reads other fields, never itself, so its new values
+    // can wait and be merged in at the end.
+    std::vector<std::unique_ptr<TTableRecord>> pending;
     for (std::int32_t id : ids) {
         double v = 0;
         if (FCalculatedField->GetAsDouble(id, v))
-            FTable->StoreCalculated(id, this, FormatGeneral(5, v), FCalculatedField->IsProtected(id));
+            FTable->StoreCalculated(id, this, FormatGeneral(5, v), FCalculatedField->IsProtected(id), &pending);
         else
-            FTable->StoreCalculated(id, this, std::string(), false);
+            FTable->StoreCalculated(id, this, std::string(), false, &pending);
     }
+    FTable->AddRecords(std::move(pending));
 }
 
 // ---- records
@@ -503,7 +507,8 @@ bool TKernoTable::AddFullRecord(std::span<const std::string> values) {
     return true;
 }
 
-void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const std::string& text, bool prot) {
+void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const std::string& text, bool prot,
+                                  std::vector<std::unique_ptr<TTableRecord>>* pending) {
     int index = IndexOfDatum(AID, aVariable);
     if (index >= 0) {
         SetCursor(index);
@@ -518,10 +523,21 @@ void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const 
         auto value = aVariable->CreateValue(text);
         if (!value || value->Missing()) return;
         value->SetIsProtected(prot);
-        InsertRecord(AID, std::move(value));
+        if (pending) {
+            auto rec = std::make_unique<TTableRecord>(this, std::move(value));
+            rec->SetID(AID);
+            pending->push_back(std::move(rec));
+        } else {
+            InsertRecord(AID, std::move(value));
+        }
     }
     if (prot)
         if (TKerno* db = KernoDatabase()) db->SetHasProtected(true);
+}
+
+void TKernoTable::AddRecords(std::vector<std::unique_ptr<TTableRecord>>&& records) {
+    FRecords.AddMany(std::move(records));
+    SetCursor(-1);
 }
 
 bool TKernoTable::IsFiltered(std::int32_t AID) { return FFiltered && FFilter && !FFilter->HasID(AID); }

@@ -239,8 +239,12 @@ public:
     // come from KerDelim's SplitDelimited.
     void ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue);
 
-    // Stores a calculated value by ID, protected when its inputs are.
-    void StoreCalculated(std::int32_t AID, TVariable* aVariable, const std::string& text, bool prot);
+    // Stores a calculated value by ID, protected when its inputs are. With
+    // `pending`, a new record waits there for AddRecords, so that a whole
+    // column is merged in at once instead of one insertion per case.
+    void StoreCalculated(std::int32_t AID, TVariable* aVariable, const std::string& text, bool prot,
+                         std::vector<std::unique_ptr<TTableRecord>>* pending = nullptr);
+    void AddRecords(std::vector<std::unique_ptr<TTableRecord>>&& records);
 
     const std::string& TableName() const { return FTableName; }
     TVariable* ID() const { return FID.get(); }
