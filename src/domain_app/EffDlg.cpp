@@ -17,6 +17,7 @@
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
 #include "core/KerStr.h"
+#include "domain_app/GradDlg.h"
 #include "plot/QtCanvas.h"
 
 namespace aquarix {
@@ -109,6 +110,10 @@ TEffDialog::TEffDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(parent), db(
     bottom->addWidget(GOFtypeLabel);
     bottom->addWidget(GofLabel);
     bottom->addStretch(1);
+    GradientButton = new QPushButton("Gradient", Client);
+    GradientButton->setAutoDefault(false);
+    bottom->addWidget(GradientButton);
+    connect(GradientButton, &QPushButton::clicked, this, [this] { ShowGradientDialog(db, this); });
     Button2 = new QPushButton("Confidence limits", Client);
     Button2->setAutoDefault(false);
     bottom->addWidget(Button2);
@@ -159,6 +164,7 @@ void TEffDialog::ShowPrediction() {
         PaintBox1->Data = EffectsOfModel(db);
     }
     EnoughCases = PaintBox1->Data.EnoughCases;
+    GradientButton->setEnabled(db.CanHaveGradient());
     SubLabel->setText(QStr(db.Model()->Title()));
     PaintBox1->Relayout();
     static const char* names[] = {"Mean adjusted R2", "Min. adjusted R2", "Log(likelihood)", "Fraction correct"};

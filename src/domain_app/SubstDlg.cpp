@@ -19,6 +19,7 @@
 #include "cbr/KerModel.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "domain_app/GradDlg.h"
 #include "domain_app/IrregApplDlg.h"
 #include "domain_app/NewSubst.h"
 
@@ -521,6 +522,10 @@ void TSubstDialog::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() & Qt::AltModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         PageControl->setCurrentIndex(PageControl->count() - 1);
         OKBtn->click();
+        return;
+    }
+    if (event->modifiers() & Qt::AltModifier && event->key() == Qt::Key_G) {
+        if (CheckAndBuildModel()) ShowGradientDialog(db, this);
         return;
     }
     TMyWhizard::keyPressEvent(event);
