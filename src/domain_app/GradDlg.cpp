@@ -204,6 +204,7 @@ void TGradDialog::BuildChart() {
     Series6->attachAxis(bottom);
     Series6->attachAxis(right);
     for (auto* m : Chart->legend()->markers(Series6)) m->setVisible(false);
+    RefreshLegendLabels(Chart);
 }
 
 QAbstractAxis* TGradDialog::BottomAxis() const { return ChartAxis(Chart, Qt::AlignBottom); }
@@ -428,6 +429,7 @@ TChartHit TGradDialog::HitAt(QPoint viewPos) const {
 void TGradDialog::OpenProperties(int tab, QAbstractAxis* axis, QAbstractSeries* series) {
     TTePropDialog dlg(Chart, tab, this, axis, series);
     dlg.exec();
+    RefreshLegendLabels(Chart);
 }
 
 void TGradDialog::ChartDoubleClick(QPoint viewPos) {

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLogValueAxis>
@@ -40,7 +41,12 @@ void SetChartTitleLines(QChart* chart, const QStringList& lines) {
     chart->setProperty("titleLines", lines);
     QStringList escaped;
     for (const auto& l : lines) escaped << l.toHtmlEscaped();
-    chart->setTitle(escaped.join("<br>"));
+    chart->setTitle("<div align=\"center\">" + escaped.join("<br>") + "</div>");
+}
+
+void RefreshLegendLabels(QChart* chart) {
+    for (auto* m : chart->legend()->markers())
+        if (m->series()) m->setLabel(m->series()->name().toHtmlEscaped());
 }
 
 QAbstractAxis* ChartAxis(const QChart* chart, Qt::Alignment side) {
@@ -342,6 +348,10 @@ TTePropDialog::TTePropDialog(QChart* aChart, int aTab, QWidget* parent, QAbstrac
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     disconnect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 
+    for (int i = 0; i < 4; ++i) {
+        static const Qt::Alignment sides[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignTop, Qt::AlignBottom};
+        AxisGroup->button(i)->setEnabled(ChartAxis(FChart, sides[i]) != nullptr);
+    }
     SelectAxis(anAxis ? anAxis : ChartAxis(FChart, Qt::AlignLeft));
     if (aSeries)
         SelectSeries(aSeries);
@@ -369,6 +379,7 @@ void TTePropDialog::ShowSeries() {
 void TTePropDialog::ApplySeriesTitle() {
     if (FSeriesShown < 0 || FSeriesShown >= FSeries.size()) return;
     FSeries[FSeriesShown]->setName(SeriesTitleEdit->text());
+    RefreshLegendLabels(FChart);
 }
 
 void TTePropDialog::SelectSeries(QAbstractSeries* series) {
@@ -442,6 +453,7 @@ void TTePropDialog::OKBtnClick() {
     if (pos >= 0) FChart->legend()->setAlignment(sides[pos]);
     FChart->legend()->setVisible(LegendVisible->isChecked());
     SetChartTitleLines(FChart, TitlesMemo->toPlainText().split('\n'));
+    RefreshLegendLabels(FChart);
     accept();
 }
 

@@ -22,6 +22,10 @@ namespace aquarix {
 QStringList ChartTitleLines(const QChart* chart);
 void SetChartTitleLines(QChart* chart, const QStringList& lines);
 
+// The legend draws its labels as rich text: series names such as
+// "recovery <8 weeks" are shown escaped.
+void RefreshLegendLabels(QChart* chart);
+
 // The chart's axis at one side, or null.
 QAbstractAxis* ChartAxis(const QChart* chart, Qt::Alignment side);
 // Whether the axis takes its range from the data ("autoScale", true unless

@@ -175,6 +175,8 @@ private slots:
         QCOMPARE(grad.ClassSeries[4]->brush().color(), QColor(255, 0, 0));
         QCOMPARE(grad.ClassSeries[0]->name(), QString("no effect"));
         QCOMPARE(grad.Series7->name(), QString("not enough data"));
+        QCOMPARE(grad.Chart->legend()->markers(grad.ClassSeries[2]).value(0)->label(),
+                 QString("clear effect - recovery &lt;8 weeks"));
 
         f.db->CurrentHC50 = 1;
         grad.PageChange();
@@ -243,9 +245,15 @@ private slots:
         QCOMPARE(grad.Series6->at(0).y(), 2.0);
         grad.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grad));
+        QTest::qWait(50);
         testing_gui::SaveScreenshot(&grad, "gradient_plots");
         grad.PageControl->setCurrentIndex(1);  // no observations on this tab
         QVERIFY(!grad.RightAxis()->isVisible());
+        grad.PageControl->setCurrentIndex(4);
+        grad.ToxicUnitsAction->trigger();
+        QCOMPARE(ChartTitleLines(grad.Chart).value(1), grad.GroupName(4).mid(4));
+        QTest::qWait(50);  // the chart lays its title out from the event loop
+        testing_gui::SaveScreenshot(&grad, "gradient_plots_toxic_units");
     }
 
     void clicksOpenTheMatchingProperties() {
