@@ -126,7 +126,10 @@ int TGradDialog::ActiveGroup() const { return PageControl ? PageControl->current
 
 void TGradDialog::BuildChart() {
     Chart = new QChart;
+    // The view made a chart of its own, which it releases without freeing.
+    QChart* own = ChartView->chart();
     ChartView->setChart(Chart);
+    delete own;
     Chart->setBackgroundBrush(Qt::white);
     Chart->setPlotAreaBackgroundBrush(Qt::white);
     Chart->setPlotAreaBackgroundVisible(true);

@@ -166,6 +166,17 @@ TEST_F(GradientSweepTest, OnlyTheNearbyCriterionIsSwept) {
               sweep[1].Groups[0].NCases + 1000 * sweep[1].Groups[0].Pred[0]);
 }
 
+TEST_F(GradientSweepTest, ZeroToxicUnitsAreAStepLikeAnyOther) {
+    BuildModel(*db, Choice(0.8));
+    db->Model()->Wap();
+    const TState before = State();
+    std::vector<TGradientStep> sweep;
+    ASSERT_NO_THROW(sweep = GradientSweep(*db, {0, 0.8}, true));
+    ASSERT_EQ(sweep.size(), 2u);
+    EXPECT_EQ(sweep[0].TU, 0);
+    ExpectSame(before, State());
+}
+
 TEST_F(GradientSweepTest, ModelWithoutToxicUnitsIsRefused) {
     TSubstanceChoice c = Choice(1, false);
     c.Select[sel_Nearby_toxic_unit] = false;

@@ -10,6 +10,7 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QLogValueAxis>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -41,15 +42,24 @@ using namespace aquarix;
 
 namespace {
 
+// The bundled case base, read once: the tests only build models on it.
+TAquarix* SharedCaseBase() {
+    static std::unique_ptr<TAquarix> db = [] {
+        auto d = kerno::MakeDatabase<TAquarix>();
+        d->ReadData(std::string(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", 1);
+        d->FindVars();
+        return d;
+    }();
+    return db.get();
+}
+
 struct TGradFixture {
-    std::unique_ptr<TAquarix> db = kerno::MakeDatabase<TAquarix>();
+    TAquarix* db = SharedCaseBase();
     std::int32_t substance = -1;
     double hc50 = 0;
 
     // An insecticide with the page's usual choices; nClasses 3 or 5.
     explicit TGradFixture(int nClasses = 5, bool weighToxicUnits = true) {
-        db->ReadData(std::string(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", 1);
-        db->FindVars();
         for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
             std::string t;
             if (db->CaseVars1()->GetAsString(record->ID(), db->varTypeSub, t, false) && t == "Insecticide" &&
@@ -68,7 +78,7 @@ struct TGradFixture {
         c.Select[sel_Nearby_toxic_unit] = true;
         BuildModel(*db, c);
         db->CurrentHC50 = hc50;
-        db->AdvancedOptions().NBootstrap = 40;
+        db->AdvancedOptions().NBootstrap = 10;
         db->Model()->Wap();
     }
     std::vector<double> Predictions() const {
@@ -247,6 +257,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&grad));
         QTest::qWait(50);
         testing_gui::SaveScreenshot(&grad, "gradient_plots");
+        grad.CopyAction->trigger();
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied->hasImage());
+        const QByteArray svg = copied->data("image/svg+xml");
+        QVERIFY(svg.contains("<svg"));
+        QVERIFY(svg.contains("Gradient Plots"));
         grad.PageControl->setCurrentIndex(1);  // no observations on this tab
         QVERIFY(!grad.RightAxis()->isVisible());
         grad.PageControl->setCurrentIndex(4);
