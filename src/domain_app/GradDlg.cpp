@@ -283,11 +283,19 @@ int TGradDialog::ObsCount(int g) const {
 bool TGradDialog::FillPred(int g) {
     const std::vector<double> tu(FTU.begin(), FTU.begin() + FNConc);
     bool complete = true;
+    // The progress window lets events through; a second sweep must not
+    // start inside the first.
+    if (FSweeping) return false;
     if (tu != FSweptTU) {
+        FSweeping = true;
+        struct TDone {
+            bool& flag;
+            ~TDone() { flag = false; }
+        } done{FSweeping};
         kerno::TBusyCursor busy;
         QProgressDialog progress("Computing the predictions at each concentration...", "Stop", 0, FNConc, this);
         progress.setWindowTitle("Computing gradient");
-        progress.setWindowModality(Qt::WindowModal);
+        progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(400);
         try {
             FSweep = GradientSweep(db, tu, FLimits, [&](int done, int all) {

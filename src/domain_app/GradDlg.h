@@ -133,6 +133,7 @@ private:
     std::vector<TGradientStep> FSweep;
     std::vector<double> FSweptTU;
     bool FLimits = false;
+    bool FSweeping = false;
 };
 
 // Opens the gradient window on the current model; a model without toxic

@@ -111,7 +111,7 @@ bool TGradTableDialog::AllToClipboard() {
     kerno::TBusyCursor busy;
     QProgressDialog progress("Copying the tables of every group...", "Stop", 0, count, this);
     progress.setWindowTitle("Gradient data");
-    progress.setWindowModality(Qt::WindowModal);
+    progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(400);
     // The grids go through the clipboard the way CopyGridToClipboard puts them there.
     QString collected;

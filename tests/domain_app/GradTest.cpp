@@ -385,8 +385,13 @@ private slots:
         const double kept = grad.Pred(3, 0);
 
         grad.SetLogTU(0, 0.3);
-        grad.ProgressHook = [](int done, int) { return done < 4; };
+        bool nested = true;
+        grad.ProgressHook = [&](int done, int) {
+            if (done == 1) nested = grad.FillPred(1);  // a tab clicked meanwhile
+            return done < 4;
+        };
         QVERIFY(!grad.FillPred(0));
+        QVERIFY(!nested);
         QCOMPARE(grad.Pred(3, 0), 0.0);  // not computed at the new steps
         QVERIFY(SamePredictions(before, f.Predictions()));
         grad.ProgressHook = nullptr;
