@@ -11,6 +11,7 @@
 #include "core/FileContent.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "domain/AquGradient.h"
 
 namespace aquarix::cli {
 
@@ -189,41 +190,25 @@ void SaveIfAsked(TCaseBase& db, const TModelChoiceOptions& options) {
 }
 
 std::vector<TGradientStep> GradientSweep(TSubstanceModel& m, int steps, double from, bool limits) {
-    TCaseBase& db = *m.Db;
-    kerno::TKernoModel& model = *db.Model();
-    kerno::TConditionalVar* cond = nullptr;
-    kerno::TSelectionVar* sel = nullptr;
-    for (auto* c : model.ConditionalVars)
-        if (c->Variable() && IsToxicUnitName(c->Variable()->Name())) cond = c;
-    for (auto* s : model.SelectionVars)
-        if (s->Variable() && s->Variable() == db.varTu) sel = s;
-    if (!cond && !sel) throw kerno::EKernoError("No toxic unit found");
-    const std::string oldTarget = cond ? cond->FValue->AsString() : std::string();
-    const double oldMean = sel ? sel->FMeanValue : 0;
-
+    const auto sweep = aquarix::GradientSweep(*m.Db, DoublingSteps(steps, from), limits);
+    const auto n = static_cast<size_t>(m.Classes);
     std::vector<TGradientStep> result;
-    auto restore = [&] {
-        if (cond) cond->FValue->SetAsString(oldTarget);
-        if (sel) sel->FMeanValue = oldMean;
-        model.SetChangedselection(true);
-    };
-    try {
-        for (int i = 0; i < steps; ++i) {
-            const double tu = from * std::ldexp(1.0, i);
-            if (cond) cond->FValue->SetAsString(kerno::FormatGeneral(15, tu));
-            if (sel) sel->FMeanValue = tu;
-            model.SetChangedselection(true);
-            model.Wap();
-            if (limits) model.WapWithBootstrap();
-            const double conc = kerno::IsMissingFloat(m.Substance.HC50) ? kerno::MissingFloat() : tu * m.Substance.HC50;
-            result.push_back({tu, conc, GroupResults(model, m.Classes, limits)});
+    for (const auto& step : sweep) {
+        const double conc =
+            kerno::IsMissingFloat(m.Substance.HC50) ? kerno::MissingFloat() : step.TU * m.Substance.HC50;
+        TGradientStep out{step.TU, conc, {}};
+        for (const auto& g : step.Groups) {
+            TGroupResult r;
+            r.Variable = g.Variable;
+            r.Name = GroupCaption(g.FullName);
+            r.NCases = g.NCases;
+            r.P.assign(g.Pred.begin(), g.Pred.begin() + static_cast<std::ptrdiff_t>(n));
+            r.Low.assign(g.Pred5.begin(), g.Pred5.begin() + static_cast<std::ptrdiff_t>(n));
+            r.High.assign(g.Pred95.begin(), g.Pred95.begin() + static_cast<std::ptrdiff_t>(n));
+            out.Groups.push_back(std::move(r));
         }
-    } catch (...) {
-        restore();
-        throw;
+        result.push_back(std::move(out));
     }
-    restore();
-    model.Wap();
     return result;
 }
 

@@ -19,6 +19,7 @@
 #include "core/KerStr.h"
 #include "domain/AquCombine.h"
 #include "domain_app/AquOptions.h"
+#include "domain_app/GradDlg.h"
 #include "domain_app/SubModelChoice.h"
 #include "plot/QtCanvas.h"
 
@@ -112,6 +113,10 @@ TEffDialog::TEffDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(parent), db(
     bottom->addWidget(GOFtypeLabel);
     bottom->addWidget(GofLabel);
     bottom->addStretch(1);
+    GradientButton = new QPushButton("Gradient", Client);
+    GradientButton->setAutoDefault(false);
+    bottom->addWidget(GradientButton);
+    connect(GradientButton, &QPushButton::clicked, this, [this] { ShowGradientDialog(db, this); });
     OptimizeButton = new QPushButton("Optimize", Client);
     OptimizeButton->setAutoDefault(false);
     bottom->addWidget(OptimizeButton);
@@ -170,6 +175,7 @@ void TEffDialog::ShowPrediction() {
         PaintBox1->Data = EffectsOfModel(db);
     }
     EnoughCases = PaintBox1->Data.EnoughCases;
+    GradientButton->setEnabled(db.CanHaveGradient());
     SubLabel->setText(QStr(db.Model()->Title()));
     // The combined model has nothing of its own to optimise.
     OptimizeButton->setEnabled(!db.isMultiple() || db.Model() != db.MultiModel());

@@ -42,6 +42,7 @@ public:
     TEffFigureBox* PaintBox1 = nullptr;
     QLabel *GOFtypeLabel = nullptr, *GofLabel = nullptr;
     QPushButton* Button2 = nullptr;  // Confidence limits
+    QPushButton* GradientButton = nullptr;
     QPushButton* OptimizeButton = nullptr;
     QAction *CopyAction = nullptr, *FontAction = nullptr, *UpdateAction = nullptr;
     QTimer* Timer1 = nullptr;

@@ -20,6 +20,7 @@
 #include "core/KerStr.h"
 #include "core/KerTable.h"
 #include "domain_app/AquOptions.h"
+#include "domain_app/GradDlg.h"
 #include "domain_app/IrregApplDlg.h"
 #include "domain_app/NewSubst.h"
 
@@ -529,6 +530,10 @@ void TSubstDialog::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() & Qt::AltModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         PageControl->setCurrentIndex(PageControl->count() - 1);
         OKBtn->click();
+        return;
+    }
+    if (event->modifiers() & Qt::AltModifier && event->key() == Qt::Key_G) {
+        if (CheckAndBuildModel()) ShowGradientDialog(db, this);
         return;
     }
     TMyWhizard::keyPressEvent(event);
