@@ -206,6 +206,7 @@ void TCasesDialog::Edit1Change(const QString& text) {
     const int n = text.trimmed().toInt(&ok);
     if (!ok) {
         Platform().ShowMessage("'" + StdStr(text) + "' is not a valid integer value");
+        Edit1->setText(QString::number(CurrentCase + 1));
         return;
     }
     ShowCase(n - 1);

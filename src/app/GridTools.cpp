@@ -25,6 +25,11 @@ void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
     grid->setItem(row, column, new QTableWidgetItem(text));
 }
 
+void SetNumberCell(QTableWidget* grid, int row, int column, const QString& text) {
+    SetCell(grid, row, column, text);
+    grid->item(row, column)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
 QString CellText(const QTableWidget* grid, int row, int column) {
     const auto* item = grid->item(row, column);
     return item ? item->text() : QString();

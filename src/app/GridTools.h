@@ -14,6 +14,8 @@ namespace kerno {
 QTableWidget* NewReadOnlyGrid(QWidget* parent, const QStringList& headers);
 // Sets a cell, creating its item when needed.
 void SetCell(QTableWidget* grid, int row, int column, const QString& text);
+// The same, aligned to the right as numbers are.
+void SetNumberCell(QTableWidget* grid, int row, int column, const QString& text);
 QString CellText(const QTableWidget* grid, int row, int column);
 // Opens menu at the mouse on a right click in grid; *opened tells the menu's
 // actions which grid it belongs to.

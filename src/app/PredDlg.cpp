@@ -101,7 +101,7 @@ void TPredDialog::FormShow() {
     for (const auto* c : m.SelectedCases) {
         rowCases_.push_back(c->GetID());
         SetCell(CasesGrid, row, 0, CaseName(table, c->GetID()));
-        SetCell(CasesGrid, row, 1, Number(3, c->FDistance));
+        SetNumberCell(CasesGrid, row, 1, Number(3, c->FDistance));
         SetCell(CasesGrid, row, 2, QString());
         ++row;
     }
@@ -112,9 +112,9 @@ void TPredDialog::FormShow() {
     row = 0;
     for (const auto* r : m.ResponseVars) {
         SetCell(PredictionGrid, row, 0, r->Variable() ? QStr(r->Variable()->DisplayName()) : QString());
-        SetCell(PredictionGrid, row, 1, Number(3, r->FPrediction));
+        SetNumberCell(PredictionGrid, row, 1, Number(3, r->FPrediction));
         ShowLimits(Calculating, Calculating, row);
-        SetCell(PredictionGrid, row, 4, QString::number(r->FNCases));
+        SetNumberCell(PredictionGrid, row, 4, QString::number(r->FNCases));
         ++row;
     }
     PredictionGrid->resizeColumnsToContents();
@@ -129,8 +129,8 @@ void TPredDialog::FormShow() {
 }
 
 void TPredDialog::ShowLimits(const QString& lower, const QString& upper, int row) {
-    SetCell(PredictionGrid, row, 2, lower);
-    SetCell(PredictionGrid, row, 3, upper);
+    SetNumberCell(PredictionGrid, row, 2, lower);
+    SetNumberCell(PredictionGrid, row, 3, upper);
 }
 
 void TPredDialog::FormActivate() {
