@@ -92,14 +92,18 @@ void TPredDialog::FormShow() {
         m.Wap();
     }
     TKernoTable* table = m.Host().CaseTable();
-    const bool hasCases = !m.SelectedCases.empty();
+    // Cases outside the selection criteria have no distance (they would
+    // head the list as -1): only the cases the model uses are listed.
+    rowCases_.clear();
+    for (const auto* c : m.SelectedCases)
+        if (c->FSelected) rowCases_.push_back(c->GetID());
+    const bool hasCases = !rowCases_.empty();
     CasesGrid->setVisible(hasCases);
     Label2->setVisible(hasCases);
-    rowCases_.clear();
-    CasesGrid->setRowCount(static_cast<int>(m.SelectedCases.size()));
+    CasesGrid->setRowCount(static_cast<int>(rowCases_.size()));
     int row = 0;
     for (const auto* c : m.SelectedCases) {
-        rowCases_.push_back(c->GetID());
+        if (!c->FSelected) continue;
         SetCell(CasesGrid, row, 0, CaseName(table, c->GetID()));
         SetNumberCell(CasesGrid, row, 1, Number(3, c->FDistance));
         SetCell(CasesGrid, row, 2, QString());

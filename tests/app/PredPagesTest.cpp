@@ -140,6 +140,25 @@ private slots:
         QVERIFY(page.GOFLabel->geometry().bottom() < page.OKBtn->geometry().top());
     }
 
+    void casesOutsideTheCriteriaAreNotListed() {
+        TScopedHeadless ui;
+        TSmallModel f;
+        auto crit = std::make_unique<TSelectionVar>(f.db->Var("x"), loAnd);
+        crit->FMax = 7;
+        f.m->AddSelectionVar(std::move(crit));
+        TPredDialog page(*f.db);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.starting, 30000);
+        const int used = CountSelected(f.m->SelectedCases);
+        QVERIFY(used > 0 && used < 10);
+        QCOMPARE(page.CasesGrid->rowCount(), used);
+        for (int r = 0; r < used; ++r) {
+            QVERIFY(Cell(page.CasesGrid, r, 0).toInt() <= 7);
+            QCOMPARE(Cell(page.CasesGrid, r, 1), Num(3, f.Nth(r)->FDistance));
+            QCOMPARE(Cell(page.CasesGrid, r, 2), f.Record(f.Nth(r)->GetID(), "y"));
+        }
+    }
+
     void protectedCasesAreNotCopied() {
         TScopedHeadless ui;
         TSmallModel f;
