@@ -127,12 +127,8 @@ void TCasesDialog::ShowCase(int k) {
     for (auto* g : {CondGrid, ResponseGrid})
         for (int r = 0; r < g->rowCount(); ++r)
             for (int c = 1; c < g->columnCount(); ++c) SetCell(g, r, c, QString());
-    int r = 0;
-    for (const auto* cv : m.ConditionalVars)
-        SetCell(CondGrid, r++, 0, cv->Variable() ? QStr(cv->Variable()->DisplayName()) : QString());
-    r = 0;
-    for (const auto* rv : m.FOriginalRespVars)
-        SetCell(ResponseGrid, r++, 0, rv->Variable() ? QStr(rv->Variable()->DisplayName()) : QString());
+    for (auto* g : {CondGrid, ResponseGrid})
+        for (int r = 0; r < g->rowCount(); ++r) SetCell(g, r, 0, QString());
     Caselabe->clear();
     DissimilarityLabel->clear();
     FullGrid->setRowCount(0);
@@ -161,6 +157,12 @@ void TCasesDialog::ShowCase(int k) {
         };
         Caselabe->setText(QStr(table->GetFullIDName(id, ", ")));
         DissimilarityLabel->setText(QStr(FormatGeneral(4, shown->FDistance)));
+        int r = 0;
+        for (const auto* cv : m.ConditionalVars)
+            SetCell(CondGrid, r++, 0, cv->Variable() ? QStr(cv->Variable()->DisplayName()) : QString());
+        r = 0;
+        for (const auto* rv : m.FOriginalRespVars)
+            SetCell(ResponseGrid, r++, 0, rv->Variable() ? QStr(rv->Variable()->DisplayName()) : QString());
         r = 0;
         for (const auto* cv : m.ConditionalVars) {
             double x = 0;

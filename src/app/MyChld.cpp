@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -51,7 +52,13 @@ TMyChild::TMyChild(QWidget* parent) : TMDIChild(parent) {
 }
 
 TMyChild::~TMyChild() {
-    if (TChildHost* host = ChildHost()) host->UpdateMenus();
+    // The menus are brought up to date once the window is gone.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            if (TChildHost* host = ChildHost()) host->UpdateMenus();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMyChild::UpdateData() { update(); }

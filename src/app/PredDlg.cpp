@@ -194,6 +194,12 @@ void TPredDialog::Copy1Click(QTableWidget* grid) {
     CopyGridToClipboard(grid, QString());
 }
 
+void TPredDialog::hideEvent(QHideEvent* event) {
+    // A page closed before its calculation started does not calculate.
+    Timer1->stop();
+    TMyWhizard::hideEvent(event);
+}
+
 void TPredDialog::resizeEvent(QResizeEvent* event) {
     TMyWhizard::resizeEvent(event);
     FormResize();

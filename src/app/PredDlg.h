@@ -53,6 +53,7 @@ protected:
     void FormShow() override;
     QString HelpKeyword() const override { return "Predicted variables"; }
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     TKernoModel& Model() const;

@@ -91,7 +91,7 @@ private slots:
         // Closing frees the window, and the main window hears of it.
         child->close();
         QTRY_VERIFY(child.isNull());
-        QCOMPARE(host.MenuUpdates, 1);
+        QTRY_COMPARE(host.MenuUpdates, 1);
         SetChildHost(nullptr);
     }
 

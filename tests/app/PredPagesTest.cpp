@@ -273,8 +273,10 @@ private slots:
         for (auto* b : {page.SpeedButton1, page.SpeedButton2, page.SpeedButton3, page.SpeedButton4})
             QVERIFY(!b->isEnabled());
         QVERIFY(page.Caselabe->text().isEmpty());
-        for (int r = 0; r < page.CondGrid->rowCount(); ++r) QVERIFY(Cell(page.CondGrid, r, 1).isEmpty());
-        QCOMPARE(Cell(page.ResponseGrid, 0, 1), QString());
+        QCOMPARE(page.CondGrid->rowCount(), 2);
+        for (auto* g : {page.CondGrid, page.ResponseGrid})
+            for (int r = 0; r < g->rowCount(); ++r)
+                for (int c = 0; c < g->columnCount(); ++c) QVERIFY(Cell(g, r, c).isEmpty());
         page.Edit1->selectAll();
         QTest::keyClicks(page.Edit1, "5");
         for (auto* b : {page.SpeedButton1, page.SpeedButton2, page.SpeedButton3, page.SpeedButton4})
