@@ -17,7 +17,9 @@ QTimer* NewAfterShowTimer(QObject* owner, std::function<void()> work) {
 }
 
 bool RunCalculation(const std::function<void()>& work) {
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Paints and other waiting events, but no timer: a timer's handler would
+    // run inside this one and could wait for the calculation below it.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
     try {
         TBusyCursor busy;
         work();

@@ -13,8 +13,8 @@ namespace kerno {
 // events already queued (the window's first paint among them) are handled.
 QTimer* NewAfterShowTimer(QObject* owner, std::function<void()> work);
 
-// Lets pending paints through, then runs work under the hourglass. An error
-// is shown to the user and gives false.
+// Lets pending paints through (neither input nor timers), then runs work
+// under the hourglass. An error is shown to the user and gives false.
 bool RunCalculation(const std::function<void()>& work);
 
 }  // namespace kerno

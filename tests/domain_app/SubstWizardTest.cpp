@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -180,9 +181,12 @@ private slots:
                   })
             .Then("Predicted effects",
                   [&](QDialog*) {
-                      QTRY_VERIFY_WITH_TIMEOUT(!eff->GofLabel->text().isEmpty() &&
-                                                   eff->GofLabel->text() != "Calculating..",
-                                               60000);
+                      QTRY_VERIFY2_WITH_TIMEOUT(!eff->GofLabel->text().isEmpty() &&
+                                                    eff->GofLabel->text() != "Calculating..",
+                                                qPrintable("goodness of fit: \"" + eff->GofLabel->text() + "\", " +
+                                                           (eff->Timer1->isActive() ? "pending" : "not pending") +
+                                                           (eff->FStarting ? ", calculating" : "")),
+                                                60000);
                       testing_gui::SaveScreenshot(eff, "predicted_effects");
                       figure = eff->PaintBox1->Data;
                       eff->Button2->click();  // the confidence limits, handled by the next step
