@@ -9,7 +9,7 @@ runs="${1:-30}"
 cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAQUARIX_BENCH=ON -DAQUARIX_TESTS=OFF >/dev/null
 cmake --build "$root/build-bench" --target aquarix >/dev/null
 exe="$root/build-bench/aquarix"
-full="$exe predict --seed 1 --cas 990148-88-4 --conc 2 --applications 3 --interval 7 --format json"
+full="$exe predict --seed 1 --cas 2921-88-2 --conc 0.2 --applications 3 --interval 7 --format json"
 quick="$full --no-crossval"
 
 if ! command -v hyperfine >/dev/null; then

@@ -34,15 +34,12 @@ void TModalScript::Poll() {
     auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (modal && modal->isVisible() && modal->windowTitle().startsWith(steps_.front().Title)) {
         // The action runs from its own timer: a modal window it opens gets an
-        // event loop in which this poll can go on. A real timer (not 0 ms,
-        // which is a posted call): a window that lets paints through before a
-        // long calculation keeps timers out, and the action must not run
-        // inside that calculation and wait for it.
+        // event loop in which this poll can go on.
         auto action = std::make_shared<TAction>(std::move(steps_.front().Action));
         steps_.pop_front();
         waitedMs_ = 0;
         starting_ = true;
-        QTimer::singleShot(1, timer_, [this, action, modal = QPointer<QDialog>(modal)] {
+        QTimer::singleShot(0, timer_, [this, action, modal = QPointer<QDialog>(modal)] {
             starting_ = false;
             if (modal) (*action)(modal);
         });

@@ -11,15 +11,13 @@ namespace kerno {
 QTimer* NewAfterShowTimer(QObject* owner, std::function<void()> work) {
     auto* timer = new QTimer(owner);
     timer->setSingleShot(true);
-    timer->setInterval(1);
+    // Long enough for the window's first paint to come before the work.
+    timer->setInterval(30);
     QObject::connect(timer, &QTimer::timeout, owner, std::move(work));
     return timer;
 }
 
 bool RunCalculation(const std::function<void()>& work) {
-    // Paints and other waiting events, but no timer: a timer's handler would
-    // run inside this one and could wait for the calculation below it.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
     try {
         TBusyCursor busy;
         work();

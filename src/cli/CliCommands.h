@@ -40,8 +40,9 @@ std::unique_ptr<kerno::TKernoModelBase> LoadModel(const TCommand& cmd, const TMo
 
 // convert, eval
 void AddDataCommands(CLI::App& app, TCommandList& commands);
-// substances, toxic-units, predict, gradient
+// substances, toxic-units, predict, mixture, gradient
 void AddDomainCommands(CLI::App& app, TCommandList& commands);
+void AddMixtureCommand(CLI::App& app, TCommandList& commands);
 // model predict|crossval|bootstrap|regress|optimize|stepwise
 void AddModelCommands(CLI::App& app, TCommandList& commands);
 // model optimize|stepwise

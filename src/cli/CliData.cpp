@@ -1,11 +1,14 @@
 // convert and eval: data files between formats, and an expression over the
 // cases of a data set.
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <memory>
 
+#include "cbr/CombineModel.h"
 #include "cbr/KerSettings.h"
 #include "cli/CliCommands.h"
 #include "cli/CliDataSet.h"
+#include "core/FileContent.h"
 #include "core/KerFile.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
@@ -18,10 +21,42 @@ struct TConvertOptions {
     std::string In, Out, From, To;
 };
 
+// Lines of a settings file that set up a model's variables.
+int VariableLines(const std::string& settingsFile) {
+    const kerno::TFileContent content(settingsFile);
+    int n = 0;
+    for (int i = 0; i < content.Count(); ++i) {
+        const std::string& line = content.Line(i);
+        for (const char* key : {"RespVar,", "CondVar,", "SelVar"})
+            if (line.rfind(key, 0) == 0) ++n;
+    }
+    return n;
+}
+
+int ModelVariables(const kerno::TKernoModel& m) {
+    int n = m.FOriginalRespVars.Count() + m.FOriginalCondVars.Count() + m.FOriginalSelVars.Count();
+    if (const auto* combined = dynamic_cast<const kerno::TCombineModel*>(&m))
+        for (int i = 0; i < combined->ModelCount(); ++i) n += ModelVariables(*combined->Models(i));
+    return n;
+}
+
+// An existing settings file keeps its model; only its data reference changes.
+// Reading drops a variable the new data lack, so such a file is refused.
+bool ReadExistingModel(kerno::TKernoModelBase& db, const std::string& in, const std::string& settingsFile) {
+    std::error_code ec;
+    if (!std::filesystem::exists(settingsFile, ec)) return false;
+    ReadSettings(db, settingsFile, true);
+    if (ModelVariables(*db.Model()) < VariableLines(settingsFile))
+        throw kerno::EKernoError(settingsFile + ": its model uses variables that " + in +
+                                 " lacks; the file is left as it was");
+    return true;
+}
+
 TReport RunConvert(const TConvertOptions& o) {
     const TFileType from = FileTypeOf(o.In, o.From);
     const TFileType to = FileTypeOf(o.Out, o.To);
     auto db = OpenDataFile(o.In, from);
+    bool withModel = from == ftSettings;
     switch (to) {
         case ftData:
             db->SaveData(o.Out, true);
@@ -35,9 +70,11 @@ TReport RunConvert(const TConvertOptions& o) {
         case ftFolio:
             throw TUsageError("FOLIO files can be read but not written");
         case ftSettings:
-            // Options and the data reference only, as the configuration file
-            // keeps them; a model's variables belong to a model file.
-            kerno::SaveModelFile(*db->Model(), o.Out, false);
+            // A new settings file holds the options and the data reference, as
+            // the configuration file keeps them; a model read from a settings
+            // file goes along with its variables.
+            if (ReadExistingModel(*db, o.In, o.Out)) withModel = true;
+            kerno::SaveModelFile(*db->Model(), o.Out, withModel);
             break;
     }
     TReport r;
@@ -47,6 +84,7 @@ TReport RunConvert(const TConvertOptions& o) {
     r.Data["output"] = o.Out;
     r.Data["cases"] = cases;
     r.Data["variables"] = variables;
+    r.Data["model"] = to == ftSettings && withModel;
     r.Text = "Wrote " + o.Out + ": " + std::to_string(cases) + " cases, " + std::to_string(variables) +
              " variables\n";
     return r;
@@ -135,7 +173,7 @@ void AddDataCommands(CLI::App& app, TCommandList& commands) {
         auto o = std::make_shared<TConvertOptions>();
         TCommand& cmd = NewCommand(app, commands, "convert",
                                    "Convert between the data file (.dat), tab- (.txt, .tab) and comma-delimited "
-                                   "text (.csv) and a settings file's data reference (.ker)");
+                                   "text (.csv) and a settings file's data reference (.ker; an existing one keeps its model)");
         cmd.App->add_option("IN", o->In, "File to read")->required();
         cmd.App->add_option("OUT", o->Out, "File to write")->required();
         cmd.App->add_option("--from", o->From, "Type of IN: dat, tab, csv, folio or ker");

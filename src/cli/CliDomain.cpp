@@ -117,7 +117,7 @@ TReport RunPredict(const TCommand& cmd, const TPredictOptions& o) {
                             {{gof["method"].get<std::string>() + " in cross validation",
                               Cell(model.GoodnessOfFit(), 4)}}});
     r.Tables.push_back(std::move(casesTable));
-    SaveIfAsked(m, o.Model);
+    SaveIfAsked(*m.Db, o.Model);
     return r;
 }
 
@@ -205,6 +205,7 @@ void AddDomainCommands(CLI::App& app, TCommandList& commands) {
         cmd.App->add_option("--cases", o->Cases, "Number of analogous cases to list (default 10)");
         cmd.Run = [o](TCommand& c) { return RunPredict(c, *o); };
     }
+    AddMixtureCommand(app, commands);
     {
         auto o = std::make_shared<TGradientOptions>();
         TCommand& cmd = NewCommand(app, commands, "gradient",

@@ -59,6 +59,27 @@ TToxicUnits ComputeSituation(const TSubstance& s, const TExposureScheme& scheme)
     return ComputeToxicUnits(scheme, s.HC50, s.DT50);
 }
 
+double SituationUnits(const TSubstance& s, const TToxicUnits& tu, TTuKind kind) {
+    const double units = ToxicUnitsOfKind(tu, kind);
+    if (kerno::IsMissingFloat(units))
+        throw kerno::EKernoError(std::string(KindName(kind)) + " toxic units of " + s.Name +
+                                 " cannot be computed: it has no DT50 (use --kind peak)");
+    return units;
+}
+
+void ChooseConditions(TCaseBase& db, const TModelChoiceOptions& o, const TExposureOptions& exposure,
+                      bool exposureGiven, bool hydrologyUsed, bool exposureUsed, std::string& hydrology,
+                      std::string& regime) {
+    if (!o.Hydrology.empty() || (hydrologyUsed && hydrology.empty()))
+        hydrology = CategoryOf(db.varHydrology, o.Hydrology, "--hydrology");
+    if (!o.Exposure.empty())
+        regime = CategoryOf(db.varExposure, o.Exposure, "--exposure");
+    else if (exposureUsed && (exposureGiven || regime.empty()))
+        regime = CategoryOf(db.varExposure, exposure.Regime(), "--exposure");
+    if (!hydrologyUsed) hydrology.clear();
+    if (!exposureUsed) regime.clear();
+}
+
 TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& cas, const TExposureOptions& exposure,
                                       const TModelChoiceOptions& o) {
     TSubstanceModel m;
@@ -119,10 +140,7 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
     const double missing = kerno::MissingFloat();
     if (exposure.Given()) {
         m.Units = ComputeSituation(s, exposure.Scheme_());
-        choice.ToxicUnits = ToxicUnitsOfKind(m.Units, m.Kind);
-        if (kerno::IsMissingFloat(choice.ToxicUnits))
-            throw kerno::EKernoError(std::string(KindName(m.Kind)) + " toxic units of " + s.Name +
-                                     " cannot be computed: it has no DT50 (use --kind peak)");
+        choice.ToxicUnits = SituationUnits(s, m.Units, m.Kind);
         choice.ConcentrationText = ConcentrationText(exposure, m.Units);
         choice.NApplications = m.Units.NApplications;
     } else if (fileSubstance && s.ID == choice.SubstanceID && choice.ToxicUnits > 0) {
@@ -136,16 +154,8 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
     }
     choice.SubstanceID = s.ID;
 
-    const bool hydrologyUsed = choice.Weight[wh_Hydrology] || choice.Select[sel_Hydrology];
-    const bool exposureUsed = choice.Weight[wh_Exposure] || choice.Select[sel_Exposure];
-    if (!o.Hydrology.empty() || (hydrologyUsed && choice.Hydrology.empty()))
-        choice.Hydrology = CategoryOf(db.varHydrology, o.Hydrology, "--hydrology");
-    if (!o.Exposure.empty())
-        choice.Exposure = CategoryOf(db.varExposure, o.Exposure, "--exposure");
-    else if (exposureUsed && (exposure.Given() || choice.Exposure.empty()))
-        choice.Exposure = CategoryOf(db.varExposure, exposure.Regime(), "--exposure");
-    if (!hydrologyUsed) choice.Hydrology.clear();
-    if (!exposureUsed) choice.Exposure.clear();
+    ChooseConditions(db, o, exposure, exposure.Given(), choice.Weight[wh_Hydrology] || choice.Select[sel_Hydrology],
+                     choice.Weight[wh_Exposure] || choice.Select[sel_Exposure], choice.Hydrology, choice.Exposure);
 
     db.varTu = ToxicUnitVariable(db, m.Kind);
     choice.ToxicUnitKind = m.Kind == TTuKind::TWA7 ? tu_TWA7 : m.Kind == TTuKind::TWA21 ? tu_TWA21 : tu_Peak;
@@ -158,21 +168,24 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
     return m;
 }
 
-void FillModelHeader(const TSubstanceModel& m, TReport& r) {
-    const kerno::TKernoModel& model = *m.Db->Model();
+void FillHeader(const kerno::TKernoModel& model, int classes, TTuKind kind, const std::string& warning, TReport& r) {
     r.Data["title"] = model.Title();
-    r.Data["classes"] = ClassLabels(m.Classes);
+    r.Data["classes"] = ClassLabels(classes);
+    r.Data["kind"] = KindName(kind);
+    r.Data["warning"] = warning.empty() ? Json(nullptr) : Json(warning);
+}
+
+void FillModelHeader(const TSubstanceModel& m, TReport& r) {
+    FillHeader(*m.Db->Model(), m.Classes, m.Kind, m.Warning, r);
     r.Data["substance"] = {{"cas", m.Substance.CAS}, {"name", m.Substance.Name}, {"type", m.Substance.Type}};
-    r.Data["kind"] = KindName(m.Kind);
     r.Data["toxic_units"] = {{"peak", JsonNumber(m.Units.Peak)},
                              {"twa7", JsonNumber(m.Units.TWA7)},
                              {"twa21", JsonNumber(m.Units.TWA21)}};
-    r.Data["warning"] = m.Warning.empty() ? Json(nullptr) : Json(m.Warning);
 }
 
-void SaveIfAsked(const TSubstanceModel& m, const TModelChoiceOptions& options) {
+void SaveIfAsked(TCaseBase& db, const TModelChoiceOptions& options) {
     if (options.Save.empty()) return;
-    kerno::SaveModelFile(*m.Db->Model(), options.Save, true);
+    kerno::SaveModelFile(*db.Model(), options.Save, true);
 }
 
 std::vector<TGradientStep> GradientSweep(TSubstanceModel& m, int steps, double from, bool limits) {

@@ -8,6 +8,10 @@
 #include "cli/CliDomainOptions.h"
 #include "cli/CliEffects.h"
 
+namespace kerno {
+class TKernoModel;
+}
+
 namespace aquarix::cli {
 
 struct TCommand;
@@ -27,15 +31,29 @@ struct TSubstanceModel {
 // the HC50 they need.
 TToxicUnits ComputeSituation(const TSubstance& s, const TExposureScheme& scheme);
 
+// The units of the kind in use; raises when they need a DT50 the substance
+// lacks.
+double SituationUnits(const TSubstance& s, const TToxicUnits& tu, TTuKind kind);
+
+// The hydrology and exposure regime of the new situation: the options'
+// values, else those kept (from a settings file; replaced by the scheme's
+// regime when `exposureGiven`), else the first hydrology and the scheme's
+// regime. Cleared where no feature uses them.
+void ChooseConditions(TCaseBase& db, const TModelChoiceOptions& o, const TExposureOptions& exposure,
+                      bool exposureGiven, bool hydrologyUsed, bool exposureUsed, std::string& hydrology,
+                      std::string& regime);
+
 // Reads the case base (and a settings file when given), applies the options
 // and builds the current model. Range warnings go to standard error.
 TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& cas, const TExposureOptions& exposure,
                                       const TModelChoiceOptions& options);
 
-// title, classes, substance, kind and toxic units of the situation.
+// title, classes, kind and the range check's warning.
+void FillHeader(const kerno::TKernoModel& model, int classes, TTuKind kind, const std::string& warning, TReport& r);
+// The header, the substance and the toxic units of the situation.
 void FillModelHeader(const TSubstanceModel& m, TReport& r);
-// Writes the model to --save's file when given.
-void SaveIfAsked(const TSubstanceModel& m, const TModelChoiceOptions& options);
+// Writes the current model to --save's file when given.
+void SaveIfAsked(TCaseBase& db, const TModelChoiceOptions& options);
 
 struct TGradientStep {
     double TU, Conc;

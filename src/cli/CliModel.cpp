@@ -57,14 +57,22 @@ TReport RunPredict(const TCommand& cmd, const TModelOptions& o, bool withSamples
     kerno::TKernoModel& model = *db->Model();
     model.Wap();
     const bool limits = db->AdvancedOptions().NBootstrap > 0;
-    if (limits) model.WapWithBootstrap();
+    if (limits) {
+        TProgress progress;
+        progress.Show("bootstrap: " + std::to_string(db->AdvancedOptions().NBootstrap) + " samples ...");
+        model.WapWithBootstrap();
+    }
     return PredictionReport(model, limits, withSamples);
 }
 
 TReport RunCrossVal(const TCommand& cmd, const TModelOptions& o) {
     auto db = LoadModel(cmd, o);
     kerno::TKernoModel& model = *db->Model();
-    model.CrossValidation();
+    {
+        TProgress progress;
+        progress.Show("cross-validation: each of " + std::to_string(CaseCount(*db)) + " cases left out in turn ...");
+        model.CrossValidation();
+    }
     return CrossValidationReport(model);
 }
 

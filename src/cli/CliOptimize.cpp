@@ -1,6 +1,8 @@
 // Optimising a model's weights and settings, and stepwise forward selection,
 // on any data set. An optimisation runs on the optimiser's worker while this
 // thread shows progress; Ctrl+C ends it cleanly with the best model so far.
+// A stepwise selection shows progress after each candidate, and Ctrl+C ends
+// it after the candidate being judged, with the report so far.
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
@@ -21,7 +23,11 @@ namespace {
 
 std::atomic<bool> Interrupted{false};
 
-extern "C" void OnInterrupt(int) { Interrupted = true; }
+// A second Ctrl+C ends the program at once.
+extern "C" void OnInterrupt(int) {
+    Interrupted = true;
+    std::signal(SIGINT, SIG_DFL);
+}
 
 // SIGINT asks the run to stop for as long as the object lives.
 class TInterruptGuard {
@@ -99,6 +105,8 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
     if (rec.OptWeights.none() && rec.OptRange.none() && !o.Nearest && !o.Power && !o.Transformations)
         throw TUsageError("nothing to optimise: give --weights, --ranges, --nearest, --power or --transformations");
 
+    // From here on Ctrl+C stops the run, also while the data are read.
+    TInterruptGuard guard;
     auto base = LoadModel(cmd, o);
     auto* db = dynamic_cast<kerno::TKernoOptimBase*>(base.get());
     if (!db) throw kerno::EKernoError("This database cannot be optimised");
@@ -106,7 +114,6 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
     db->SetOptimLogFileName("");
     db->SetSaveFileName(o.Out);
 
-    TInterruptGuard guard;
     TProgress progress;
     // The limit is applied on the worker itself, between two evaluations; the
     // loop below only shows progress and may see the run late.
@@ -130,6 +137,12 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
             db->TerminateOptimize();
             break;
         }
+    }
+    // Ctrl+C before the worker's first report must stop it too.
+    if (Interrupted.load() && !stopped) {
+        stopped = true;
+        limited = false;
+        db->TerminateOptimize();
     }
     db->WaitOptimize();
     db->SetProgressObserver({});
@@ -162,13 +175,25 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
 }
 
 TReport RunStepwise(const TCommand& cmd, const TModelFileOptions& o) {
+    TInterruptGuard guard;
     auto base = LoadModel(cmd, o);
     auto* db = dynamic_cast<kerno::TKernoOptimBase*>(base.get());
     if (!db) throw kerno::EKernoError("This database cannot run a stepwise selection");
-    db->WAPStepforward();
+    TProgress progress;
+    double best = kerno::MissingFloat();
+    const bool completed = db->WAPStepforward([&](const kerno::TStepForward& step) {
+        const double gof = step.GetModel(step.Step(), step.Substep())->GoodnessOfFit();
+        if (kerno::IsMissingFloat(best) || gof > best) best = gof;
+        progress.Show("step " + std::to_string(step.Step()) + ", candidate " + std::to_string(step.Substep() + 1) +
+                      " of " + std::to_string(step.GetNSubSteps(step.Step())) + "  goodness of fit " + Cell(gof, 5) +
+                      "  best " + Cell(best, 5));
+        return !Interrupted.load();
+    });
+    progress.Done();
     std::vector<std::string> lines;
     db->Stepforward()->WriteWAPResults(lines);
     TReport r;
+    r.Data["interrupted"] = !completed;
     Json list = Json::array();
     for (const auto& l : lines) {
         r.Text += l + "\n";
@@ -202,7 +227,8 @@ void AddOptimizeCommands(CLI::App& model, TCommandList& commands) {
     {
         auto o = std::make_shared<TModelFileOptions>();
         TCommand& cmd = NewCommand(model, commands, "stepwise",
-                                   "Stepwise forward selection of the conditions, judged by cross-validation");
+                                   "Stepwise forward selection of the conditions, judged by cross-validation (Ctrl+C "
+                                   "stops after the candidate being judged and reports the selection so far)");
         AddModelFileOptions(*cmd.App, *o);
         cmd.Run = [o](TCommand& c) { return RunStepwise(c, *o); };
     }

@@ -140,8 +140,12 @@ void BuildModel(TAquarix& db, const TSubstanceChoice& choice) {
 bool CheckAndBuildModel(TAquarix& db, const TSubstanceChoice& choice, std::string& warning) {
     BuildModel(db, choice);
     warning.clear();
+    return CheckRange(db, *db.Model(), warning);
+}
+
+bool CheckRange(TAquarix& db, const kerno::TKernoModel& model, std::string& warning) {
     bool inRange = true;
-    for (const auto* c : db.Model()->FOriginalCondVars) {
+    for (const auto* c : model.FOriginalCondVars) {
         TVariable* v = c->Variable();
         if (!v || v->Name() == "CAS" || !c->Value()) continue;
         const double x = c->Value()->AsFloat();

@@ -75,6 +75,9 @@ void AddEffectResponses(TAquarix& db, kerno::TKernoModel& model, const std::stri
 // through the platform; returns false with the warnings' text then. The
 // model stays built.
 bool CheckAndBuildModel(TAquarix& db, const TSubstanceChoice& choice, std::string& warning);
+// The range check alone, for any model (a mixture's sub-models); appends the
+// warnings' text.
+bool CheckRange(TAquarix& db, const kerno::TKernoModel& model, std::string& warning);
 
 // The choice that would rebuild the current model (the dialog's restore).
 // `choice.SubstanceID` and `ToxicUnits` are set only when the model names them.

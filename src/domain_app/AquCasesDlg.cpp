@@ -23,7 +23,9 @@
 #include "cbr/KerSettings.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "domain/AquCombine.h"
 #include "domain_app/EffFigure.h"
+#include "domain_app/SubModelChoice.h"
 
 namespace aquarix {
 
@@ -124,6 +126,24 @@ TAquCasesDialog::TAquCasesDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(pa
     FullRefBtn->setMaximumWidth(40);
     ref->addWidget(FullRefBtn);
     grid->addLayout(ref, 3, 0, 1, 2);
+    CombinedLabel = new QLabel("Cannot show the cases of the combined model, please select one of the submodels",
+                               this);
+    CombinedLabel->setWordWrap(true);
+    CombinedLabel->setStyleSheet("font-weight: bold; padding: 8px 0px");
+    CombinedLabel->hide();
+    SubmodelChoice = new TSubModelChoice(db, this);
+    MainLayout->insertWidget(0, SubmodelChoice);
+    MainLayout->insertWidget(1, CombinedLabel);
+    connect(SubmodelChoice, &TSubModelChoice::ModelChanged, this, [this] {
+        kerno::TKernoModel& m = *db.Model();
+        setWindowTitle("Browse cases analogous with " + QStr(m.Title()));
+        {
+            kerno::TBusyCursor busy;
+            if (!m.HasPrediction()) m.Wap();
+            MaxCases = std::min(MaxBrowsable, m.GetMaxCasesCount(m.GetCriticalDissimil()));
+        }
+        ShowCase(0);
+    });
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
@@ -149,6 +169,7 @@ QString TAquCasesDialog::HelpKeyword() const {
 }
 
 void TAquCasesDialog::FormShow() {
+    SubmodelChoice->Fill(true);
     kerno::TKernoModel& m = *db.Model();
     setWindowTitle("Browse cases analogous with " + QStr(m.Title()));
     EffectsGrid->setRowCount(m.FOriginalRespVars.Count());
@@ -175,6 +196,10 @@ void TAquCasesDialog::ShowCase(int n) {
     for (int r = 0; r < EffectsGrid->rowCount(); ++r) EffectsGrid->setItem(r, 1, new QTableWidgetItem);
     RefEdit->clear();
     DissimilarityLabel->setText("-");
+    const bool combined = db.isMultiple() && db.Model() == db.MultiModel();
+    for (auto* w : Client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setVisible(!combined);
+    CombinedLabel->setVisible(combined);
+    if (combined) return;
     FullRefBtn->setVisible(false);
     if (MaxCases == 0) {
         for (auto* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4}) b->setEnabled(false);

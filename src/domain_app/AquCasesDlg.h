@@ -13,6 +13,8 @@ class QToolButton;
 
 namespace aquarix {
 
+class TSubModelChoice;
+
 class TAquCasesDialog : public kerno::TMyWhizard {
     Q_OBJECT
 public:
@@ -29,6 +31,8 @@ public:
     QLineEdit* RefEdit = nullptr;
     QPushButton* FullRefBtn = nullptr;
     QLabel* ClassLegendLabel = nullptr;
+    QLabel* CombinedLabel = nullptr;
+    TSubModelChoice* SubmodelChoice = nullptr;  // for a mixture
     QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr,
                 *SpeedButton4 = nullptr;
 

@@ -10,8 +10,10 @@
 #include "app/QtPlatform.h"
 #include "domain/AquBase.h"
 #include "domain_app/AquCasesDlg.h"
+#include "domain_app/AquOptions.h"
 #include "domain_app/EffDlg.h"
 #include "domain_app/EntreeDlg.h"
+#include "domain_app/MultSubst.h"
 #include "domain_app/SubstDlg.h"
 
 namespace aquarix {
@@ -36,6 +38,11 @@ TAquarixForm::TAquarixForm(QWidget* parent) : QMainWindow(parent) {
 
     auto* run = menuBar()->addMenu("&Run");
     EffecSubstAction = run->addAction("Predict substance toxicity", this, [this] { EffecSubstActionExecute(); });
+    EffectMultSubstAction =
+        run->addAction("Predict multiple substances", this, [this] { EffectMultSubstActionExecute(); });
+
+    auto* options = menuBar()->addMenu("O&ptions");
+    OptionsAction = options->addAction("Options...", this, [this] { OptionsActionExecute(); });
 
     auto* help = menuBar()->addMenu("&Help");
     HelpAbout1 = help->addAction("&About", this, [this] {
@@ -80,6 +87,7 @@ void TAquarixForm::UpdateSummary() {
     } else {
         text += "No case base loaded: use File, Open case base.";
     }
+    OptionsAction->setEnabled(FDatabase && FDatabase->Records() && FDatabase->Records()->Records().Count() > 0);
     text += "<br><br>Use the Run menu to predict the effects of a substance.";
     Summary->setText(text);
 }
@@ -116,7 +124,28 @@ void TAquarixForm::EffecSubstActionExecute() {
     whizard.Execute();
 }
 
-void TAquarixForm::EffectMultSubstActionExecute() {}
+void TAquarixForm::EffectMultSubstActionExecute() {
+    auto* db = dynamic_cast<TAquarix*>(FDatabase.get());
+    if (!db) return;
+    kerno::TWhizard whizard;
+    try {
+        kerno::TBusyCursor busy;
+        whizard.Add(std::make_unique<TMultSubstDialog>(*db, this));
+        whizard.Add(std::make_unique<TEffDialog>(*db, this));
+        whizard.Add(std::make_unique<TAquCasesDialog>(*db, this));
+    } catch (const std::exception& e) {
+        Platform().ShowMessage(e.what());
+        return;
+    }
+    whizard.Execute();
+}
+
+void TAquarixForm::OptionsActionExecute() {
+    auto* db = dynamic_cast<TAquarix*>(FDatabase.get());
+    if (!db) return;
+    TAquOptionsDialog dialog(*db, this);
+    dialog.exec();
+}
 
 void TAquarixForm::OpenCaseBase() {
     const QString name = QFileDialog::getOpenFileName(this, "Open case base", QString(),

@@ -20,8 +20,9 @@ public:
 
     QAction* FileOpenAction = nullptr;
     QAction* EffecSubstAction = nullptr;
-    QAction* EffectMultSubstAction = nullptr;  // null until that wizard exists
+    QAction* EffectMultSubstAction = nullptr;
     QAction* HelpAbout1 = nullptr;
+    QAction* OptionsAction = nullptr;
 
     // Creates the database and reads the case base beside the program.
     void FormCreate();
@@ -29,6 +30,8 @@ public:
     int RunEntryLoop();
     void EffecSubstActionExecute();
     void EffectMultSubstActionExecute();
+    // The domain options dialog, modal.
+    void OptionsActionExecute();
     // Offers to save changed data; true when the window may close.
     bool FormCloseQuery();
     kerno::TKerno* Database() const { return FDatabase.get(); }

@@ -1,7 +1,6 @@
 #include "domain_app/EffDlg.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -14,11 +13,15 @@
 #include <QVBoxLayout>
 
 #include "app/AfterShow.h"
+#include "app/OptimDlg.h"
 #include "app/PredDlg.h"
 #include "app/QtPlatform.h"
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
 #include "core/KerStr.h"
+#include "domain/AquCombine.h"
+#include "domain_app/AquOptions.h"
+#include "domain_app/SubModelChoice.h"
 #include "plot/QtCanvas.h"
 
 namespace aquarix {
@@ -111,10 +114,16 @@ TEffDialog::TEffDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(parent), db(
     bottom->addWidget(GOFtypeLabel);
     bottom->addWidget(GofLabel);
     bottom->addStretch(1);
+    OptimizeButton = new QPushButton("Optimize", Client);
+    OptimizeButton->setAutoDefault(false);
+    bottom->addWidget(OptimizeButton);
     Button2 = new QPushButton("Confidence limits", Client);
     Button2->setAutoDefault(false);
     bottom->addWidget(Button2);
     layout->addLayout(bottom);
+    SubmodelChoice = new TSubModelChoice(db, Client);
+    layout->insertWidget(0, SubmodelChoice);
+    connect(SubmodelChoice, &TSubModelChoice::ModelChanged, this, [this] { ShowPrediction(); });
 
     CopyAction = new QAction("Copy", this);
     CopyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -136,6 +145,7 @@ TEffDialog::TEffDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(parent), db(
     });
     connect(UpdateAction, &QAction::triggered, this, [this] { PaintBox1->update(); });
     connect(Button2, &QPushButton::clicked, this, [this] { ShowConfidenceLimits(); });
+    connect(OptimizeButton, &QPushButton::clicked, this, [this] { OptimizeClick(); });
 
     Timer1 = kerno::NewAfterShowTimer(this, [this] { ComputeGoodnessOfFit(); });
     resize(760, 560);
@@ -145,6 +155,7 @@ QString TEffDialog::HelpKeyword() const { return db.isMultiple() ? "predicted_mu
 
 void TEffDialog::FormShow() {
     setWindowTitle(db.isMultiple() ? "Predicted multiple effects" : "Predicted effects");
+    SubmodelChoice->Fill(false);
     ShowPrediction();
 }
 
@@ -159,17 +170,20 @@ void TEffDialog::ShowPrediction() {
     }
     EnoughCases = PaintBox1->Data.EnoughCases;
     SubLabel->setText(QStr(db.Model()->Title()));
+    // The combined model has nothing of its own to optimise.
+    OptimizeButton->setEnabled(!db.isMultiple() || db.Model() != db.MultiModel());
     PaintBox1->Relayout();
     static const char* names[] = {"Mean adjusted R2", "Min. adjusted R2", "Log(likelihood)", "Fraction correct"};
     const int method = db.AdvancedOptions().GofMethod;
     GOFtypeLabel->setText(QString(method >= 0 && method < 4 ? names[method] : "!Error! ") + " in cross validation:");
-    GofLabel->clear();
+    // The label is painted before the timer fires, so the user sees that the
+    // cross-validation is under way.
+    GofLabel->setText("Calculating..");
     Timer1->start();
 }
 
 void TEffDialog::ComputeGoodnessOfFit() {
     FStarting = true;
-    GofLabel->setText("Calculating..");
     const bool done = kerno::RunCalculation([this] {
         const double gof = db.Model()->CrossValidation();
         // Leave-one-out leaves the cases in its own order: sort them again for
@@ -195,6 +209,24 @@ void TEffDialog::ShowConfidenceLimits() {
     dlg.OKBtn->setText("&OK");
     dlg.setGeometry(geometry());
     dlg.exec();
+}
+
+void TEffDialog::OptimizeClick() {
+    if (!db.Model()->HasPrediction() || kerno::TCRSDialog::Current()) return;
+    kerno::TOptimDialog dlg(db, this);
+    dlg.SetOptionsHandler([this](QWidget* parent) {
+        TAquOptionsDialog options(db, parent);
+        options.ShowTab(kerno::TOptionsDialog::OptimizeTab);
+        options.exec();
+    });
+    // The page must not change the model while the run goes on.
+    dlg.ProgressModality = Qt::WindowModal;
+    if (dlg.exec() != QDialog::Accepted || !dlg.ProgressDialog()) return;
+    connect(dlg.ProgressDialog(), &kerno::TCRSDialog::Closed, this, [this] {
+        // The run used the case table: select and predict afresh.
+        db.Model()->SetChangedselection(true);
+        ShowPrediction();
+    });
 }
 
 }  // namespace aquarix

@@ -13,6 +13,8 @@ class QTimer;
 
 namespace aquarix {
 
+class TSubModelChoice;
+
 class TEffFigureBox : public QWidget {
 public:
     explicit TEffFigureBox(QWidget* parent = nullptr);
@@ -40,14 +42,18 @@ public:
     TEffFigureBox* PaintBox1 = nullptr;
     QLabel *GOFtypeLabel = nullptr, *GofLabel = nullptr;
     QPushButton* Button2 = nullptr;  // Confidence limits
+    QPushButton* OptimizeButton = nullptr;
     QAction *CopyAction = nullptr, *FontAction = nullptr, *UpdateAction = nullptr;
     QTimer* Timer1 = nullptr;
+    TSubModelChoice* SubmodelChoice = nullptr;  // for a mixture
 
     // Predicts and draws the figure; the goodness of fit follows by the timer.
     void ShowPrediction();
     void ComputeGoodnessOfFit();
     void CopyFigure();
     void ShowConfidenceLimits();
+    // The optimisation dialog; once its run has ended the page predicts again.
+    void OptimizeClick();
 
 protected:
     void FormShow() override;

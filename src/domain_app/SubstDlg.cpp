@@ -19,6 +19,7 @@
 #include "cbr/KerModel.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "domain_app/AquOptions.h"
 #include "domain_app/IrregApplDlg.h"
 #include "domain_app/NewSubst.h"
 
@@ -56,6 +57,7 @@ TSubstDialog::TSubstDialog(TAquarix& aDb, QWidget* parent)
     setWindowTitle("AQUARIX - substance data");
     setSizeGripEnabled(true);
     IrregApplDialog = std::make_unique<TIrregApplDialog>(this);
+    db.SetisMultiple(false);
     if (!db.FindVars()) throw kerno::EKernoError("One or more variables not found");
 
     auto* layout = new QVBoxLayout(Client);
@@ -68,6 +70,9 @@ TSubstDialog::TSubstDialog(TAquarix& aDb, QWidget* parent)
     PageControl->addTab(second, "Weight/Select using");
     BuildFirstPage(first);
     BuildSecondPage(second);
+    OptionsPage = new TAquOptionsPage(db);
+    PageControl->addTab(OptionsPage, "Options");
+    OptionsPage->Attach(PageControl);
 
     LoadButton = new QPushButton("Load", this);
     LoadButton->setAutoDefault(false);
@@ -457,6 +462,8 @@ void TSubstDialog::ShowModelSettings() {
     EffectCombo->setCurrentText(QString::number(c.NEffectClasses));
 }
 
+void TSubstDialog::BuildModel() { aquarix::BuildModel(db, Choice()); }
+
 bool TSubstDialog::CheckAndBuildModel() {
     const TSubstanceChoice c = Choice();
     if (c.Weight[wh_Toxic_unit] && (kerno::IsMissingFloat(c.ToxicUnits) || !(c.ToxicUnits > 0))) {
@@ -488,6 +495,7 @@ void TSubstDialog::OKBtnClick() {
         PageControl->setCurrentIndex(page + 1);
         return;
     }
+    if (PageControl->currentWidget() == OptionsPage && !OptionsPage->Commit()) return;
     TMyWhizard::OKBtnClick();
 }
 
@@ -509,7 +517,7 @@ void TSubstDialog::FormHide() {
     if (WhizResult != kerno::wrNext) return;
     try {
         kerno::TBusyCursor busy;
-        BuildModel(db, Choice());
+        BuildModel();
     } catch (const TCondVarException& e) {
         Platform().ShowMessage(e.what());
         PageControl->setCurrentIndex(1);

@@ -16,6 +16,7 @@ class QTabWidget;
 
 namespace aquarix {
 
+class TAquOptionsPage;
 class TIrregApplDialog;
 
 class TSubstDialog : public kerno::TMyWhizard {
@@ -41,23 +42,26 @@ public:
     QComboBox *EffectKindCombo = nullptr, *EffectCombo = nullptr, *ExposureCombo = nullptr,
               *HydrologyCombo = nullptr;
     QPushButton* LoadButton = nullptr;
+    TAquOptionsPage* OptionsPage = nullptr;
     std::unique_ptr<TIrregApplDialog> IrregApplDialog;
 
     double HC50, DT50;
     int ntimes = 1;
     double peakTU, twa7TU, twa21TU;
 
-    void FillSubstanceList(int aMode);
+    virtual void FillSubstanceList(int aMode);
     void ComputeToxicUnits();
     void SelectSubstance(std::int32_t id);
-    void Reset();
+    virtual void Reset();
     // What the page describes, as the model is built from it.
     TSubstanceChoice Choice() const;
-    void ShowModelSettings();
+    virtual void ShowModelSettings();
     // Builds the model; false with a message when the page cannot be left.
-    bool CheckAndBuildModel();
+    virtual bool CheckAndBuildModel();
+    // Builds the model from the page, as the page is left with Next.
+    virtual void BuildModel();
     void DeleteSubstance();
-    void LoadSettings(const QString& fileName);
+    virtual void LoadSettings(const QString& fileName);
 
     void OKBtnClick() override;
     void PrevBtnClick() override;
@@ -67,12 +71,12 @@ protected:
     void FormHide() override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+protected:
     void BuildFirstPage(QWidget* page);
     void BuildSecondPage(QWidget* page);
-    void SubstanceChanged();
-    void ExposureTypeChanged();
-    void ConcentrationChanged();
+    virtual void SubstanceChanged();
+    virtual void ExposureTypeChanged();
+    virtual void ConcentrationChanged();
     void KindChanged();
     void CheckChanged(QListWidget* list, int row);
     void ComboChanged(QComboBox* combo, int item);

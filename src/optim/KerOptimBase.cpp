@@ -330,20 +330,27 @@ void TKernoOptimBase::EndRun(TOptimThread& thread, const std::string& error) {
     });
 }
 
-void TKernoOptimBase::WAPStepforward() {
+bool TKernoOptimBase::WAPStepforward(const std::function<bool(const TStepForward&)>& afterCandidate) {
     ReleaseFinishedWorker();
     TKernoModel& model = *Model();
     SetStepforward(std::make_unique<TStepForward>(model));
+    bool completed = true;
     try {
         while (FStepforward->AssignNextmodel(model)) {
             model.CrossValidation();
             FStepforward->SaveModel(model);
+            if (afterCandidate && !afterCandidate(*FStepforward)) {
+                FStepforward->SetInterrupted();
+                completed = false;
+                break;
+            }
         }
     } catch (...) {
         model.Assign(FStepforward->BaseModel());
         throw;
     }
     model.Assign(FStepforward->BaseModel());
+    return completed;
 }
 
 void TKernoOptimBase::SuspendOptimize() {

@@ -109,7 +109,10 @@ public:
     // Starts a stepwise optimisation of the current model's conditions.
     void OptimStepForward(const TOptimizeRec& Optim);
     // Stepwise forward selection judged by cross-validation, on this thread.
-    void WAPStepforward();
+    // `afterCandidate`, when set, runs after each candidate was judged; false
+    // ends the selection there (marked interrupted). True when it ran to its
+    // end.
+    bool WAPStepforward(const std::function<bool(const TStepForward&)>& afterCandidate = {});
 
     void SuspendOptimize();
     void ResumeOptimize();

@@ -189,12 +189,20 @@ void TStepForward::StepReport(std::vector<std::string>& Lines, int step, bool wi
 
 void TStepForward::WriteWAPResults(std::vector<std::string>& Lines) {
     Lines.clear();
+    const int judged = FSubstep + 1;
+    const bool partial = FInterrupted && FStep >= 0 && FStep < NSteps() && judged < GetNSubSteps(FStep);
     for (int step = 0; step < NSteps(); ++step) {
         Lines.push_back(StepHeader("*********** STEP %d ***********", step));
         Lines.emplace_back();
-        for (int i = 0; i < GetNSubSteps(step); ++i) DescribeModel(Lines, *GetModel(step, i), true);
-        StepReport(Lines, step, true);
+        const int n = partial && step == FStep ? judged : GetNSubSteps(step);
+        for (int i = 0; i < n; ++i) DescribeModel(Lines, *GetModel(step, i), true);
+        if (n == GetNSubSteps(step)) StepReport(Lines, step, true);
     }
+    if (partial)
+        Lines.push_back("Stopped by the user after " + std::to_string(judged) + " of " +
+                        std::to_string(GetNSubSteps(FStep)) + " candidates of step " + std::to_string(FStep));
+    else if (FInterrupted)
+        Lines.push_back("Stopped by the user after step " + std::to_string(FStep));
 }
 
 }  // namespace kerno

@@ -33,6 +33,10 @@ public:
     TKernoModel* CurrentModel();
     TKernoModel& BaseModel() const { return *FBaseModel; }
     bool Stopped() const { return FStopped; }
+    // Ended by the caller after the current candidate; the report then shows
+    // of the last step only the candidates judged.
+    void SetInterrupted() { FInterrupted = true; }
+    bool Interrupted() const { return FInterrupted; }
     int Step() const { return FStep; }
     int Substep() const { return FSubstep; }
     double BestGof() const { return FBestGof; }
@@ -58,6 +62,7 @@ private:
     double FBestGof = -999999;
     std::unique_ptr<TKernoModel> FBaseModel;
     bool FStopped = false;
+    bool FInterrupted = false;
 };
 
 // The conditional variables and criteria of a model, one line each, with

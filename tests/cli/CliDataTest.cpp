@@ -46,5 +46,41 @@ TEST(CliConvert, DataFileThroughDelimitedTextAndBack) {
     EXPECT_EQ(ReadFile(odd), ReadFile(csv));
 }
 
+TEST(CliConvert, SettingsFileDataReference) {
+    const std::string csv = TempPath("ref.csv"), fresh = TempPath("fresh.ker"), model = TempPath("model.ker");
+    const std::string small = "'" + Fixture("small.dat") + "'";
+    ASSERT_EQ(Aquarix("convert " + small + " '" + csv + "'").Status, 0);
+    const json reference = AquarixJson("model crossval --data " + small + " --settings '" + Fixture("small.ker") + "'");
+
+    // A new settings file: the options and where the data are, as a full path.
+    ASSERT_EQ(Aquarix("convert '" + csv + "' '" + fresh + "'").Status, 0);
+    EXPECT_NE(ReadFile(fresh).find("file,3\t" + csv + "\r\n"), std::string::npos) << ReadFile(fresh);
+    EXPECT_EQ(ReadFile(fresh).find("CondVar"), std::string::npos);
+
+    // An existing one keeps its model and now reads the converted data.
+    WriteFile(model, ReadFile(Fixture("small.ker")));
+    json j = AquarixJson("convert '" + csv + "' '" + model + "'");
+    EXPECT_EQ(j["model"], true);
+    json viaReference = AquarixJson("model crossval --settings '" + model + "'");
+    EXPECT_DOUBLE_EQ(viaReference["mean_adj_r2"].get<double>(), reference["mean_adj_r2"].get<double>());
+
+    // From a settings file: its data, and its model along with it.
+    const std::string copy = TempPath("copy.ker"), back = TempPath("back.txt");
+    ASSERT_EQ(Aquarix("convert '" + model + "' '" + copy + "'").Status, 0);
+    EXPECT_NE(ReadFile(copy).find("CondVar,Z"), std::string::npos);
+    ASSERT_EQ(Aquarix("convert '" + model + "' '" + back + "'").Status, 0);
+    EXPECT_NE(ReadFile(back).find("c20"), std::string::npos);
+
+    // Data that lack the model's variables would lose them: refused, the
+    // file stays as it was.
+    const std::string narrow = TempPath("narrow.csv");
+    WriteFile(narrow, "Case,X,Y\nc01,1,2\nc02,2,3\n");
+    const std::string before = ReadFile(model);
+    TRun refused = Aquarix("convert '" + narrow + "' '" + model + "'");
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Err.find("lacks"), std::string::npos) << refused.Err;
+    EXPECT_EQ(ReadFile(model), before);
+}
+
 }  // namespace
 }  // namespace aquarix::clitest

@@ -7,16 +7,9 @@
 namespace aquarix::clitest {
 namespace {
 
-struct TErrorCase {
-    const char* Name;
-    std::string Args;
-    int Status;
-    const char* Message;  // part of the message on standard error
-};
-
 TEST(CliErrors, ClearMessageAndExitStatus) {
     const std::string small = "'" + Fixture("small.dat") + "'";
-    const TErrorCase cases[] = {
+    ExpectErrors({
         {"unknown option", "substances --colour red", 2, "--colour"},
         {"unknown subcommand", "predicts", 2, "predicts"},
         {"no subcommand", "--seed 1", 2, "Usage:"},
@@ -43,21 +36,7 @@ TEST(CliErrors, ClearMessageAndExitStatus) {
         {"filter not a condition", "eval --data " + small + " --filter X Y", 1, "not boolean"},
         {"settings missing", "model predict --data " + small + " --settings /nonexistent/m.ker", 1,
          "/nonexistent/m.ker"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TRun r = Aquarix(c.Args);
-        EXPECT_EQ(r.Status, c.Status) << r.Err;
-        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
-        EXPECT_EQ(r.Out, "");
-        if (c.Status == 1) {
-            // One line, from the program, never a trace.
-            EXPECT_EQ(r.Err.rfind("aquarix: ", 0), 0u) << r.Err;
-            EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
-        } else {
-            EXPECT_NE(r.Err.find("Usage:"), std::string::npos) << r.Err;
-        }
-    }
+    });
 }
 
 TEST(CliErrors, HelpAndVersionSucceed) {

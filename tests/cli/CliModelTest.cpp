@@ -147,14 +147,59 @@ TEST(CliOptimize, WeightsImproveAndTheBestModelIsSaved) {
 
 TEST(CliOptimize, InterruptKeepsTheBestModelSoFar) {
     const std::string out = TempPath("interrupted.ker");
-    // SIGINT after a moment: the run ends cleanly and still writes its model.
-    TRun r = Aquarix("--version >/dev/null; timeout --preserve-status -s INT 1 '" AQUARIX_EXE "' " +
+    // SIGINT after a moment (long enough for a slow start under the sanitizers
+    // to have installed the handler): the run ends cleanly and still writes its model.
+    TRun r = Aquarix("--version >/dev/null; timeout --preserve-status -s INT 3 '" AQUARIX_EXE "' " +
                      SmallModel("optimize") + " --weights all --ranges all --nearest --power --format json --out '" +
                      out + "'");
     ASSERT_EQ(r.Status, 0) << r.Err;
     json j = json::parse(r.Out);
     EXPECT_TRUE(j["interrupted"].get<bool>() || j["converged"].get<bool>()) << r.Out;
     EXPECT_NE(ReadFile(out).find("CondVar,X"), std::string::npos);
+}
+
+TEST(CliStepwise, ProgressOnATerminalOnly) {
+    if (ReadFile("/usr/bin/script").empty()) GTEST_SKIP() << "no script(1) to give the program a terminal";
+    // Standard error on a terminal (script's), standard output thrown away.
+    const std::string log = TempPath("terminal.txt");
+    TRun r = Aquarix("--version >/dev/null; script -qec \"'" AQUARIX_EXE "' " + SmallModel("stepwise") +
+                     " 2>&1 >/dev/null\" '" + log + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("\rstep 0, candidate 1 of 2  goodness of fit "), std::string::npos) << r.Out;
+    // Not a terminal: nothing (AquarixJson also checks standard error).
+    AquarixJson(SmallModel("stepwise"));
+}
+
+// A data set large enough that the selection is still under way when
+// interrupted (on a fast machine it may have ended; both are clean).
+TEST(CliStepwise, InterruptReportsTheSelectionSoFar) {
+    const std::string data = TempPath("large.dat"), settings = TempPath("large.ker");
+    std::string text = "#001 KERNO data file\n\n[\"Records\" variables]\nY,BASE,Response,Float;\n";
+    for (int v = 1; v <= 8; ++v) text += "X" + std::to_string(v) + ",BASE,Feature,Float;\n";
+    text += "\n[\"Records\" data]\n";
+    std::string model = "titl,Large\nRespVar,Y,,0\n";
+    for (int v = 1; v <= 8; ++v) model += "CondVar,X" + std::to_string(v) + ",,0,1,0\n";
+    for (int c = 0; c < 1500; ++c) {
+        const std::string id = "c" + std::to_string(c);
+        double y = 0;
+        for (int v = 1; v <= 8; ++v) {
+            const double x = (c * (v + 3) * 7919 % 1000) / 100.0;
+            if (v <= 2) y += x;
+            text += id + ",X" + std::to_string(v) + "," + std::to_string(x) + ";\n";
+        }
+        text += id + ",Y," + std::to_string(y) + ";\n";
+    }
+    WriteFile(data, text);
+    WriteFile(settings, model);
+    TRun r = Aquarix("--version >/dev/null; timeout --preserve-status -s INT 3 '" AQUARIX_EXE
+                     "' model stepwise --format json --data '" + data + "' --settings '" + settings + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    json j = json::parse(r.Out);
+    const std::string last = j["report"].back();
+    if (j["interrupted"].get<bool>())
+        EXPECT_EQ(last.rfind("Stopped by the user after ", 0), 0u) << last;
+    else
+        EXPECT_EQ(last.find("Stopped by the user"), std::string::npos) << last;
 }
 
 TEST(CliStepwise, FullReport) {

@@ -67,4 +67,21 @@ nlohmann::json AquarixJson(const std::string& args) {
     }
 }
 
+void ExpectErrors(const std::vector<TErrorCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRun r = Aquarix(c.Args);
+        EXPECT_EQ(r.Status, c.Status) << r.Err;
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Out, "");
+        if (c.Status == 1) {
+            // One line, from the program, never a trace.
+            EXPECT_EQ(r.Err.rfind("aquarix: ", 0), 0u) << r.Err;
+            EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
+        } else {
+            EXPECT_NE(r.Err.find("Usage:"), std::string::npos) << r.Err;
+        }
+    }
+}
+
 }  // namespace aquarix::clitest

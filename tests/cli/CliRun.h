@@ -2,6 +2,7 @@
 // both output streams.
 #pragma once
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,16 @@ TRun Aquarix(const std::string& args);
 // Runs and parses standard output as JSON; the test fails when the program
 // failed or wrote something else.
 nlohmann::json AquarixJson(const std::string& args);
+
+// A command that must fail: its exit status (2 with the usage, 1 with one
+// line from the program) and part of the message on standard error.
+struct TErrorCase {
+    const char* Name;
+    std::string Args;
+    int Status;
+    const char* Message;
+};
+void ExpectErrors(const std::vector<TErrorCase>& cases);
 
 // Path of a fixture beside the tests.
 std::string Fixture(const std::string& name);

@@ -175,8 +175,10 @@ private slots:
                       testing_gui::SaveScreenshot(subst, "substance_page_features");
                       subst->OKBtn->click();
                       QCOMPARE(subst->PageControl->currentIndex(), 1);
-                      QCOMPARE(subst->OKBtn->text(), QString("&Finish"));
                       testing_gui::SaveScreenshot(subst, "substance_page_weight_select");
+                      subst->OKBtn->click();
+                      QCOMPARE(subst->PageControl->currentIndex(), 2);
+                      QCOMPARE(subst->OKBtn->text(), QString("&Finish"));
                       subst->OKBtn->click();
                   })
             .Then("Predicted effects",

@@ -177,6 +177,37 @@ TEST(StepForward, CrossValidationPicksTheInformativeVariableAndReports) {
     EXPECT_LT(at("*********** STEP 1 ***********"), stop);
 }
 
+TEST(StepForward, CallerEndsTheSelectionAfterACandidate) {
+    auto db = InformativeBase();
+    db->AdvancedOptions().GofInc = 0.05;
+    int judged = 0;
+    EXPECT_FALSE(db->WAPStepforward([&](const TStepForward& step) {
+        EXPECT_EQ(step.Step(), 0);
+        EXPECT_EQ(step.Substep(), judged);
+        return ++judged < 2;
+    }));
+    EXPECT_EQ(judged, 2);
+    TStepForward* sf = db->Stepforward();
+    EXPECT_TRUE(sf->Interrupted());
+    EXPECT_FALSE(sf->Stopped());
+    EXPECT_EQ(Names(*db->Model()), "n1,info,n2,");
+    // Only the candidates judged are reported; the third has no measure yet.
+    std::vector<std::string> lines;
+    sf->WriteWAPResults(lines);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("Goodness-of-fit: ", 0) == 0; }),
+              2);
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "Conditional Var. n2  weight = 1"), lines.end());
+    EXPECT_EQ(lines.back(), "Stopped by the user after 2 of 3 candidates of step 0");
+
+    // Ending after a step's last candidate still reports that step's best.
+    EXPECT_FALSE(db->WAPStepforward([](const TStepForward& step) { return step.Substep() < 2; }));
+    db->Stepforward()->WriteWAPResults(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "******** Best model of step 0: ********"), lines.end());
+    EXPECT_EQ(lines.back(), "Stopped by the user after step 0");
+    EXPECT_TRUE(db->WAPStepforward([](const TStepForward&) { return true; }));
+}
+
 TEST(StepForward, DescriptionOfCriteria) {
     auto db = InformativeBase();
     TKernoModel& m = *db->Model();

@@ -1,0 +1,110 @@
+// The windows that follow an optimisation run while it goes on: the progress
+// of the search, refreshed from the worker's progress snapshot on the GUI
+// thread, with pause, resume and close; the stepwise variant adds the report
+// of the candidates. Closing saves the best model and asks through the result
+// window whether the run may end.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "app/MyDlg.h"
+#include "optim/KerOptim.h"
+
+class QLabel;
+class QTableWidget;
+class QTimer;
+
+namespace kerno {
+
+class TCopyMemo;
+class TKernoOptimBase;
+
+class TCRSDialog : public TMyDialog {
+    Q_OBJECT
+public:
+    // The database must outlive the dialog. The dialog frees itself when it
+    // is closed (after the run has ended).
+    explicit TCRSDialog(TKernoOptimBase& db, QWidget* parent = nullptr);
+    ~TCRSDialog() override;
+
+    QLabel *GofLabel = nullptr, *ConvergLabel = nullptr, *BestLabel = nullptr;
+    QTableWidget* ParamsGrid = nullptr;
+    QPushButton* StopBtn = nullptr;  // "Stop CRS" / "Resume"
+    // OKBtn is "Close", CancelBtn "Cancel" (close without the result window).
+
+    // Starts the run this dialog follows; errors pass to the caller, who
+    // then calls Discard.
+    virtual void StartRun(const TOptimizeRec& Optim);
+    // Drops a dialog whose run did not start.
+    void Discard();
+
+    // Refreshes the labels and the grid from a snapshot.
+    void UpdateCRS(const TOptimProgress& p);
+    virtual void OKBtnClick();
+    void StopBtnClick();
+    void AbortBtnClick();
+    // Shows the result window modally; true when it was confirmed. Its rank
+    // and "Use this model now" take effect when the run has ended.
+    bool MakeResDialog(bool saved);
+
+    // The dialog that follows the run going on, or null: the program's
+    // progress window, while it exists the model must not be changed.
+    static TCRSDialog* Current();
+
+signals:
+    // The run has ended and the dialog is going; the current model may have
+    // been replaced ("Use this model now").
+    void Closed();
+
+protected:
+    void done(int r) override;
+    virtual bool FormCloseQuery();
+    // Pauses the run for closing; whether it was paused before.
+    virtual bool PauseForClosing();
+    virtual void UpdateSteps() {}
+    // Runs `start`, which starts the worker, and follows the run.
+    void BeginRun(const std::function<void()>& start);
+    void FormClose();
+
+    TKernoOptimBase& db;
+
+private:
+    void Poll();
+    // Puts the best member into the optimised copy and saves it; the trial
+    // values of a paused run are put back so that it can go on.
+    bool SaveBest();
+    void UseChosenModel();
+    void ForgetRun();
+
+    QTimer* FPoll = nullptr;
+    std::uint64_t FSeen = ~std::uint64_t(0);
+    bool FAbort = false;
+    bool FEndSeen = false;
+    bool FClosing = false;
+    bool FClosed = false;
+    bool FStarted = false;
+    bool FUseNow = false;
+    int FChosenRank = 0;
+};
+
+class TStepCRSDialog : public TCRSDialog {
+    Q_OBJECT
+public:
+    explicit TStepCRSDialog(TKernoOptimBase& db, QWidget* parent = nullptr);
+
+    bool FFinished = false;
+    TCopyMemo* StepsMemo = nullptr;
+
+    void StartRun(const TOptimizeRec& Optim) override;
+    void OKBtnClick() override;
+
+protected:
+    bool FormCloseQuery() override;
+    bool PauseForClosing() override;
+    void UpdateSteps() override;
+
+private:
+    std::size_t FLinesShown = 0;
+};
+
+}  // namespace kerno

@@ -1,0 +1,366 @@
+// The mixture subcommand: several substances at once. Substances sharing a
+// mode of action add up their toxic units in one sub-model each; the
+// sub-models' predictions are combined into one per organism group.
+#include <CLI/CLI.hpp>
+#include <array>
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+#include "cbr/KerModel.h"
+#include "cli/CliCommands.h"
+#include "cli/CliDomainModel.h"
+#include "cli/CliEffects.h"
+#include "cli/CliModelOut.h"
+#include "core/KerStr.h"
+#include "domain/AquCombine.h"
+#include "domain/AquMixture.h"
+
+namespace aquarix::cli {
+
+namespace {
+
+// The items a mixture's lists keep, in list order.
+const std::vector<std::string>& MixtureWeightItems() {
+    static const std::vector<std::string> names = {"toxic-units", "mode-of-action", "hydrology", "exposure"};
+    return names;
+}
+
+const std::vector<std::string>& MixtureSelectItems() {
+    static const std::vector<std::string> names = {"nearby-toxic-units", "mode-of-action", "hydrology", "exposure"};
+    return names;
+}
+
+// An item of the one-substance lists that a mixture lacks is named as such,
+// not as unknown.
+std::vector<bool> ParseMixtureItems(const std::string& option, const std::string& text,
+                                    const std::vector<std::string>& mixtureNames,
+                                    const std::vector<std::string>& substanceNames) {
+    const std::vector<bool> single = ParseItems(option, text, substanceNames);
+    for (size_t i = 0; i < single.size(); ++i) {
+        if (!single[i]) continue;
+        bool kept = false;
+        for (const auto& n : mixtureNames) kept = kept || n == substanceNames[i];
+        if (!kept) {
+            std::string list;
+            for (const auto& n : mixtureNames) list += (list.empty() ? "" : ", ") + n;
+            throw TUsageError(option + ": \"" + substanceNames[i] + "\" does not apply to a mixture (" + list + ")");
+        }
+    }
+    return ParseItems(option, text, mixtureNames);
+}
+
+// One list's checks: the option's items, else the defaults; a saved
+// model's checks stay unless the option is given.
+void ChooseItems(const std::string& option, const CLI::Option& given, const std::string& text,
+                 const std::string& defaults, bool fromFile, const std::vector<std::string>& mixtureNames,
+                 const std::vector<std::string>& substanceNames, const std::array<bool*, 4>& checks) {
+    if (fromFile && given.count() == 0) return;
+    const auto items = ParseMixtureItems(option, given.count() > 0 ? text : defaults, mixtureNames, substanceNames);
+    for (size_t i = 0; i < checks.size(); ++i) *checks[i] = items[i];
+}
+
+struct TMixtureOptions {
+    std::vector<std::string> Substances;  // CAS=CONC
+    std::string Type;
+    int Cases = 10;
+    TExposureOptions Exposure;
+    TModelChoiceOptions Model;
+    std::string Cas, Conc, Scheme;  // refused: a mixture names its substances otherwise
+};
+
+struct TGivenSubstance {
+    std::string Cas, ConcText;
+};
+
+std::vector<TGivenSubstance> ParseSubstances(const std::vector<std::string>& items) {
+    std::vector<TGivenSubstance> list;
+    for (const auto& item : items) {
+        const auto eq = item.find('=');
+        const std::string cas = kerno::TrimText(item.substr(0, eq));
+        const std::string conc = eq == std::string::npos ? std::string() : kerno::TrimText(item.substr(eq + 1));
+        if (cas.empty() || conc.empty())
+            throw TUsageError("--substance \"" + item + "\": expected CAS=CONC, a CAS number and the concentration "
+                              "in ug/l (e.g. 2921-88-2=0.1)");
+        const auto value = kerno::ParseNumber(conc);
+        if (!value) throw TUsageError("--substance " + item + ": \"" + conc + "\" is not a number");
+        if (!std::isfinite(*value) || !(*value > 0))
+            throw TUsageError("--substance " + item + ": the concentration must be a number above 0");
+        for (const auto& earlier : list)
+            if (kerno::SameText(earlier.Cas, cas))
+                throw TUsageError("--substance: " + cas +
+                                  " is given twice; give each substance once, with its whole concentration");
+        list.push_back({cas, conc});
+    }
+    return list;
+}
+
+std::string CanonicalType(const std::string& text) {
+    for (const char* type : {"Insecticide", "Herbicide", "Fungicide", "Combined"})
+        if (kerno::SameText(kerno::TrimText(text), type)) return type;
+    throw TUsageError("--type: unknown type \"" + text + "\" (insecticide, herbicide, fungicide or combined)");
+}
+
+// "an insecticide", "a herbicide"
+std::string WithArticle(const std::string& type) {
+    const std::string lower = kerno::LowerCase(type);
+    return (lower.find_first_of("aeiou") == 0 ? "an " : "a ") + lower;
+}
+
+// The type a saved mixture predicts for, read from its organism groups.
+std::string TypeOfModel(const kerno::TKernoModel& model) {
+    if (model.FOriginalRespVars.Empty() || !model.FOriginalRespVars.First()->Variable()) return {};
+    const std::string& name = model.FOriginalRespVars.First()->Variable()->Name();
+    if (name.rfind("(I", 0) == 0) return "Insecticide";
+    if (name.rfind("(H", 0) == 0) return "Herbicide";
+    if (name.rfind("(F", 0) == 0) return "Fungicide";
+    if (name.rfind("(C", 0) == 0) return "Combined";
+    return {};
+}
+
+// A substance line of a saved mixture (MixtureLine's fields).
+TMixtureSubstance ParseMixtureLine(const std::string& line) {
+    std::vector<std::string> f;
+    size_t pos = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', pos);
+        f.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
+        if (tab == std::string::npos) break;
+        pos = tab + 1;
+    }
+    f.resize(6);
+    TMixtureSubstance s{f[0], f[1], kerno::MissingFloat(), f[2], f[3], f[4], f[5]};
+    if (auto tu = kerno::ParseNumber(f[1])) s.ToxicUnits = *tu;
+    return s;
+}
+
+TTuKind KindOf(TToxicUnitKind kind) {
+    return kind == tu_TWA7 ? TTuKind::TWA7 : kind == tu_TWA21 ? TTuKind::TWA21 : TTuKind::Peak;
+}
+
+struct TMixtureModel {
+    std::unique_ptr<TCaseBase> Db;
+    std::vector<TMixtureSubstance> Substances;
+    TMixtureChoice Choice;
+    TTuKind Kind = TTuKind::Peak;
+    std::string Warning;
+};
+
+// Whether an option would change a saved mixture's model.
+bool ShapesModel(const TMixtureOptions& o) {
+    const TModelChoiceOptions& m = o.Model;
+    return m.KindOption->count() > 0 || m.ClassesOption->count() > 0 || m.WeightOption->count() > 0 ||
+           m.SelectOption->count() > 0 || !m.Hydrology.empty() || !m.Exposure.empty() || !o.Type.empty() ||
+           o.Exposure.Given();
+}
+
+// Reads a saved mixture; without substances on the command line its model
+// stays exactly as read. True when it does.
+bool ReadSavedMixture(TMixtureModel& m, const TMixtureOptions& o, bool substancesGiven) {
+    const std::string& file = o.Model.Settings;
+    RequireFile(file);
+    if (!IsMultipleFile(file))
+        throw kerno::EKernoError(file + ": Error: the file contains a model with a single substance, cannot read it here");
+    TCaseBase& db = *m.Db;
+    ReadSettings(db, file, true);
+    const TSubstanceChoice saved = ShowModelSettings(db);
+    TMixtureChoice& c = m.Choice;
+    c.WeightToxicUnits = saved.Weight[wh_Toxic_unit];
+    c.WeightModeOfAction = saved.Weight[wh_Mode_of_action];
+    c.WeightHydrology = saved.Weight[wh_Hydrology];
+    c.WeightExposure = saved.Weight[wh_Exposure];
+    c.SelectNearbyToxicUnits = saved.Select[sel_Nearby_toxic_unit];
+    c.SelectModeOfAction = saved.Select[sel_Mode_of_action];
+    c.SelectHydrology = saved.Select[sel_Hydrology];
+    c.SelectExposure = saved.Select[sel_Exposure];
+    c.Hydrology = saved.Hydrology;
+    c.Exposure = saved.Exposure;
+    c.ToxicUnitKind = saved.ToxicUnitKind;
+    c.NEffectClasses = saved.NEffectClasses;
+    c.TypeSub = TypeOfModel(*db.Model());
+    m.Kind = KindOf(saved.ToxicUnitKind);
+    if (substancesGiven) return false;
+    if (ShapesModel(o))
+        throw TUsageError("these options change the saved mixture: give its substances with --substance to build "
+                          "it anew");
+    for (const auto& line : db.MultiModel()->Lines()) m.Substances.push_back(ParseMixtureLine(line));
+    if (m.Substances.empty() || db.MultiModel()->ModelCount() == 0)
+        throw kerno::EKernoError(file + ": the saved mixture holds no substance");
+    return true;
+}
+
+TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o) {
+    if (!o.Cas.empty() || !o.Conc.empty())
+        throw TUsageError("give each substance of the mixture as --substance CAS=CONC (not --cas or --conc)");
+    if (!o.Scheme.empty()) throw TUsageError("--scheme: irregular applications are not available for a mixture");
+    const std::vector<TGivenSubstance> given = ParseSubstances(o.Substances);
+    const TModelChoiceOptions& mo = o.Model;
+
+    TMixtureModel m;
+    m.Db = OpenCaseBase(cmd.Common.CaseBaseFile());
+    TCaseBase& db = *m.Db;
+    TMixtureChoice& choice = m.Choice;
+    const bool fromFile = !mo.Settings.empty();
+    if (fromFile && ReadSavedMixture(m, o, !given.empty())) {
+        if (mo.Bootstrap) db.AdvancedOptions().NBootstrap = *mo.Bootstrap;
+        return m;
+    }
+    if (given.empty())
+        throw TUsageError("--substance is required: give each substance of the mixture as --substance CAS=CONC");
+
+    if (!fromFile || mo.KindOption->count() > 0) m.Kind = mo.TuKind();
+    if (!fromFile || mo.ClassesOption->count() > 0) choice.NEffectClasses = mo.Classes;
+    ChooseItems("--weight-using", *mo.WeightOption, mo.WeightUsing, "toxic-units,mode-of-action", fromFile,
+                MixtureWeightItems(), WeightItemNames(),
+                {&choice.WeightToxicUnits, &choice.WeightModeOfAction, &choice.WeightHydrology,
+                 &choice.WeightExposure});
+    ChooseItems("--select-using", *mo.SelectOption, mo.SelectUsing, "nearby-toxic-units", fromFile,
+                MixtureSelectItems(), SelectItemNames(),
+                {&choice.SelectNearbyToxicUnits, &choice.SelectModeOfAction, &choice.SelectHydrology,
+                 &choice.SelectExposure});
+    if (!choice.WeightToxicUnits && !choice.WeightModeOfAction && !choice.WeightHydrology && !choice.WeightExposure)
+        throw TUsageError("No conditional variables selected (--weight-using needs at least one feature)");
+
+    std::vector<TSubstance> found;
+    for (const auto& g : given) found.push_back(FindSubstance(db, g.Cas));
+    std::string type = !o.Type.empty() ? CanonicalType(o.Type) : choice.TypeSub;
+    if (type.empty()) {
+        // As the dialog shows it: the common type, "Combined" when they differ.
+        type = found.front().Type;
+        for (const auto& s : found)
+            if (!kerno::SameText(s.Type, type)) type = "Combined";
+        type = CanonicalType(type);
+    }
+    choice.TypeSub = type;
+    for (size_t i = 0; i < found.size(); ++i) {
+        const TSubstance& s = found[i];
+        if (type != "Combined" && !kerno::SameText(s.Type, type))
+            throw kerno::EKernoError(s.Name + " (" + s.CAS + ") is " + WithArticle(s.Type) + ", not " +
+                                     WithArticle(type) +
+                                     ": a mixture holds one type of substance (or use --type combined)");
+        TExposureOptions exposure = o.Exposure;
+        exposure.Conc.Text = given[i].ConcText;
+        const TToxicUnits units = ComputeSituation(s, exposure.Scheme_());
+        const double tu = SituationUnits(s, units, m.Kind);
+        m.Substances.push_back({s.Name, kerno::FormatGeneral(4, tu), tu, s.CAS, s.Type, s.ModeOfAction,
+                                given[i].ConcText});
+    }
+    choice.Substances = m.Substances;
+    ChooseConditions(db, mo, o.Exposure, o.Exposure.Given(), choice.WeightHydrology || choice.SelectHydrology,
+                     choice.WeightExposure || choice.SelectExposure, choice.Hydrology, choice.Exposure);
+    choice.ToxicUnitKind = m.Kind == TTuKind::TWA7 ? tu_TWA7 : m.Kind == TTuKind::TWA21 ? tu_TWA21 : tu_Peak;
+
+    TAquCombineModel& model = *db.MultiModel();
+    model.BuildMixtureModel(choice);
+    for (int i = 0; i < model.ModelCount(); ++i) CheckRange(db, *model.Models(i), m.Warning);
+    if (!m.Warning.empty()) std::cerr << "aquarix: " << m.Warning << '\n';
+    if (mo.Bootstrap) db.AdvancedOptions().NBootstrap = *mo.Bootstrap;
+    return m;
+}
+
+TReport RunMixture(const TCommand& cmd, const TMixtureOptions& o) {
+    TMixtureModel m = PrepareMixtureModel(cmd, o);
+    TCaseBase& db = *m.Db;
+    TAquCombineModel& model = *db.MultiModel();
+    const int classes = m.Choice.NEffectClasses;
+    const bool limits = db.AdvancedOptions().NBootstrap > 0;
+    model.Wap();
+    if (limits) model.WapWithBootstrap();
+
+    TReport r;
+    FillHeader(model, classes, m.Kind, m.Warning, r);
+    r.Data["type"] = m.Choice.TypeSub;
+    Json substances = Json::array();
+    TTextTable substancesTable{"Substances", {"CAS", "Substance", "Mode of action", "Conc (ug/l)", "Toxic units"}, {}};
+    for (const auto& s : m.Substances) {
+        const auto conc = kerno::ParseNumber(s.Concentration);
+        substances.push_back({{"cas", s.CAS},
+                              {"name", s.FullName},
+                              {"type", s.TypeSub},
+                              {"mode_of_action", s.ModeOfAction},
+                              {"conc", conc ? JsonNumber(*conc) : Json(nullptr)},
+                              {"tu", JsonNumber(s.ToxicUnits)}});
+        substancesTable.Rows.push_back({s.CAS, s.FullName, s.ModeOfAction, s.Concentration, s.ToxicUnitsText});
+    }
+    r.Data["substances"] = std::move(substances);
+    const auto groups = GroupResults(model, classes, limits);
+    r.Data["groups"] = GroupsJson(groups);
+    TTextTable groupsTable = GroupsTable(groups, classes, limits);
+    groupsTable.Title = model.Title();
+    r.Tables.push_back(std::move(substancesTable));
+    r.Tables.push_back(std::move(groupsTable));
+
+    // The sub-models follow the modes of action in sorted order.
+    const std::vector<TModeGroup> modes = GroupByModeOfAction(m.Substances);
+    Json submodels = Json::array();
+    std::vector<TTextTable> subTables;
+    for (int i = 0; i < model.ModelCount(); ++i) {
+        kerno::TKernoModel& sub = *model.Models(i);
+        const bool named = modes.size() == static_cast<size_t>(model.ModelCount());
+        if (limits) sub.WapWithBootstrap();
+        const auto subGroups = GroupResults(sub, classes, limits);
+        Json cases;
+        TTextTable casesTable;
+        AnalogousCases(db, sub, o.Cases, cases, casesTable);
+        casesTable.Title = "Most analogous cases of " + sub.Title();
+        TTextTable t = GroupsTable(subGroups, classes, limits);
+        t.Title = "Sub-model " + sub.Title();
+        subTables.push_back(std::move(t));
+        subTables.push_back(std::move(casesTable));
+        submodels.push_back({{"title", sub.Title()},
+                             {"mode_of_action", named ? Json(modes[static_cast<size_t>(i)].ModeOfAction) : Json(nullptr)},
+                             {"tu", named ? JsonNumber(modes[static_cast<size_t>(i)].ToxicUnits) : Json(nullptr)},
+                             {"groups", GroupsJson(subGroups)},
+                             {"goodness_of_fit", nullptr},
+                             {"cases", std::move(cases)}});
+    }
+    // The combined model has no cases of its own; with one sub-model they
+    // are that sub-model's.
+    r.Data["cases"] = model.ModelCount() == 1 ? submodels[0]["cases"] : Json::array();
+
+    Json gof = nullptr;
+    if (!o.Model.NoCrossval) {
+        model.CrossValidation();
+        gof = GoodnessOfFitJson(model);
+        for (int i = 0; i < model.ModelCount(); ++i)
+            submodels[static_cast<size_t>(i)]["goodness_of_fit"] = GoodnessOfFitJson(*model.Models(i));
+        r.Tables.push_back({"", {"Goodness of fit", "Value"},
+                            {{gof["method"].get<std::string>() + " in cross validation",
+                              Cell(model.GoodnessOfFit(), 4)}}});
+    }
+    r.Data["goodness_of_fit"] = gof;
+    r.Data["submodels"] = std::move(submodels);
+    for (auto& t : subTables) r.Tables.push_back(std::move(t));
+    SaveIfAsked(db, o.Model);
+    return r;
+}
+
+}  // namespace
+
+void AddMixtureCommand(CLI::App& app, TCommandList& commands) {
+    auto o = std::make_shared<TMixtureOptions>();
+    TCommand& cmd = NewCommand(app, commands, "mixture",
+                               "Predict the effect classes of each organism group for a mixture of substances");
+    CLI::App& a = *cmd.App;
+    a.add_option("--substance", o->Substances,
+                 "A substance of the mixture and its concentration per application in ug/l, as CAS=CONC "
+                 "(repeat for each substance)");
+    a.add_option("--type", o->Type,
+                 "Type of the substances: insecticide, herbicide, fungicide or combined (default: their common "
+                 "type, combined when they differ)");
+    AddExposureOptions(a, o->Exposure, false);
+    AddModelChoiceOptions(a, o->Model);
+    o->Model.WeightOption->description(
+        "Features that weigh, comma-separated: toxic-units, mode-of-action, hydrology, exposure (default "
+        "toxic-units,mode-of-action)");
+    o->Model.SelectOption->description(
+        "Features that select the cases, comma-separated or none: nearby-toxic-units, mode-of-action, hydrology, "
+        "exposure (default nearby-toxic-units)");
+    a.add_option("--cases", o->Cases, "Number of analogous cases to list per sub-model (default 10)");
+    a.add_option("--cas", o->Cas)->group("");
+    a.add_option("--conc", o->Conc)->group("");
+    a.add_option("--scheme", o->Scheme)->group("");
+    cmd.Run = [o](TCommand& c) { return RunMixture(c, *o); };
+}
+
+}  // namespace aquarix::cli

@@ -1,0 +1,677 @@
+#include "domain_app/MultSubst.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/QtPlatform.h"
+#include "cbr/KerModel.h"
+#include "cbr/KerModelVar.h"
+#include "core/KerStr.h"
+#include "core/KerTable.h"
+#include "domain/AquCombine.h"
+#include "domain/AquExposure.h"
+#include "domain_app/NewSubst.h"
+
+namespace aquarix {
+
+using kerno::Platform;
+using kerno::QStr;
+using kerno::StdStr;
+
+namespace {
+
+const char* const Combined = "Combined";
+
+// A number of a cell, missing when the cell holds none.
+double CellNumber(const QString& text) {
+    if (text.trimmed().isEmpty()) return kerno::MissingFloat();
+    try {
+        return ReadTypedNumber(StdStr(text.trimmed()), kerno::MissingFloat());
+    } catch (const std::exception&) {
+        return kerno::MissingFloat();
+    }
+}
+
+QString NumberText(double v) { return QStr(kerno::FormatGeneral(4, v)); }
+
+void ShowEditorOverCell(QTableWidget* grid, QWidget* editor, int row, int column) {
+    editor->setGeometry(grid->visualRect(grid->model()->index(row, column)));
+    editor->show();
+    editor->raise();
+    editor->setFocus();
+}
+
+}  // namespace
+
+TMultSubstDialog::TMultSubstDialog(TAquarix& aDb, QWidget* parent) : TSubstDialog(aDb, parent) {
+    setWindowTitle("Effect of multiple substances");
+    {
+        const QSignalBlocker block(ConcEdit);
+        ConcEdit->clear();
+    }
+    db.SetisMultiple(true);
+
+    // Only the features a mixture has in common stay; hidden rows keep the
+    // positions the page's lists are read by.
+    for (int row : {wh_Molecule_group, wh_Substance, wh_DT50, wh_Henry, wh_Koc}) WeighCheckList->item(row)->setHidden(true);
+    for (int row : {sel_Molecule_group, sel_Substance}) SelectCheckList->item(row)->setHidden(true);
+    for (int row = 0; row < wh_Count; ++row) SetCheck(WeighCheckList, row, row <= wh_Mode_of_action);
+    for (int row = 0; row < sel_Count; ++row) SetCheck(SelectCheckList, row, row == sel_Nearby_toxic_unit);
+    {
+        const bool was = updating_;
+        updating_ = true;
+        HydrologyCombo->setCurrentIndex(0);
+        updating_ = was;
+    }
+    {
+        const QSignalBlocker block(ExpTypeCombo);
+        const int irregular = ExpTypeCombo->findText("Irregular applications");
+        if (irregular >= 0) ExpTypeCombo->removeItem(irregular);
+    }
+
+    BuildTablePage();
+    FillSubstanceList(1);
+    ShowModelSettings();
+
+    // Any other choice on the page makes a model read from a file outdated.
+    auto changed = [this] { hasLoaded = false; };
+    connect(WeighCheckList, &QListWidget::itemChanged, this, changed);
+    connect(SelectCheckList, &QListWidget::itemChanged, this, changed);
+    for (auto* combo : {EffectKindCombo, EffectCombo, ExposureCombo, HydrologyCombo})
+        connect(combo, &QComboBox::currentIndexChanged, this, changed);
+}
+
+void TMultSubstDialog::BuildTablePage() {
+    QWidget* single = PageControl->widget(0);
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    CasLabel = new QLabel(
+        "Enter a combination of substances and concentrations in the table (only one type of substance allowed)", page);
+    CasLabel->setWordWrap(true);
+    grid->addWidget(CasLabel, 0, 0, 1, 4);
+    grid->addWidget(new QLabel("Type of substances:", page), 1, 0);
+    TypeSubCombo = new QComboBox(page);
+    if (db.varTypeSub && db.varTypeSub->Categories())
+        for (int i = 0; i < db.varTypeSub->Categories()->Count(); ++i)
+            TypeSubCombo->addItem(QStr(db.varTypeSub->Categories()->Text(i)));
+    TypeSubCombo->setCurrentIndex(-1);
+    grid->addWidget(TypeSubCombo, 1, 1);
+
+    SubsGrid = new QTableWidget(0, col_Count, page);
+    SubsGrid->setHorizontalHeaderLabels(
+        {"Substance", "CAS code", "Type", "MOA", "Concentration", "Peak", "TWA7", "TWA21"});
+    SubsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SubsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    SubsGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    SubsGrid->verticalHeader()->setDefaultSectionSize(CasCombo->sizeHint().height());
+    SubsGrid->setRowCount(std::max(1, static_cast<int>(db.CaseVars1()->UniqueRecIDs().Count())));
+    for (int row = 0; row < SubsGrid->rowCount(); ++row) InitRow(row);
+    const int digits = SubsGrid->fontMetrics().horizontalAdvance("0.000000");
+    SubsGrid->setColumnWidth(col_Substance, SubsGrid->fontMetrics().horizontalAdvance("Chlorpyrifos-methylxx") + 20);
+    SubsGrid->setColumnWidth(col_CAS, SubsGrid->fontMetrics().horizontalAdvance("0000000-00-0") + 12);
+    SubsGrid->setColumnWidth(col_Type, SubsGrid->fontMetrics().horizontalAdvance("Insecticide") + 12);
+    SubsGrid->setColumnWidth(col_Concentration, SubsGrid->fontMetrics().horizontalAdvance("Concentration") + 16);
+    for (int c = col_Peak; c <= col_TWA21; ++c) SubsGrid->setColumnWidth(c, digits);
+    // The mode of action takes the room left; its full text is in the tooltip.
+    SubsGrid->horizontalHeader()->setSectionResizeMode(col_MOA, QHeaderView::Stretch);
+    grid->addWidget(SubsGrid, 2, 0, 1, 3);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(new QLabel("New substance", page));
+    for (auto* b : {AddNewButton, EditButton, DeleteButton}) {
+        disconnect(b, nullptr, this, nullptr);
+        side->addWidget(b);
+    }
+    side->addStretch(1);
+    grid->addLayout(side, 2, 3);
+    EditButton->setEnabled(false);
+    DeleteButton->setEnabled(false);
+
+    grid->addWidget(new QLabel("Exposure type:", page), 3, 0);
+    grid->addWidget(ExpTypeCombo, 3, 1);
+    grid->addWidget(IntervalLabel, 4, 0);
+    grid->addWidget(IntervalEdit, 4, 1);
+    grid->addWidget(ResetButton, 4, 3, Qt::AlignRight);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(2, 1);
+
+    // The substance list and the concentration field become the table's
+    // in-place editors; the rest of the one-substance page stays out of sight.
+    CasCombo->setParent(SubsGrid->viewport());
+    CasCombo->setMinimumContentsLength(0);
+    CasCombo->setPlaceholderText("choose a substance");
+    CasCombo->view()->setMinimumWidth(SubsGrid->columnWidth(col_Substance) + 60);
+    ConcEdit->setParent(SubsGrid->viewport());
+    ConcEdit->setAlignment(Qt::AlignRight);
+    CasCombo->hide();
+    ConcEdit->hide();
+    const int index = PageControl->indexOf(single);
+    PageControl->removeTab(index);
+    single->setParent(this);
+    single->hide();
+    PageControl->insertTab(index, page, "Experiment features");
+    PageControl->setCurrentIndex(index);
+
+    connect(AddNewButton, &QPushButton::clicked, this, [this] { AddNewSubstance(); });
+    connect(EditButton, &QPushButton::clicked, this, [this] { EditRowSubstance(); });
+    connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteRowSubstance(); });
+    connect(SubsGrid, &QTableWidget::cellClicked, this, [this](int row, int column) { CellClicked(row, column); });
+    connect(SubsGrid, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column) { CellClicked(row, column); });
+    connect(SubsGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { HideEditors(); });
+    connect(SubsGrid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { HideEditors(); });
+    connect(TypeSubCombo, &QComboBox::currentIndexChanged, this, [this] { TypeChanged(); });
+}
+
+void TMultSubstDialog::InitRow(int row) {
+    for (int c = 0; c < col_Count; ++c) {
+        auto* item = new QTableWidgetItem;
+        if (c >= col_Concentration) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        SubsGrid->setItem(row, c, item);
+    }
+}
+
+std::int32_t TMultSubstDialog::RowSubstance(int row) const {
+    if (row < 0 || row >= SubsGrid->rowCount() || !SubsGrid->item(row, col_Substance)) return 0;
+    return SubsGrid->item(row, col_Substance)->data(Qt::UserRole).toInt();
+}
+
+QString TMultSubstDialog::SubstanceText(std::int32_t id, kerno::TVariable* v) const {
+    std::string s;
+    if (!v || !db.CaseVars1()->GetAsString(id, v, s, false)) return {};
+    return QStr(s);
+}
+
+double TMultSubstDialog::SubstanceNumber(std::int32_t id, kerno::TVariable* v) const {
+    double x = kerno::MissingFloat();
+    if (!v || !db.CaseVars1()->GetAsDouble(id, v, x)) return kerno::MissingFloat();
+    return x;
+}
+
+void TMultSubstDialog::PlaceSubstance(int row, std::int32_t id) {
+    if (row < 0 || row >= SubsGrid->rowCount()) return;
+    SubsGrid->item(row, col_Substance)->setData(Qt::UserRole, id);
+    FillRow(row);
+    FollowDissipation();
+    hasLoaded = false;
+}
+
+void TMultSubstDialog::FillRow(int row) {
+    const std::int32_t id = RowSubstance(row);
+    if (id == 0) {
+        for (int c = 0; c < col_Count; ++c) SubsGrid->item(row, c)->setText({});
+        SubsGrid->item(row, col_Substance)->setData(Qt::UserRole, 0);
+        UpdateTotals();
+        return;
+    }
+    DeleteButton->setEnabled(db.IsAddedSubst(id));
+    EditButton->setEnabled(true);
+    HC50 = SubstanceNumber(id, db.varHC50);
+    DT50 = SubstanceNumber(id, db.vardT50);
+    db.CurrentHC50 = HC50;
+    SubsGrid->item(row, col_Substance)->setText(SubstanceText(id, db.varFullName));
+    SubsGrid->item(row, col_CAS)->setText(SubstanceText(id, db.varCas));
+    SubsGrid->item(row, col_Type)->setText(SubstanceText(id, db.varTypeSub));
+    SubsGrid->item(row, col_MOA)->setText(SubstanceText(id, db.varModeofAction));
+    for (int c : {col_Substance, col_MOA}) SubsGrid->item(row, c)->setToolTip(SubsGrid->item(row, c)->text());
+    if (TypeSubCombo->currentText() != Combined) SetType(CommonType());
+    if (!SubsGrid->item(row, col_Concentration)->text().isEmpty()) ComputeRowToxicUnits(row, col_Concentration);
+    UpdateTotals();
+}
+
+void TMultSubstDialog::ComputeRowToxicUnits(int row, int typedColumn) {
+    const std::int32_t id = RowSubstance(row);
+    if (id == 0) return;
+    auto set = [&](int c, double v) { SubsGrid->item(row, c)->setText(NumberText(v)); };
+    for (int c = col_Peak; c <= col_TWA21; ++c)
+        if (c != typedColumn) SubsGrid->item(row, c)->setText({});
+    const double hc50 = SubstanceNumber(id, db.varHC50);
+    if (kerno::IsMissingFloat(hc50) || !(hc50 > 1e-30)) return;
+    TExposureScheme scheme;
+    const QString type = ExpTypeCombo->currentText();
+    if (type.startsWith("Continuous"))
+        scheme.Kind = TExposureKind::Continuous;
+    else
+        scheme.NApplications = ApplicationsOfSchemeText(StdStr(type));
+    const double interval = CellNumber(IntervalEdit->text());
+    scheme.Interval = kerno::IsMissingFloat(interval) ? 0 : interval;
+    if (typedColumn == col_Peak) {
+        const double peak = CellNumber(SubsGrid->item(row, col_Peak)->text());
+        if (kerno::IsMissingFloat(peak)) {
+            SubsGrid->item(row, col_Concentration)->setText({});
+            return;
+        }
+        scheme.Concentration = hc50 * peak;
+        set(col_Concentration, scheme.Concentration);
+    } else {
+        scheme.Concentration = CellNumber(SubsGrid->item(row, col_Concentration)->text());
+        if (kerno::IsMissingFloat(scheme.Concentration)) return;
+    }
+    try {
+        const TToxicUnits tu = aquarix::ComputeToxicUnits(scheme, hc50, SubstanceNumber(id, db.vardT50));
+        if (typedColumn != col_Peak) set(col_Peak, tu.Peak);
+        set(col_TWA7, tu.TWA7);
+        set(col_TWA21, tu.TWA21);
+        ntimes = tu.NApplications;
+    } catch (const std::exception&) {
+        // An exposure the functions refuse leaves the toxic units empty.
+    }
+}
+
+void TMultSubstDialog::UpdateTotals() {
+    double* totals[] = {&peakTU, &twa7TU, &twa21TU};
+    for (int k = 0; k < 3; ++k) {
+        double sum = kerno::MissingFloat();
+        for (int row = 0; row < SubsGrid->rowCount(); ++row) {
+            if (RowSubstance(row) == 0) continue;
+            const double v = CellNumber(SubsGrid->item(row, col_Peak + k)->text());
+            if (kerno::IsMissingFloat(v)) continue;
+            sum = kerno::IsMissingFloat(sum) ? v : sum + v;
+        }
+        *totals[k] = sum;
+    }
+}
+
+// Repeated applications need every substance's dissipation.
+void TMultSubstDialog::FollowDissipation() {
+    bool all = true;
+    for (int row = 0; row < SubsGrid->rowCount(); ++row) {
+        const std::int32_t id = RowSubstance(row);
+        if (id != 0 && kerno::IsMissingFloat(SubstanceNumber(id, db.vardT50))) all = false;
+    }
+    if (!all) ExpTypeCombo->setCurrentIndex(0);
+    ExpTypeCombo->setEnabled(all);
+}
+
+void TMultSubstDialog::RefillRows() {
+    for (int row = 0; row < SubsGrid->rowCount(); ++row)
+        if (RowSubstance(row) != 0) FillRow(row);
+    UpdateTotals();
+}
+
+QString TMultSubstDialog::CommonType() const {
+    QString common;
+    bool any = false;
+    for (int row = 0; row < SubsGrid->rowCount(); ++row) {
+        if (RowSubstance(row) == 0) continue;
+        const QString type = SubsGrid->item(row, col_Type)->text();
+        if (!any) {
+            common = type;
+            any = true;
+        } else if (type != common) {
+            return Combined;
+        }
+    }
+    return common;
+}
+
+void TMultSubstDialog::SetType(const QString& type) {
+    const bool was = typeUpdating_;
+    typeUpdating_ = true;
+    TypeSubCombo->setCurrentIndex(TypeSubCombo->findText(type));
+    typeUpdating_ = was;
+}
+
+void TMultSubstDialog::TypeChanged() {
+    if (typeUpdating_) return;
+    hasLoaded = false;
+    HideEditors();
+    const QString chosen = TypeSubCombo->currentText();
+    const QString common = CommonType();
+    if (common.isEmpty() || common == chosen || chosen == Combined) return;
+    if (Platform().AskYesNo("Warning",
+                            "Warning: changing the type of substance requires resetting the table, Continue?") ==
+        kerno::TDialogAnswer::Yes) {
+        Reset();
+        SetType(chosen);
+    } else {
+        SetType(common);
+    }
+}
+
+void TMultSubstDialog::HideEditors() {
+    listEditing_ = concEditing_ = false;
+    // Hiding the focused editor would pass the focus on and the grid would
+    // take that as a move to the next cell.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && (focused == CasCombo || focused == ConcEdit || CasCombo->isAncestorOf(focused)))
+        SubsGrid->setFocus();
+    CasCombo->hide();
+    ConcEdit->hide();
+}
+
+void TMultSubstDialog::CellClicked(int row, int column) {
+    HideEditors();
+    if (row < 0 || column < 0) return;
+    const std::int32_t id = RowSubstance(row);
+    DeleteButton->setEnabled(id != 0 && db.IsAddedSubst(id));
+    EditButton->setEnabled(id != 0);
+    editRow_ = row;
+    editCol_ = column;
+    if (column == col_Substance || column == col_CAS) {
+        FillSubstanceList(column == col_CAS ? 2 : 1);
+        {
+            const QSignalBlocker block(CasCombo);
+            CasCombo->setCurrentIndex(id != 0 ? CasCombo->findData(id) : -1);
+        }
+        listEditing_ = true;
+        ShowEditorOverCell(SubsGrid, CasCombo, row, column);
+    } else if (column == col_Concentration || column == col_Peak) {
+        {
+            const QSignalBlocker block(ConcEdit);
+            ConcEdit->setText(SubsGrid->item(row, column)->text());
+        }
+        concEditing_ = true;
+        ShowEditorOverCell(SubsGrid, ConcEdit, row, column);
+        ConcEdit->selectAll();
+    }
+}
+
+void TMultSubstDialog::SubstanceChanged() {
+    if (updating_ || placing_ || !listEditing_ || editRow_ < 0 || CasCombo->currentIndex() < 0) return;
+    const int row = editRow_;
+    const std::int32_t id = CasCombo->currentData().toInt();
+    HideEditors();
+    PlaceSubstance(row, id);
+    // On to the concentration of the substance just chosen.
+    if (id != 0) SubsGrid->setCurrentCell(row, col_Concentration);
+}
+
+void TMultSubstDialog::ConcentrationChanged() {
+    if (concEditing_ && editRow_ >= 0 && RowSubstance(editRow_) != 0 &&
+        SubsGrid->item(editRow_, editCol_)->text() != ConcEdit->text()) {
+        SubsGrid->item(editRow_, editCol_)->setText(ConcEdit->text());
+        ComputeRowToxicUnits(editRow_, editCol_);
+        UpdateTotals();
+    } else {
+        RefillRows();
+    }
+    hasLoaded = false;
+}
+
+void TMultSubstDialog::ExposureTypeChanged() {
+    TSubstDialog::ExposureTypeChanged();
+    HideEditors();
+    SchemeButton->hide();
+}
+
+void TMultSubstDialog::FillSubstanceList(int aMode) {
+    TSubstDialog::FillSubstanceList(aMode);
+    const bool was = updating_;
+    updating_ = true;
+    const QString type = TypeSubCombo ? TypeSubCombo->currentText() : QString();
+    const bool oneType = TypeSubCombo && TypeSubCombo->currentIndex() >= 0 && type != Combined;
+    for (int i = CasCombo->count() - 1; i >= 0; --i) {
+        const std::int32_t id = CasCombo->itemData(i).toInt();
+        bool elsewhere = false;
+        for (int row = 0; SubsGrid && row < SubsGrid->rowCount() && !elsewhere; ++row)
+            elsewhere = row != editRow_ && RowSubstance(row) == id;
+        if (elsewhere || (oneType && SubstanceText(id, db.varTypeSub) != type)) CasCombo->removeItem(i);
+    }
+    if (SubsGrid && RowSubstance(editRow_) != 0) CasCombo->insertItem(0, DeleteRowEntry, 0);
+    updating_ = was;
+}
+
+void TMultSubstDialog::ClearRows() {
+    for (int row = 0; row < SubsGrid->rowCount(); ++row) {
+        SubsGrid->item(row, col_Substance)->setData(Qt::UserRole, 0);
+        for (int c = 0; c < col_Count; ++c) SubsGrid->item(row, c)->setText({});
+    }
+    UpdateTotals();
+}
+
+void TMultSubstDialog::Reset() {
+    HideEditors();
+    placing_ = true;
+    TSubstDialog::Reset();
+    placing_ = false;
+    {
+        const QSignalBlocker block(ConcEdit);
+        ConcEdit->clear();
+    }
+    ClearRows();
+    editRow_ = editCol_ = -1;
+    DeleteButton->setEnabled(false);
+    EditButton->setEnabled(false);
+    SetType({});
+    FollowDissipation();
+    hasLoaded = false;
+}
+
+void TMultSubstDialog::ShowModelSettings() {
+    if (!SubsGrid) return;
+    HideEditors();
+    ClearRows();
+    editRow_ = editCol_ = -1;
+    SetType({});
+    FillSubstanceList(1);
+    TSubstDialog::ShowModelSettings();
+    if (!db.isMultiple() || !db.MultiModel() || db.Model()->FOriginalRespVars.Empty()) return;
+    const TToxicUnitKind kind = aquarix::ShowModelSettings(db).ToxicUnitKind;
+    EffectKindCombo->setCurrentIndex(kind);
+    int row = 0;
+    for (const std::string& line : db.MultiModel()->Lines()) {
+        if (row >= SubsGrid->rowCount()) break;
+        const QStringList fields = QStr(line).split('\t');
+        const int item = CasCombo->findText(fields[0]);
+        if (item < 0) {
+            Platform().ShowMessage("error: substance " + StdStr(fields[0]) + " not found");
+            continue;
+        }
+        PlaceSubstance(row, CasCombo->itemData(item).toInt());
+        // The table shows the toxic units of the kind in use: only peak
+        // units can be typed back; the averages come from the concentration.
+        const bool byConcentration = kind != tu_Peak && fields.size() > 5 &&
+                                     !kerno::IsMissingFloat(CellNumber(fields[5]));
+        const int column = byConcentration ? col_Concentration : col_Peak;
+        SubsGrid->item(row, column)->setText(byConcentration ? fields[5] : fields.value(1));
+        ComputeRowToxicUnits(row, column);
+        ++row;
+    }
+    UpdateTotals();
+}
+
+TMixtureChoice TMultSubstDialog::MixtureChoice() const {
+    TMixtureChoice c;
+    const int kind = std::clamp(EffectKindCombo->currentIndex(), 0, 2);
+    c.ToxicUnitKind = static_cast<TToxicUnitKind>(kind);
+    for (int row = 0; row < SubsGrid->rowCount(); ++row) {
+        if (RowSubstance(row) == 0) continue;
+        auto text = [&](int column) { return StdStr(SubsGrid->item(row, column)->text()); };
+        TMixtureSubstance s;
+        s.FullName = text(col_Substance);
+        s.CAS = text(col_CAS);
+        s.TypeSub = text(col_Type);
+        s.ModeOfAction = text(col_MOA);
+        s.Concentration = text(col_Concentration);
+        s.ToxicUnitsText = text(col_Peak + kind);
+        s.ToxicUnits = CellNumber(SubsGrid->item(row, col_Peak + kind)->text());
+        c.Substances.push_back(std::move(s));
+    }
+    c.WeightToxicUnits = IsChecked(WeighCheckList, wh_Toxic_unit);
+    c.WeightModeOfAction = IsChecked(WeighCheckList, wh_Mode_of_action);
+    c.WeightHydrology = IsChecked(WeighCheckList, wh_Hydrology);
+    c.WeightExposure = IsChecked(WeighCheckList, wh_Exposure);
+    c.SelectNearbyToxicUnits = IsChecked(SelectCheckList, sel_Nearby_toxic_unit);
+    c.SelectModeOfAction = IsChecked(SelectCheckList, sel_Mode_of_action);
+    c.SelectHydrology = IsChecked(SelectCheckList, sel_Hydrology);
+    c.SelectExposure = IsChecked(SelectCheckList, sel_Exposure);
+    if (HydrologyCombo->currentIndex() > 0) c.Hydrology = StdStr(HydrologyCombo->currentText());
+    if (ExposureCombo->currentIndex() > 0) c.Exposure = StdStr(ExposureCombo->currentText());
+    c.TypeSub = StdStr(TypeSubCombo->currentText());
+    c.NEffectClasses = EffectCombo->currentText() == "5" ? 5 : 3;
+    return c;
+}
+
+void TMultSubstDialog::BuildModel() {
+    if (hasLoaded) {
+        db.SetisMultiple(true);
+        return;
+    }
+    db.MultiModel()->BuildMixtureModel(MixtureChoice());
+}
+
+bool TMultSubstDialog::CheckAndBuildModel() {
+    HideEditors();
+    bool any = false;
+    for (int row = 0; row < SubsGrid->rowCount(); ++row) {
+        if (RowSubstance(row) == 0) continue;
+        if (SubsGrid->item(row, col_Concentration)->text().trimmed().isEmpty()) {
+            PageControl->setCurrentIndex(0);
+            SubsGrid->setCurrentCell(row, col_Concentration);
+            Platform().ShowMessage("Error: no concentration entered in line " + std::to_string(row + 1));
+            return false;
+        }
+        any = true;
+    }
+    if (!any) {
+        PageControl->setCurrentIndex(0);
+        SubsGrid->setCurrentCell(0, 0);
+        Platform().ShowMessage("Error: no substance entered");
+        return false;
+    }
+    if (TypeSubCombo->currentIndex() < 0) {
+        Platform().ShowMessage("Error: no type of substances chosen");
+        TypeSubCombo->setFocus();
+        return false;
+    }
+    const TMixtureChoice c = MixtureChoice();
+    if (!hasLoaded && !c.WeightToxicUnits && !c.WeightModeOfAction && !c.WeightHydrology && !c.WeightExposure) {
+        Platform().ShowMessage("No conditional variables selected");
+        PageControl->setCurrentIndex(1);
+        return false;
+    }
+    try {
+        kerno::TBusyCursor busy;
+        BuildModel();
+    } catch (const std::exception& e) {
+        Platform().ShowMessage(e.what());
+        return false;
+    }
+    return CheckRanges();
+}
+
+// The toxic units and other features of every group against the range of
+// the case base; each value outside is a warning.
+bool TMultSubstDialog::CheckRanges() {
+    bool inRange = true;
+    TAquCombineModel* mix = db.MultiModel();
+    for (int i = 0; i < mix->ModelCount(); ++i)
+        for (const auto* c : mix->Models(i)->FOriginalCondVars) {
+            kerno::TVariable* v = c->Variable();
+            if (!v || !c->Value() || v->IsCategoryView() || v->ValueType() == kerno::vt_string) continue;
+            const double x = c->Value()->AsFloat();
+            double mn = 0, mx = 0;
+            db.GetMinMax(v, mn, mx);
+            if (!std::isfinite(x) || (x >= 0.9 * mn && x <= 1.1 * mx)) continue;
+            Platform().ShowMessage("Warning: " + v->Name() + "=" + c->Value()->AsStringNoProt() +
+                                   " is outside the range in the dataset: [" + kerno::FormatGeneral(3, mn) +
+                                   ", " + kerno::FormatGeneral(3, mx) + "]\nThe prediction will be inaccurate");
+            inRange = false;
+        }
+    return inRange;
+}
+
+void TMultSubstDialog::FormHide() {
+    if (WhizResult != kerno::wrNext) {
+        TSubstDialog::FormHide();
+        return;
+    }
+    try {
+        kerno::TBusyCursor busy;
+        BuildModel();
+    } catch (const std::exception& e) {
+        Platform().ShowMessage(e.what());
+        PageControl->setCurrentIndex(0);
+        WhizResult = kerno::wrNone;
+    }
+}
+
+QString TMultSubstDialog::HelpKeyword() const {
+    return PageControl->tabText(PageControl->currentIndex()).remove('&') + " tab (mult)";
+}
+
+void TMultSubstDialog::LoadSettings(const QString& fileName) {
+    HideEditors();
+    if (!IsMultipleFile(StdStr(fileName))) {
+        Platform().ShowMessage("Error: the file contains a model with a single substance, cannot read it here");
+        return;
+    }
+    try {
+        kerno::TBusyCursor busy;
+        db.ReadModelFile(StdStr(fileName), true);
+    } catch (const std::exception& e) {
+        Platform().ShowMessage(e.what());
+        return;
+    }
+    ShowModelSettings();
+    try {
+        kerno::TBusyCursor busy;
+        db.Model()->Wap();
+    } catch (const std::exception& e) {
+        Platform().ShowMessage(e.what());
+        return;
+    }
+    hasLoaded = true;
+}
+
+void TMultSubstDialog::AddNewSubstance() {
+    HideEditors();
+    TNewSubstDialog dlg(db, 0, this);
+    if (dlg.exec() != QDialog::Accepted) return;
+    const int row = SubsGrid->rowCount();
+    SubsGrid->insertRow(row);
+    InitRow(row);
+}
+
+void TMultSubstDialog::EditRowSubstance() {
+    HideEditors();
+    const int row = SubsGrid->currentRow();
+    const std::int32_t id = RowSubstance(row);
+    if (id == 0) return;
+    TNewSubstDialog dlg(db, id, this);
+    if (dlg.exec() != QDialog::Accepted) return;
+    const std::string key[] = {StdStr(dlg.EnteredCAS())};
+    std::int32_t edited = id;
+    db.CaseVars1()->FindFullID(key, edited);
+    SubsGrid->item(row, col_Substance)->setData(Qt::UserRole, edited);
+    FillRow(row);
+    FollowDissipation();
+    hasLoaded = false;
+}
+
+void TMultSubstDialog::DeleteRowSubstance() {
+    HideEditors();
+    const int row = SubsGrid->currentRow();
+    const std::int32_t id = RowSubstance(row);
+    if (id == 0 || !db.IsAddedSubst(id)) return;
+    {
+        const QSignalBlocker block(CasCombo);
+        TSubstDialog::FillSubstanceList(1);
+        CasCombo->setCurrentIndex(CasCombo->findData(id));
+    }
+    placing_ = true;
+    TSubstDialog::DeleteSubstance();
+    placing_ = false;
+    std::string cas;
+    if (db.CaseVars1()->GetAsString(id, db.varCas, cas, false)) return;  // not confirmed
+    SubsGrid->item(row, col_Substance)->setData(Qt::UserRole, 0);
+    FillRow(row);
+    FollowDissipation();
+    DeleteButton->setEnabled(false);
+    EditButton->setEnabled(false);
+    hasLoaded = false;
+}
+
+}  // namespace aquarix

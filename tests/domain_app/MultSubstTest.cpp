@@ -1,0 +1,512 @@
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "GuiTestTools.h"
+#include "app/MyWhiz.h"
+#include "cbr/KerModel.h"
+#include "cbr/KerModelVar.h"
+#include "cbr/KerSettings.h"
+#include "core/KerStr.h"
+#include "core/KerTable.h"
+#include "domain/AquBase.h"
+#include "domain/AquCombine.h"
+#include "domain/AquExposure.h"
+#include "domain/AquModel.h"
+#include "domain_app/AquCasesDlg.h"
+#include "domain_app/AquForm.h"
+#include "domain_app/EntreeDlg.h"
+#include "domain_app/EffDlg.h"
+#include "domain_app/MultSubst.h"
+#include "domain_app/NewSubst.h"
+#include "domain_app/SubModelChoice.h"
+#include "platform/Platform.h"
+
+using namespace aquarix;
+using Col = TMultSubstDialog::TColumn;
+
+namespace {
+
+// The bundled case base, copied so that saves do not touch the original.
+struct TCaseBaseCopy {
+    QTemporaryDir dir;
+    QString file;
+    std::unique_ptr<TAquarix> db;
+    TCaseBaseCopy() {
+        file = dir.path() + "/Aquarix2010.dat";
+        QFile::copy(QString(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", file);
+        db = kerno::MakeDatabase<TAquarix>();
+        db->ReadData(file.toStdString(), 1);
+        db->SetStrucFileName(file.toStdString());
+        db->FindVars();
+    }
+    std::string Text(std::int32_t id, kerno::TVariable* v) const {
+        std::string s;
+        db->CaseVars1()->GetAsString(id, v, s, false);
+        return s;
+    }
+    double Number(std::int32_t id, kerno::TVariable* v) const {
+        double x = kerno::MissingFloat();
+        db->CaseVars1()->GetAsDouble(id, v, x);
+        return x;
+    }
+    // The first substance of the type and mode of action with an HC50 and a DT50.
+    std::int32_t Substance(const std::string& type, const std::string& mode = {}) const {
+        for (const auto* r : db->CaseVars1()->UniqueRecIDs()) {
+            const std::int32_t id = r->ID();
+            if (Text(id, db->varTypeSub) == type && (mode.empty() || Text(id, db->varModeofAction) == mode) &&
+                !kerno::IsMissingFloat(Number(id, db->varHC50)) && !kerno::IsMissingFloat(Number(id, db->vardT50)))
+                return id;
+        }
+        return 0;
+    }
+};
+
+void ClickCell(QTableWidget* grid, int row, int column) {
+    grid->scrollToItem(grid->item(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(row, column)).center());
+}
+
+// Picks the substance from the in-place list of the row and types its
+// concentration in the field that comes up next.
+void EnterSubstance(TMultSubstDialog& page, int row, std::int32_t id, const QString& concentration) {
+    ClickCell(page.SubsGrid, row, Col::col_Substance);
+    QVERIFY(page.CasCombo->isVisible());
+    const int item = page.CasCombo->findData(id);
+    QVERIFY(item >= 0);
+    page.CasCombo->setCurrentIndex(item);
+    QCOMPARE(page.RowSubstance(row), id);
+    QVERIFY(page.ConcEdit->isVisible());
+    QCOMPARE(page.SubsGrid->currentColumn(), int(Col::col_Concentration));
+    if (concentration.isEmpty()) return;
+    QTest::keyClicks(page.ConcEdit, concentration);
+    QCOMPARE(page.SubsGrid->item(row, Col::col_Concentration)->text(), concentration);
+}
+
+QString Cell(TMultSubstDialog& page, int row, int column) { return page.SubsGrid->item(row, column)->text(); }
+
+// Runs the action once the condition holds, polling from the event loop:
+// a page may still be busy in a handler of its own that lets events through.
+void WhenReady(QObject* context, std::function<bool()> ready, std::function<void()> action) {
+    auto* timer = new QTimer(context);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, context, [=] {
+        if (!ready() && started->elapsed() < 60000) return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start(50);
+}
+
+bool Logged(kerno::TScopedHeadless& ui, const std::string& text) {
+    return std::any_of(ui->Log.begin(), ui->Log.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+// The figure's pies against a model's own class predictions.
+void ComparePies(const TEffectsFigureData& figure, const kerno::TKernoModel& m) {
+    QVERIFY(figure.EnoughCases);
+    QCOMPARE(int(figure.Groups.size()), m.FOriginalRespVars.Count());
+    int g = 0;
+    for (const auto* orig : m.FOriginalRespVars) {
+        const auto* cats = orig->Variable()->Categories();
+        for (int k = 0; k < cats->Count(); ++k) {
+            const auto cls = kerno::ParseNumber(cats->Text(k));
+            for (const auto* r : m.ResponseVars)
+                if (r->Variable() == cats->View(k))
+                    QVERIFY2(std::abs(figure.Groups[static_cast<std::size_t>(g)].Values[static_cast<int>(*cls) - 1] -
+                                      r->FPrediction) < 1e-12,
+                             r->Variable()->DisplayName().c_str());
+        }
+        ++g;
+    }
+}
+
+}  // namespace
+
+class MultSubstTest : public QObject {
+    Q_OBJECT
+private slots:
+    void mixtureWizardAsAUserRunsIt() {
+        kerno::TScopedHeadless ui;
+        ui->ScriptedAnswers = {kerno::TDialogAnswer::Yes};  // save the settings when leaving the cases
+        ui->DefaultAnswer = kerno::TDialogAnswer::No;
+        TCaseBaseCopy base;
+        TAquarix& db = *base.db;
+        const std::int32_t ache = base.Substance("Insecticide", "AChE inhibition");
+        const std::int32_t sodium = base.Substance("Insecticide", "Sodium channel modulation");
+        QVERIFY(ache && sodium);
+        const double hc50[] = {base.Number(ache, db.varHC50), base.Number(sodium, db.varHC50)};
+        const QString conc[] = {QString::fromStdString(kerno::FormatGeneral(4, 0.8 * hc50[0])),
+                                QString::fromStdString(kerno::FormatGeneral(4, 1.5 * hc50[1]))};
+
+        kerno::TWhizard w;
+        auto* mult = static_cast<TMultSubstDialog*>(w.Add(std::make_unique<TMultSubstDialog>(db)));
+        auto* eff = static_cast<TEffDialog*>(w.Add(std::make_unique<TEffDialog>(db)));
+        auto* cases = static_cast<TAquCasesDialog*>(w.Add(std::make_unique<TAquCasesDialog>(db)));
+        TEffectsFigureData combinedFigure, subFigure;
+        QStringList modelEntries;
+        int subModels = 0;
+        bool subCompared = false, combinedHidesCases = false, subShowsCases = false;
+        const QString settings = base.dir.path() + "/mixture.ker";
+
+        testing_gui::TModalScript script(60000);
+        script
+            .Then("Effect of multiple substances",
+                  [&](QDialog*) {
+                      QCOMPARE(mult->WeighCheckList->count() - 5, 4);
+                      QVERIFY(mult->WeighCheckList->item(wh_Substance)->isHidden());
+                      QCOMPARE(mult->ExpTypeCombo->findText("Irregular applications"), -1);
+                      QVERIFY(mult->TypeSubCombo->currentIndex() < 0);
+                      mult->TypeSubCombo->setCurrentText("Insecticide");
+                      EnterSubstance(*mult, 0, ache, conc[0]);
+                      EnterSubstance(*mult, 1, sodium, conc[1]);
+                      QCOMPARE(Cell(*mult, 0, Col::col_MOA), QString("AChE inhibition"));
+                      QVERIFY(!Cell(*mult, 0, Col::col_Peak).isEmpty());
+                      QVERIFY(!Cell(*mult, 1, Col::col_TWA21).isEmpty());
+                      QCOMPARE(mult->TypeSubCombo->currentText(), QString("Insecticide"));
+                      testing_gui::SaveScreenshot(mult, "multiple_substances_page");
+                      mult->OKBtn->click();
+                      QCOMPARE(mult->PageControl->currentIndex(), 1);
+                      testing_gui::SaveScreenshot(mult, "multiple_substances_weight_select");
+                      mult->OKBtn->click();
+                      QCOMPARE(mult->PageControl->currentIndex(), mult->PageControl->count() - 1);
+                      mult->OKBtn->click();
+                  })
+            .Then("Predicted multiple effects",
+                  [&](QDialog*) {
+                      auto gofDone = [&] {
+                          return !eff->GofLabel->text().isEmpty() && eff->GofLabel->text() != "Calculating..";
+                      };
+                      WhenReady(eff, gofDone, [&, gofDone] {
+                          QVERIFY(gofDone());
+                          QVERIFY(eff->SubmodelChoice->isVisible());
+                          QVERIFY(!eff->OptimizeButton->isEnabled());
+                          for (int i = 0; i < eff->SubmodelChoice->SubmodelCombo->count(); ++i)
+                              modelEntries << eff->SubmodelChoice->SubmodelCombo->itemText(i);
+                          subModels = db.MultiModel()->ModelCount();
+                          combinedFigure = eff->PaintBox1->Data;
+                          testing_gui::SaveScreenshot(eff, "predicted_multiple_effects");
+                          // One mode of action on its own.
+                          eff->SubmodelChoice->SubmodelCombo->setCurrentIndex(2);
+                          QCOMPARE(db.Model(), db.MultiModel()->Models(1));
+                          WhenReady(eff, gofDone, [&, gofDone] {
+                              QVERIFY(gofDone());
+                              QVERIFY(eff->SubLabel->text().startsWith("MOA = Sodium channel modulation"));
+                              QVERIFY(eff->OptimizeButton->isEnabled());
+                              subFigure = eff->PaintBox1->Data;
+                              ComparePies(subFigure, *db.MultiModel()->Models(1));
+                              subCompared = true;
+                              testing_gui::SaveScreenshot(eff, "predicted_effects_submodel");
+                              eff->OKBtn->click();
+                          });
+                      });
+                  })
+            .Then("Browse cases analogous with",
+                  [&](QDialog*) {
+                      QVERIFY(cases->windowTitle().contains("MOA = Sodium channel modulation"));
+                      subShowsCases = cases->ExpGrid->isVisible() && !cases->CombinedLabel->isVisible() &&
+                                      cases->MaxCases > 0 && !cases->ExpGrid->item(0, 1)->text().isEmpty();
+                      testing_gui::SaveScreenshot(cases, "analogous_cases_submodel");
+                      cases->SubmodelChoice->SubmodelCombo->setCurrentIndex(0);
+                      combinedHidesCases = !cases->ExpGrid->isVisible() && cases->CombinedLabel->isVisible() &&
+                                           !cases->Edit1->isVisible();
+                      testing_gui::SaveScreenshot(cases, "analogous_cases_combined");
+                      cases->OKBtn->click();
+                  })
+            .Then("Save settings", [&](QDialog* d) {
+                auto* files = qobject_cast<QFileDialog*>(d);
+                QVERIFY(files);
+                files->findChild<QLineEdit*>("fileNameEdit")->setText(settings);
+                QMetaObject::invokeMethod(files, "accept");
+            });
+        w.Execute();
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+        QVERIFY(script.Done());
+        QVERIFY(subCompared);
+        QVERIFY(subShowsCases);
+        QVERIFY(combinedHidesCases);
+        QCOMPARE(subModels, 2);
+        QCOMPARE(modelEntries.size(), 3);
+        QCOMPARE(modelEntries[0], QString("Combined model"));
+        QVERIFY(modelEntries[1].startsWith("MOA = AChE inhibition; TU = 0.8"));
+
+        // The same mixture through the engine alone, on a fresh database.
+        TCaseBaseCopy fresh;
+        TMixtureChoice choice;
+        const std::int32_t ids[] = {ache, sodium};
+        for (int i = 0; i < 2; ++i) {
+            TExposureScheme scheme;
+            scheme.Concentration = conc[i].toDouble();
+            const TToxicUnits tu =
+                ComputeToxicUnits(scheme, fresh.Number(ids[i], fresh.db->varHC50), fresh.Number(ids[i], fresh.db->vardT50));
+            TMixtureSubstance s;
+            s.FullName = fresh.Text(ids[i], fresh.db->varFullName);
+            s.CAS = fresh.Text(ids[i], fresh.db->varCas);
+            s.TypeSub = "Insecticide";
+            s.ModeOfAction = fresh.Text(ids[i], fresh.db->varModeofAction);
+            s.Concentration = conc[i].toStdString();
+            s.ToxicUnitsText = kerno::FormatGeneral(4, tu.Peak);  // as the table shows them
+            s.ToxicUnits = std::stod(s.ToxicUnitsText);
+            choice.Substances.push_back(s);
+        }
+        choice.TypeSub = "Insecticide";
+        choice.WeightToxicUnits = choice.WeightModeOfAction = true;
+        choice.SelectNearbyToxicUnits = true;
+        choice.NEffectClasses = 3;
+        fresh.db->MultiModel()->BuildMixtureModel(choice);
+        fresh.db->Model()->Wap();
+        QCOMPARE(fresh.db->Model()->Title(), db.MultiModel()->Title());
+        ComparePies(combinedFigure, *fresh.db->Model());
+        for (int g = 0; g < NInsectGroups; ++g) {
+            double sum = 0;
+            for (int c = 0; c < 3; ++c) sum += combinedFigure.Groups[static_cast<std::size_t>(g)].Values[c];
+            QVERIFY(std::abs(sum - 1) < 1e-9);
+        }
+        // The settings were saved from the combined model, table included.
+        QVERIFY(IsMultipleFile(settings.toStdString()));
+        QFile f(settings);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.contains("linl," + QString::fromStdString(MixtureLine(choice.Substances[0]))));
+    }
+
+    void mainWindowOffersTheMixtureWizard() {
+        TAquarixForm form;
+        QVERIFY(form.EffectMultSubstAction);
+        QCOMPARE(form.EffectMultSubstAction->text(), QString("Predict multiple substances"));
+        TEntreeDialog entree(form.EffectMultSubstAction != nullptr);
+        QVERIFY(entree.Button2->isEnabled());
+        QVERIFY(entree.Button2->isDefault());
+    }
+
+    void checksAndMessages() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy base;
+        TAquarix& db = *base.db;
+        const std::int32_t herbicide = base.Substance("Herbicide");
+        const std::int32_t insecticide = base.Substance("Insecticide");
+        TMultSubstDialog page(db);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(db.isMultiple());
+
+        page.OKBtn->click();
+        QVERIFY(Logged(ui, "Error: no substance entered"));
+        QCOMPARE(page.PageControl->currentIndex(), 0);
+
+        // No type chosen: the first substance sets it.
+        EnterSubstance(page, 0, herbicide, {});
+        QCOMPARE(page.TypeSubCombo->currentText(), QString("Herbicide"));
+        ClickCell(page.SubsGrid, 1, Col::col_Substance);
+        testing_gui::SaveScreenshot(&page, "multiple_substances_inplace_list");
+        QCOMPARE(page.CasCombo->findData(herbicide), -1);    // already in another row
+        QCOMPARE(page.CasCombo->findData(insecticide), -1);  // another type
+        QCOMPARE(page.CasCombo->findText(TMultSubstDialog::DeleteRowEntry), -1);
+        page.OKBtn->click();
+        QVERIFY(Logged(ui, "Error: no concentration entered in line 1"));
+        QCOMPARE(page.SubsGrid->currentRow(), 0);
+        QCOMPARE(page.SubsGrid->currentColumn(), int(Col::col_Concentration));
+        QVERIFY(page.ConcEdit->isVisible());
+
+        // Toxic units typed in "Peak" give the concentration.
+        ClickCell(page.SubsGrid, 0, Col::col_Peak);
+        QVERIFY(page.ConcEdit->isVisible());
+        QTest::keyClicks(page.ConcEdit, "2");
+        const double hc50 = base.Number(herbicide, db.varHC50);
+        QCOMPARE(Cell(page, 0, Col::col_Concentration), QString::fromStdString(kerno::FormatGeneral(4, 2 * hc50)));
+        QCOMPARE(Cell(page, 0, Col::col_Peak), QString("2"));
+        // Two pulses a week apart: the averages follow, the peak as typed in concentration rises.
+        ClickCell(page.SubsGrid, 0, Col::col_Concentration);
+        const QString twa7Single = Cell(page, 0, Col::col_TWA7);
+        page.ExpTypeCombo->setCurrentText("2 applications");
+        page.IntervalEdit->setText("7");
+        QVERIFY(!page.ConcEdit->isVisible());
+        QVERIFY(Cell(page, 0, Col::col_TWA7) != twa7Single);
+        QVERIFY(Cell(page, 0, Col::col_Peak).toDouble() >= 2);
+
+        // Another type: the question; No keeps the table.
+        ui->ScriptedAnswers = {kerno::TDialogAnswer::No};
+        page.TypeSubCombo->setCurrentText("Insecticide");
+        QVERIFY(Logged(ui, "Warning: changing the type of substance requires resetting the table, Continue?"));
+        QCOMPARE(page.TypeSubCombo->currentText(), QString("Herbicide"));
+        QCOMPARE(page.RowSubstance(0), herbicide);
+        // "Combined" asks nothing and offers every type.
+        ui->Log.clear();
+        page.TypeSubCombo->setCurrentText("Combined");
+        QVERIFY(ui->Log.empty());
+        EnterSubstance(page, 1, insecticide, "1");
+        QCOMPARE(page.TypeSubCombo->currentText(), QString("Combined"));
+        QCOMPARE(page.CommonType(), QString("Combined"));
+        // The row's own list can empty it.
+        ClickCell(page.SubsGrid, 1, Col::col_CAS);
+        QCOMPARE(page.CasCombo->itemText(page.CasCombo->currentIndex()),
+                 QString::fromStdString(base.Text(insecticide, db.varCas)));
+        page.CasCombo->setCurrentIndex(page.CasCombo->findText(TMultSubstDialog::DeleteRowEntry));
+        QCOMPARE(page.RowSubstance(1), 0);
+        QVERIFY(Cell(page, 1, Col::col_Substance).isEmpty());
+        // Yes resets the table and keeps the new type.
+        ui->ScriptedAnswers = {kerno::TDialogAnswer::Yes};
+        page.TypeSubCombo->setCurrentText("Insecticide");
+        QCOMPARE(page.TypeSubCombo->currentText(), QString("Insecticide"));
+        QCOMPARE(page.RowSubstance(0), 0);
+        QVERIFY(!page.EditButton->isEnabled());
+
+        // Nothing weighs: the page says so and shows the lists.
+        EnterSubstance(page, 0, insecticide, "1");
+        page.WeighCheckList->item(wh_Toxic_unit)->setCheckState(Qt::Unchecked);
+        page.WeighCheckList->item(wh_Mode_of_action)->setCheckState(Qt::Unchecked);
+        page.OKBtn->click();
+        QVERIFY(Logged(ui, "No conditional variables selected"));
+        QCOMPARE(page.PageControl->currentIndex(), 1);
+        // Hydrology couples to its combo at the same position as on the one-substance page.
+        page.SelectCheckList->item(sel_Hydrology)->setCheckState(Qt::Checked);
+        QVERIFY(page.HydrologyCombo->currentIndex() > 0);
+        page.HydrologyCombo->setCurrentIndex(0);
+        QCOMPARE(page.SelectCheckList->item(sel_Hydrology)->checkState(), Qt::Unchecked);
+    }
+
+    void addEditAndDeleteBesideTheTable() {
+        kerno::TScopedHeadless ui;  // answers Yes to the deletion
+        TCaseBaseCopy base;
+        TAquarix& db = *base.db;
+        TMultSubstDialog page(db);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const int rows = page.SubsGrid->rowCount();
+        testing_gui::TModalScript script;
+        script
+            .Then("Add new substance",
+                  [&](QDialog* d) {
+                      auto* add = static_cast<TNewSubstDialog*>(d);
+                      add->CASEdit->setText("999-99-7");
+                      add->NameEdit->setText("Mixtafos");
+                      add->HC50Edit->setText("4");
+                      add->DT50Edit->setText("3");
+                      add->TypeCombo->setCurrentText("Insecticide");
+                      add->OKBtn->click();
+                  })
+            .Then("Edit substance", [&](QDialog* d) {
+                auto* edit = static_cast<TNewSubstDialog*>(d);
+                edit->HC50Edit->setText("8");
+                edit->OKBtn->click();
+            });
+        page.AddNewButton->click();
+        QCOMPARE(page.SubsGrid->rowCount(), rows + 1);
+        std::int32_t added = 0;
+        const std::string key[] = {"999-99-7"};
+        QVERIFY(db.CaseVars1()->FindFullID(key, added));
+        EnterSubstance(page, 0, added, "4");
+        QCOMPARE(Cell(page, 0, Col::col_Peak), QString("1"));
+        QVERIFY(page.DeleteButton->isEnabled());
+
+        ClickCell(page.SubsGrid, 0, Col::col_Type);
+        page.EditButton->click();
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+        QCOMPARE(Cell(page, 0, Col::col_Peak), QString("0.5"));  // the new HC50
+
+        page.DeleteButton->click();
+        QVERIFY(Logged(ui, "Are you sure that you want to delete this substance?"));
+        QCOMPARE(page.RowSubstance(0), 0);
+        QVERIFY(Cell(page, 0, Col::col_Substance).isEmpty());
+        QFile f(base.file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!QString::fromUtf8(f.readAll()).contains("Mixtafos"));
+    }
+
+    void loadingAMixtureFile() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy base;
+        TAquarix& db = *base.db;
+        const std::int32_t ache = base.Substance("Insecticide", "AChE inhibition");
+        const std::int32_t sodium = base.Substance("Insecticide", "Sodium channel modulation");
+        TMixtureChoice choice;
+        for (auto [id, tu] : {std::pair{ache, 0.7}, std::pair{sodium, 1.3}}) {
+            TMixtureSubstance s;
+            s.FullName = base.Text(id, db.varFullName);
+            s.CAS = base.Text(id, db.varCas);
+            s.TypeSub = "Insecticide";
+            s.ModeOfAction = base.Text(id, db.varModeofAction);
+            s.ToxicUnits = tu;
+            s.ToxicUnitsText = kerno::FormatGeneral(4, tu);
+            s.Concentration = kerno::FormatGeneral(4, tu * base.Number(id, db.varHC50));
+            choice.Substances.push_back(s);
+        }
+        TMixtureSubstance gone = choice.Substances[0];
+        gone.FullName = "Nonexistium";
+        choice.Substances.insert(choice.Substances.begin() + 1, gone);
+        choice.TypeSub = "Insecticide";
+        choice.WeightToxicUnits = choice.WeightModeOfAction = true;
+        choice.SelectNearbyToxicUnits = true;
+        db.MultiModel()->BuildMixtureModel(choice);
+        const QString file = base.dir.path() + "/mix.ker";
+        kerno::SaveModelFile(*db.Model(), file.toStdString(), true);
+        const std::string title = db.Model()->Title();
+        const QString single = base.dir.path() + "/single.ker";
+        {
+            TSubstanceChoice one;
+            one.SubstanceID = ache;
+            one.ToxicUnits = 1;
+            one.Weight[wh_Toxic_unit] = true;
+            BuildModel(db, one);
+            kerno::SaveModelFile(*db.Model(), single.toStdString(), true);
+        }
+
+        TMultSubstDialog page(db);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.LoadSettings(single);
+        QVERIFY(Logged(ui, "Error: the file contains a model with a single substance, cannot read it here"));
+        QVERIFY(!page.hasLoaded);
+
+        page.LoadSettings(file);
+        QVERIFY(Logged(ui, "error: substance Nonexistium not found"));
+        QVERIFY(page.hasLoaded);
+        QCOMPARE(page.RowSubstance(0), ache);
+        QCOMPARE(page.RowSubstance(1), sodium);
+        QCOMPARE(page.RowSubstance(2), 0);
+        QCOMPARE(Cell(page, 1, Col::col_Peak), QString("1.3"));
+        QCOMPARE(Cell(page, 1, Col::col_Concentration), QString::fromStdString(choice.Substances[2].Concentration));
+        QCOMPARE(page.TypeSubCombo->currentText(), QString("Insecticide"));
+        testing_gui::SaveScreenshot(&page, "multiple_substances_loaded");
+
+        // Next without changes keeps the model as read: the lost substance's
+        // toxic units stay in its group.
+        page.OKBtn->click();
+        QCOMPARE(page.PageControl->currentIndex(), 1);
+        page.PageControl->setCurrentIndex(page.PageControl->count() - 1);
+        page.OKBtn->click();
+        QCOMPARE(int(page.WhizResult), int(kerno::wrNext));
+        QCOMPARE(db.Model(), db.MultiModel());
+        QCOMPARE(db.Model()->Title(), title);
+        QCOMPARE(db.MultiModel()->Models(0)->Title(), std::string("MOA = AChE inhibition; TU = 1.4"));
+
+        // A change of the table rebuilds from what the table shows.
+        page.PageControl->setCurrentIndex(0);
+        ClickCell(page.SubsGrid, 1, Col::col_Peak);
+        page.ConcEdit->selectAll();
+        QTest::keyClicks(page.ConcEdit, "2");
+        QVERIFY(!page.hasLoaded);
+        page.BuildModel();
+        QCOMPARE(db.MultiModel()->Models(0)->Title(), std::string("MOA = AChE inhibition; TU = 0.7"));
+        QCOMPARE(db.MultiModel()->Models(1)->Title(), std::string("MOA = Sodium channel modulation; TU = 2"));
+    }
+};
+
+QTEST_MAIN(MultSubstTest)
+#include "MultSubstTest.moc"
