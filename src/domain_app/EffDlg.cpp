@@ -12,7 +12,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/AfterShow.h"
 #include "app/OptimDlg.h"
+#include "app/PredDlg.h"
 #include "app/QtPlatform.h"
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
@@ -150,10 +152,7 @@ TEffDialog::TEffDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(parent), db(
     connect(Button2, &QPushButton::clicked, this, [this] { ShowConfidenceLimits(); });
     connect(OptimizeButton, &QPushButton::clicked, this, [this] { OptimizeClick(); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(30);
-    connect(Timer1, &QTimer::timeout, this, [this] { ComputeGoodnessOfFit(); });
+    Timer1 = kerno::NewAfterShowTimer(this, [this] { ComputeGoodnessOfFit(); });
     resize(760, 560);
 }
 
@@ -191,17 +190,14 @@ void TEffDialog::ShowPrediction() {
 
 void TEffDialog::ComputeGoodnessOfFit() {
     FStarting = true;
-    try {
-        kerno::TBusyCursor busy;
+    const bool done = kerno::RunCalculation([this] {
         const double gof = db.Model()->CrossValidation();
         // Leave-one-out leaves the cases in its own order: sort them again for
         // the analogous cases.
         db.Model()->Wap();
         GofLabel->setText(QStr(kerno::FormatGeneral(4, gof)));
-    } catch (const std::exception& e) {
-        GofLabel->setText("not available");
-        kerno::Platform().ShowMessage(e.what());
-    }
+    });
+    if (!done) GofLabel->setText("not available");
     FStarting = false;
 }
 
@@ -214,42 +210,10 @@ void TEffDialog::CopyFigure() {
 }
 
 void TEffDialog::ShowConfidenceLimits() {
-    kerno::TMyDialog dlg(this);
-    dlg.setWindowTitle("Predicted variables");
-    auto* layout = new QVBoxLayout(dlg.Client);
-    layout->setContentsMargins(0, 0, 0, 0);
-    kerno::TKernoModel& m = *db.Model();
-    if (!m.HasBootstrapped()) {
-        kerno::TBusyCursor busy;
-        m.WapWithBootstrap();
-    }
-    auto* table = new QTableWidget(0, 4, dlg.Client);
-    table->setHorizontalHeaderLabels({"Variable", "Prediction", "Lower limit", "Upper limit"});
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (const auto* r : m.ResponseVars) {
-        const int row = table->rowCount();
-        table->insertRow(row);
-        table->setItem(row, 0, new QTableWidgetItem(r->Variable() ? QStr(r->Variable()->DisplayName()) : QString()));
-        const double values[3] = {r->FPrediction, m.HasBootstrapped() ? r->FMinCL : kerno::MissingFloat(),
-                                  m.HasBootstrapped() ? r->FMaxCL : kerno::MissingFloat()};
-        for (int c = 0; c < 3; ++c) {
-            auto* item = new QTableWidgetItem(QStr(kerno::FormatGeneral(3, values[c])));
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(row, c + 1, item);
-        }
-    }
-    table->resizeColumnsToContents();
-    table->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(table);
-    dlg.CancelBtn->hide();
-    auto* copy = new QPushButton("Copy", &dlg);
-    copy->setAutoDefault(false);
-    connect(copy, &QPushButton::clicked, &dlg,
-            [table, &m] { kerno::CopyGridToClipboard(table, QStr(m.Title())); });
-    layout->addWidget(copy, 0, Qt::AlignLeft);
-    dlg.resize(560, 440);
+    kerno::TPredDialog dlg(db, this);
+    dlg.PrevBtn->hide();
+    dlg.OKBtn->setText("&OK");
+    dlg.setGeometry(geometry());
     dlg.exec();
 }
 

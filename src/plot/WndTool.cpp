@@ -163,6 +163,39 @@ void TPaintObject::DrawEllipse(TCanvas* DC, TPoint Pnt1, TPoint Pnt2) {
 
 void TMyBrush::Select(TCanvas* DC) { TPaintObject::Select(DC); }
 
+void TMyBrush::PaintVectors(TCanvas* DC, const TVectorDrawing& Vectors, TPoint Pnt1, TPoint Pnt2) {
+    if (IsMissingPoint(Pnt1) || IsMissingPoint(Pnt2) || Vectors.Width <= 0 || Vectors.Height <= 0) return;
+    const double sx = static_cast<double>(Pnt2.X) - Pnt1.X, sy = static_cast<double>(Pnt2.Y) - Pnt1.Y;
+    std::vector<TPoint> stroke;
+    TPoint first{}, last{};
+    const auto flush = [&] {
+        const int n = static_cast<int>(stroke.size());
+        if (n >= 4 && first == last)
+            DC->Polygon(stroke.data(), n - 1);
+        else if (n >= 2)
+            DC->Polyline(stroke.data(), n);
+        stroke.clear();
+    };
+    try {
+        Select(DC);
+        for (const TPoint& p : Vectors.Points) {
+            if (IsMissingPoint(p)) {
+                flush();
+                continue;
+            }
+            if (stroke.empty()) first = p;
+            last = p;
+            stroke.push_back(
+                {Pnt1.X + RoundInt(p.X * sx / Vectors.Width), Pnt1.Y + RoundInt(p.Y * sy / Vectors.Height)});
+        }
+        flush();
+    } catch (...) {
+        Delete();
+        throw;
+    }
+    Delete();
+}
+
 void TMyBrush::SelectDefault(TCanvas* DC) {
     if (Style >= 1 && Style <= 6) DC->SetTextColor(OldTextColor);
     DC->SetBrush(TBrushSpec{});

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plot/Canvas.h"
 
@@ -55,6 +56,15 @@ private:
     TCanvas* OldDC = nullptr;
 };
 
+// A stored line drawing: strokes in the drawing's own coordinates (0..Width
+// to the right, 0..Height down); a missing point lifts the pen between two
+// strokes. A stroke that ends where it began is a closed figure.
+struct TVectorDrawing {
+    int Width = 0;
+    int Height = 0;
+    std::vector<TPoint> Points;
+};
+
 class TMyBrush : public TPaintObject {
 public:
     // 0 solid; 1..6 density patterns; 7 hollow (nothing is made); 8..13 hatches.
@@ -69,6 +79,11 @@ public:
     TColorRef Color() const { return ColorOfId(ColorID); }
     void SetColor(TColorRef color) { SetColorID(ColorToId(color)); }
     void SetAttributes(std::uint8_t aStyle, std::uint8_t aColor);
+    // Draws the drawing scaled into the rectangle from Pnt1 to Pnt2: closed
+    // figures filled with this brush and outlined, open strokes as lines,
+    // both in the canvas's pen. Nothing for a missing corner or an empty
+    // drawing.
+    void PaintVectors(TCanvas* DC, const TVectorDrawing& Vectors, TPoint Pnt1, TPoint Pnt2);
 
 protected:
     void Apply(TCanvas* DC) override;

@@ -8,11 +8,13 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
 #include "GuiTestTools.h"
 #include "app/MyWhiz.h"
+#include "app/PredDlg.h"
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
 #include "core/KerTable.h"
@@ -181,9 +183,12 @@ private slots:
                   })
             .Then("Predicted effects",
                   [&](QDialog*) {
-                      QTRY_VERIFY_WITH_TIMEOUT(!eff->GofLabel->text().isEmpty() &&
-                                                   eff->GofLabel->text() != "Calculating..",
-                                               60000);
+                      QTRY_VERIFY2_WITH_TIMEOUT(!eff->GofLabel->text().isEmpty() &&
+                                                    eff->GofLabel->text() != "Calculating..",
+                                                qPrintable("goodness of fit: \"" + eff->GofLabel->text() + "\", " +
+                                                           (eff->Timer1->isActive() ? "pending" : "not pending") +
+                                                           (eff->FStarting ? ", calculating" : "")),
+                                                60000);
                       testing_gui::SaveScreenshot(eff, "predicted_effects");
                       figure = eff->PaintBox1->Data;
                       eff->Button2->click();  // the confidence limits, handled by the next step
@@ -191,13 +196,18 @@ private slots:
                   })
             .Then("Predicted variables",
                   [&](QDialog* d) {
-                      auto* table = d->findChild<QTableWidget*>();
-                      QVERIFY(table);
-                      QCOMPARE(table->rowCount(), db.Model()->ResponseVars.Count());
-                      QCOMPARE(table->horizontalHeaderItem(2)->text(), QString("Lower limit"));
-                      QVERIFY(!table->item(0, 2)->text().isEmpty());
+                      auto* pred = qobject_cast<kerno::TPredDialog*>(d);
+                      QVERIFY(pred);
+                      QVERIFY(!pred->PrevBtn->isVisible());
+                      QCOMPARE(pred->OKBtn->text(), QString("&OK"));
+                      QTRY_VERIFY_WITH_TIMEOUT(!pred->starting, 60000);
+                      QCOMPARE(pred->PredictionGrid->rowCount(), db.Model()->ResponseVars.Count());
+                      QCOMPARE(pred->PredictionGrid->horizontalHeaderItem(3)->text(),
+                               QString("95% CL (Bootstrapped)"));
+                      QVERIFY(!pred->PredictionGrid->item(0, 2)->text().isEmpty());
+                      QVERIFY(pred->GOFLabel->text() != "Calculating..");
                       testing_gui::SaveScreenshot(d, "confidence_limits");
-                      d->accept();
+                      pred->OKBtn->click();
                   })
             .Then("Browse cases analogous with",
                   [&](QDialog*) {
