@@ -4,11 +4,12 @@
 source "$(dirname "$0")/scripts/common.sh"
 aquarix_install_missing
 jobs=$(nproc)
-
-aquarix_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAQUARIX_WERROR=ON
+# The packages above include Qt: a window test that cannot be built must fail
+# the run, not vanish from it.
+aquarix_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAQUARIX_WERROR=ON -DAQUARIX_GUI=ON
 ctest --test-dir "$AQUARIX_ROOT/build" --output-on-failure -j "$jobs"
 
-aquarix_build build-asan -DCMAKE_BUILD_TYPE=Debug -DAQUARIX_WERROR=ON -DAQUARIX_SANITIZE=ON
+aquarix_build build-asan -DCMAKE_BUILD_TYPE=Debug -DAQUARIX_WERROR=ON -DAQUARIX_SANITIZE=ON -DAQUARIX_GUI=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$AQUARIX_ROOT/build-asan" --output-on-failure -j "$jobs"
 echo "All tests passed."
