@@ -40,19 +40,11 @@ TCasesDialog::TCasesDialog(TKernoModelBase& aDb, QWidget* parent) : TMyWhizard(p
     Edit1->setMaximumWidth(60);
     Edit1->setToolTip("Order of the case, 1 is the most similar");
     nav->addWidget(Edit1);
-    SpeedButton1 = new QToolButton(Client);
-    SpeedButton2 = new QToolButton(Client);
-    SpeedButton3 = new QToolButton(Client);
-    SpeedButton4 = new QToolButton(Client);
-    const char* captions[] = {"|<", "<", ">", ">|"};
-    const char* hints[] = {"Most similar case", "Previous case", "Next case", "Last case"};
-    int i = 0;
-    for (auto* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4}) {
-        b->setText(captions[i]);
-        b->setToolTip(hints[i++]);
-        b->setAutoRaise(true);
-        nav->addWidget(b);
-    }
+    const auto buttons = AddCaseButtons(nav, Client, "Most similar case");
+    SpeedButton1 = buttons[0];
+    SpeedButton2 = buttons[1];
+    SpeedButton3 = buttons[2];
+    SpeedButton4 = buttons[3];
     nav->addStretch(1);
     Button2 = new QPushButton("Full information", Client);
     Button2->setAutoDefault(false);

@@ -1,8 +1,10 @@
 #include "app/GridTools.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace kerno {
 
@@ -41,6 +43,20 @@ void AttachGridMenu(QTableWidget* grid, QMenu* menu, QTableWidget** opened) {
         *opened = grid;
         menu->exec(grid->viewport()->mapToGlobal(pos));
     });
+}
+
+std::array<QToolButton*, 4> AddCaseButtons(QHBoxLayout* nav, QWidget* parent, const QString& firstHint) {
+    const char* captions[] = {"|<", "<", ">", ">|"};
+    const QString hints[] = {firstHint, "Previous case", "Next case", "Last case"};
+    std::array<QToolButton*, 4> buttons{};
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i] = new QToolButton(parent);
+        buttons[i]->setText(captions[i]);
+        buttons[i]->setToolTip(hints[i]);
+        buttons[i]->setAutoRaise(true);
+        nav->addWidget(buttons[i]);
+    }
+    return buttons;
 }
 
 }  // namespace kerno

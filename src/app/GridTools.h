@@ -3,9 +3,12 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <array>
 
+class QHBoxLayout;
 class QMenu;
 class QTableWidget;
+class QToolButton;
 class QWidget;
 
 namespace kerno {
@@ -20,5 +23,7 @@ QString CellText(const QTableWidget* grid, int row, int column);
 // Opens menu at the mouse on a right click in grid; *opened tells the menu's
 // actions which grid it belongs to.
 void AttachGridMenu(QTableWidget* grid, QMenu* menu, QTableWidget** opened);
+// The four buttons that browse cases ("|<", "<", ">", ">|"), added to nav.
+std::array<QToolButton*, 4> AddCaseButtons(QHBoxLayout* nav, QWidget* parent, const QString& firstHint);
 
 }  // namespace kerno

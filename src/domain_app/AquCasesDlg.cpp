@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/GridTools.h"
 #include "app/QtPlatform.h"
 #include "cbr/KerCases.h"
 #include "cbr/KerModel.h"
@@ -75,19 +76,11 @@ TAquCasesDialog::TAquCasesDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(pa
     Edit1->setMaximumWidth(60);
     Edit1->setToolTip("Order of case (1 is most analogous)");
     nav->addWidget(Edit1);
-    SpeedButton1 = new QToolButton(Client);
-    SpeedButton2 = new QToolButton(Client);
-    SpeedButton3 = new QToolButton(Client);
-    SpeedButton4 = new QToolButton(Client);
-    const char* captions[] = {"|<", "<", ">", ">|"};
-    const char* hints[] = {"Most analogous case", "Previous case", "Next case", "Last case"};
-    int i = 0;
-    for (auto* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4}) {
-        b->setText(captions[i]);
-        b->setToolTip(hints[i++]);
-        b->setAutoRaise(true);
-        nav->addWidget(b);
-    }
+    const auto buttons = kerno::AddCaseButtons(nav, Client, "Most analogous case");
+    SpeedButton1 = buttons[0];
+    SpeedButton2 = buttons[1];
+    SpeedButton3 = buttons[2];
+    SpeedButton4 = buttons[3];
     nav->addSpacing(20);
     nav->addWidget(new QLabel("Dissimilarity:", Client));
     DissimilarityLabel = new QLabel("-", Client);

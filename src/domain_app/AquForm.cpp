@@ -108,15 +108,18 @@ int TAquarixForm::RunEntryLoop() {
     return result;
 }
 
-void TAquarixForm::EffecSubstActionExecute() {
-    auto* db = dynamic_cast<TAquarix*>(FDatabase.get());
+// The substance page (single or multiple), the predicted effects and the
+// analogous cases.
+template <class TFirstPage>
+static void RunEffectsWizard(kerno::TKerno* database, QWidget* parent) {
+    auto* db = dynamic_cast<TAquarix*>(database);
     if (!db) return;
     kerno::TWhizard whizard;
     try {
         kerno::TBusyCursor busy;
-        whizard.Add(std::make_unique<TSubstDialog>(*db, this));
-        whizard.Add(std::make_unique<TEffDialog>(*db, this));
-        whizard.Add(std::make_unique<TAquCasesDialog>(*db, this));
+        whizard.Add(std::make_unique<TFirstPage>(*db, parent));
+        whizard.Add(std::make_unique<TEffDialog>(*db, parent));
+        whizard.Add(std::make_unique<TAquCasesDialog>(*db, parent));
     } catch (const std::exception& e) {
         Platform().ShowMessage(e.what());
         return;
@@ -124,21 +127,9 @@ void TAquarixForm::EffecSubstActionExecute() {
     whizard.Execute();
 }
 
-void TAquarixForm::EffectMultSubstActionExecute() {
-    auto* db = dynamic_cast<TAquarix*>(FDatabase.get());
-    if (!db) return;
-    kerno::TWhizard whizard;
-    try {
-        kerno::TBusyCursor busy;
-        whizard.Add(std::make_unique<TMultSubstDialog>(*db, this));
-        whizard.Add(std::make_unique<TEffDialog>(*db, this));
-        whizard.Add(std::make_unique<TAquCasesDialog>(*db, this));
-    } catch (const std::exception& e) {
-        Platform().ShowMessage(e.what());
-        return;
-    }
-    whizard.Execute();
-}
+void TAquarixForm::EffecSubstActionExecute() { RunEffectsWizard<TSubstDialog>(FDatabase.get(), this); }
+
+void TAquarixForm::EffectMultSubstActionExecute() { RunEffectsWizard<TMultSubstDialog>(FDatabase.get(), this); }
 
 void TAquarixForm::OptionsActionExecute() {
     auto* db = dynamic_cast<TAquarix*>(FDatabase.get());
