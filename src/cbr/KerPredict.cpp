@@ -288,6 +288,8 @@ void TKernoModel::LeaveOneOut() {
     const bool followsCrossVal =
         std::any_of(SelectionVars.begin(), SelectionVars.end(), [](auto* sv) { return sv->ChangeInCrossVal(); });
     int nSelected = CountSelected(SelCases);
+    // The criteria change with every case left out; the cases' values do not.
+    TTableFilter::TValueCache filterValues(table.TableFilter());
     struct TTargetsBack {
         const double*& raw;
         ~TTargetsBack() { raw = nullptr; }

@@ -113,6 +113,7 @@ TTableFilter::TTableFilter(const std::string& AnExpression, TKernoTable* aTable)
 TTableFilter::~TTableFilter() = default;
 
 void TTableFilter::SetExpression(const std::string& text) {
+    FCache.clear();
     FExpression = text;
     FParser->ClearExpressions();
     FVars.clear();
@@ -174,7 +175,42 @@ bool TTableFilter::Bind() {
     return true;
 }
 
+TTableFilter::TValueCache::TValueCache(TTableFilter* filter) : FFilter(filter) {
+    if (FFilter) ++FFilter->FCaching;
+}
+
+TTableFilter::TValueCache::~TValueCache() {
+    if (FFilter && --FFilter->FCaching == 0) FFilter->FCache.clear();
+}
+
+bool TTableFilter::LoadCachedValues(std::int32_t AID, bool absentFails) {
+    auto it = FCache.find(AID);
+    if (it == FCache.end()) {
+        std::vector<TLoaded> values(FVars.size());
+        for (size_t i = 0; i < FVars.size(); ++i) {
+            TLoaded& v = values[i];
+            if (FVarList[i]->IsStringKind()) {
+                v.ok = FTable->GetAsString(AID, FVars[i], v.text, true);
+                v.text = LowerCase(v.text);
+            } else {
+                v.ok = FTable->GetAsDouble(AID, FVars[i], v.number);
+            }
+        }
+        it = FCache.emplace(AID, std::move(values)).first;
+    }
+    for (size_t i = 0; i < FVars.size(); ++i) {
+        const TLoaded& v = it->second[i];
+        if (!v.ok && absentFails) return false;
+        if (FVarList[i]->IsStringKind())
+            FVarList[i]->SetText(v.ok ? v.text : std::string());
+        else
+            FVarList[i]->SetNumber(v.ok ? v.number : ParserNaN());
+    }
+    return true;
+}
+
 bool TTableFilter::LoadValues(std::int32_t AID, bool absentFails) {
+    if (FCaching > 0) return LoadCachedValues(AID, absentFails);
     for (size_t i = 0; i < FVars.size(); ++i) {
         TParserVariable* word = FVarList[i];
         if (word->IsStringKind()) {

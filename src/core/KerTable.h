@@ -138,6 +138,20 @@ public:
     TKernoParser* Parser() const { return FParser.get(); }
     const std::vector<TVariable*>& Vars() const { return FVars; }
 
+    // While one lives, each record's values are read from the table once and
+    // kept: a cross-validation tests the same records again and again with
+    // other defined numbers only. The records must not change meanwhile.
+    class TValueCache {
+    public:
+        explicit TValueCache(TTableFilter* filter);
+        ~TValueCache();
+        TValueCache(const TValueCache&) = delete;
+        TValueCache& operator=(const TValueCache&) = delete;
+
+    private:
+        TTableFilter* FFilter;
+    };
+
 protected:
     bool Bind();
     // Gives the parser the bound variables' values for the ID; false when a
@@ -155,6 +169,16 @@ protected:
     bool FCompiled = false;
     bool FBound = false;
     std::deque<double> FDefined;
+
+private:
+    struct TLoaded {
+        bool ok = false;
+        double number = 0;
+        std::string text;
+    };
+    bool LoadCachedValues(std::int32_t AID, bool absentFails);
+    int FCaching = 0;
+    std::unordered_map<std::int32_t, std::vector<TLoaded>> FCache;
 };
 
 // A calculated variable's expression: computes a number per record.

@@ -4,6 +4,7 @@
 
 #include "ModelFixture.h"
 #include "cbr/KerModel.h"
+#include "core/KerTable.h"
 #include "expr/ParseExpr.h"
 
 using namespace kerno;
@@ -115,4 +116,23 @@ TEST(ModelFilter, UnusableSelectionIsReportedNotSilentlyEmpty) {
 
     m.SelectionVars[0]->FCondition = "x >";
     EXPECT_THROW(m.Wap(), EKernoError);
+}
+
+// A cross-validation tests the same records many times: their values are read
+// once while a cache lives, and freshly again once it is gone.
+TEST(ModelFilter, CachedFilterValuesLastAsLongAsTheirScope) {
+    auto db = Base();
+    TKernoTable& t = *db->Records();
+    t.SetFilter("x>2");
+    ASSERT_NE(t.TableFilter(), nullptr);
+    TTableFilter& f = *t.TableFilter();
+    const std::int32_t id = (*t.UniqueRecords().begin())->ID();  // x = 1
+    const std::string data[] = {"1", "x", "5"};
+    {
+        TTableFilter::TValueCache cache(&f);
+        EXPECT_FALSE(f.HasID(id));
+        t.AddFullRecord(data);
+        EXPECT_FALSE(f.HasID(id));
+    }
+    EXPECT_TRUE(f.HasID(id));
 }
