@@ -144,16 +144,31 @@ TEST_F(SafeSaveChild, FileSizeLimitGivesAnErrorAndKeepsTheOldFile) {
 }
 
 TEST_F(SafeSaveChild, ReadOnlyFolderGivesAnErrorNamingTheFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    // Permissions do not stop root, so as root the save runs in a child that
+    // gives up its rights first (as the user nobody).
     PutOld();
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    try {
-        db->SaveData(Target(), true);
-        ADD_FAILURE() << "saved into a read-only folder";
-    } catch (const EFileError& e) {
-        EXPECT_NE(std::string(e.what()).find(Target()), std::string::npos) << e.what();
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(5);
+        int code = 0;
+        try {
+            db->SaveData(Target(), true);
+        } catch (const EFileError& e) {
+            code = std::string(e.what()).find(Target()) != std::string::npos ? 2 : 4;
+        } catch (...) {
+            code = 3;
+        }
+        ::_exit(code);
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     fs::permissions(dir, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 5) GTEST_SKIP() << "cannot give up root's rights here";
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "0: saved into a read-only folder; 4: the error does not name the file";
     EXPECT_EQ(ReadTextFile(Target()), oldBytes);
 }
 
