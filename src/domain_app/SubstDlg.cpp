@@ -526,6 +526,10 @@ void TSubstDialog::FormHide() {
     }
 }
 
+QString TSubstDialog::HelpKeyword() const {
+    return PageControl->tabText(PageControl->currentIndex()).remove('&') + " tab";
+}
+
 void TSubstDialog::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() & Qt::AltModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         PageControl->setCurrentIndex(PageControl->count() - 1);

@@ -70,6 +70,8 @@ public:
 protected:
     void FormHide() override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Help explains the page on view: "<page caption> tab".
+    QString HelpKeyword() const override;
 
 protected:
     void BuildFirstPage(QWidget* page);

@@ -147,6 +147,9 @@ private slots:
         page.EffectKindCombo->setCurrentIndex(1);
         QCOMPARE(page.WeighCheckList->item(0)->text(), QString("TWA7 ToxUnit"));
         QCOMPARE(page.SelectCheckList->item(0)->text(), QString("Nearby TWA7 ToxUnit"));
+        page.PageControl->setCurrentIndex(1);
+        page.Button1->click();  // no help pages are installed beside the tests
+        QVERIFY(ui->Log.back().find("\"Weight/Select using tab\"") != std::string::npos);
     }
 
     void oneSubstanceWizardAsAUserRunsIt() {
