@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "CaseBaseCopy.h"
 #include "GuiTestTools.h"
 #include "app/MyWhiz.h"
 #include "cbr/KerModel.h"
@@ -38,41 +39,6 @@ using namespace aquarix;
 using Col = TMultSubstDialog::TColumn;
 
 namespace {
-
-// The bundled case base, copied so that saves do not touch the original.
-struct TCaseBaseCopy {
-    QTemporaryDir dir;
-    QString file;
-    std::unique_ptr<TAquarix> db;
-    TCaseBaseCopy() {
-        file = dir.path() + "/Aquarix2010.dat";
-        QFile::copy(QString(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", file);
-        db = kerno::MakeDatabase<TAquarix>();
-        db->ReadData(file.toStdString(), 1);
-        db->SetStrucFileName(file.toStdString());
-        db->FindVars();
-    }
-    std::string Text(std::int32_t id, kerno::TVariable* v) const {
-        std::string s;
-        db->CaseVars1()->GetAsString(id, v, s, false);
-        return s;
-    }
-    double Number(std::int32_t id, kerno::TVariable* v) const {
-        double x = kerno::MissingFloat();
-        db->CaseVars1()->GetAsDouble(id, v, x);
-        return x;
-    }
-    // The first substance of the type and mode of action with an HC50 and a DT50.
-    std::int32_t Substance(const std::string& type, const std::string& mode = {}) const {
-        for (const auto* r : db->CaseVars1()->UniqueRecIDs()) {
-            const std::int32_t id = r->ID();
-            if (Text(id, db->varTypeSub) == type && (mode.empty() || Text(id, db->varModeofAction) == mode) &&
-                !kerno::IsMissingFloat(Number(id, db->varHC50)) && !kerno::IsMissingFloat(Number(id, db->vardT50)))
-                return id;
-        }
-        return 0;
-    }
-};
 
 void ClickCell(QTableWidget* grid, int row, int column) {
     grid->scrollToItem(grid->item(row, column));

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "CaseBaseCopy.h"
 #include "GuiTestTools.h"
 #include "app/MyWhiz.h"
 #include "app/PredDlg.h"
@@ -28,25 +29,6 @@
 using namespace aquarix;
 
 namespace {
-
-// The bundled case base, copied so that saves do not touch the original.
-struct TCaseBaseCopy {
-    QTemporaryDir dir;
-    QString file;
-    std::unique_ptr<TAquarix> db;
-    TCaseBaseCopy() {
-        file = dir.path() + "/Aquarix2010.dat";
-        QFile::copy(QString(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", file);
-        db = kerno::MakeDatabase<TAquarix>();
-        db->ReadData(file.toStdString(), 1);
-        db->SetStrucFileName(file.toStdString());
-    }
-    QString Text() const {
-        QFile f(file);
-        f.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(f.readAll());
-    }
-};
 
 int ItemOf(QComboBox* combo, const QString& start) {
     for (int i = 0; i < combo->count(); ++i)
@@ -91,7 +73,7 @@ private slots:
             testing_gui::SaveScreenshot(&add, "add_new_substance");
             add.OKBtn->click();
         }
-        QVERIFY(base.Text().contains("Testafos"));  // saved at once
+        QVERIFY(base.FileText().contains("Testafos"));  // saved at once
 
         TSubstDialog page(*base.db);
         const int item = ItemOf(page.CasCombo, "Testafos");
@@ -110,7 +92,7 @@ private slots:
 
         page.DeleteButton->click();  // the headless platform answers Yes
         QCOMPARE(ItemOf(page.CasCombo, "Testafos"), -1);
-        QVERIFY(!base.Text().contains("Testafos"));
+        QVERIFY(!base.FileText().contains("Testafos"));
         QVERIFY(ui->Log.front().find("Are you sure that you want to delete this substance?") != std::string::npos);
     }
 
