@@ -138,9 +138,18 @@ double TDistanceScale::Scale(double d) const {
     return hasMin ? FMinDistance + rel * (FMaxDistance - FMinDistance) : rel * FMaxDistance;
 }
 
+double TCaseWeights::operator[](size_t i) const {
+    if (FWeights.size() <= i) FWeights.resize(std::max(i + 1, 2 * FWeights.size()), std::nan(""));
+    double& w = FWeights[i];
+    if (std::isnan(w)) {
+        const double s = FScale.Scale(FSorted[i]->FDistance);
+        w = s > kTiny ? std::pow(s, FDistPower) : 0.0;
+    }
+    return w;
+}
+
 TWeightedPrediction PredictWeightedAverage(const TCaseList& sorted, int respIndex, TKerTransform transform,
-                                           int L, double distPower, const TDistanceScale& scale,
-                                           bool movingAverage) {
+                                           int L, const TCaseWeights& weights, bool movingAverage) {
     double sumWT = 0, sumW = 0;
     int n = 0;
     for (size_t i = 0; i < sorted.size() && n <= L; ++i) {
@@ -150,8 +159,7 @@ TWeightedPrediction PredictWeightedAverage(const TCaseList& sorted, int respInde
         if (IsMissingFloat(y)) continue;
         const double t = Trans(transform, y);
         if (IsMissingFloat(t)) continue;
-        const double s = scale.Scale(c->FDistance);
-        const double w = s > kTiny ? std::pow(s, distPower) : 0.0;
+        const double w = weights[i];
         sumWT += w * t;
         sumW += w;
         ++n;

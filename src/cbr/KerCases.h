@@ -66,11 +66,26 @@ struct TWeightedPrediction {
     int NCases;
 };
 
+// The weights of the sorted cases, scaled distance to the power distPower
+// (0 for a distance of about 0). Each is worked out when first asked for, so
+// that the predictions of all response variables share them.
+class TCaseWeights {
+public:
+    TCaseWeights(const TCaseList& sorted, double distPower, const TDistanceScale& scale)
+        : FSorted(sorted), FDistPower(distPower), FScale(scale) {}
+    double operator[](size_t i) const;
+
+private:
+    const TCaseList& FSorted;
+    double FDistPower;
+    const TDistanceScale& FScale;
+    mutable std::vector<double> FWeights;  // NaN: not worked out yet
+};
+
 // Distance-weighted mean of the transformed response `respIndex` over the
 // nearest selected cases that have a transformable value.
 TWeightedPrediction PredictWeightedAverage(const TCaseList& sorted, int respIndex, TKerTransform transform,
-                                           int L, double distPower, const TDistanceScale& scale,
-                                           bool movingAverage);
+                                           int L, const TCaseWeights& weights, bool movingAverage);
 
 // Correlation of the absolute prediction error with the distance over the
 // selected cases with a value; -99 when it cannot be computed.

@@ -28,10 +28,11 @@ void TKernoModel::PredictResponses() {
 
 void TKernoModel::PredictWeightedAverage() {
     const TDistanceScale scale(SelectedCases, MinDistance, MaxDistance);
+    const TCaseWeights weights(SelectedCases, DistPower, scale);
     const int L = NumberOfNearestCases(NNearestPoints);
     for (int r = 0; r < NResponses(); ++r) {
         TResponseVar* rv = ResponseVars[r];
-        const auto p = kerno::PredictWeightedAverage(SelectedCases, r, rv->FTransformation, L, DistPower, scale,
+        const auto p = kerno::PredictWeightedAverage(SelectedCases, r, rv->FTransformation, L, weights,
                                                      PredictionMethod == MovingAverage);
         rv->FPrediction = p.Prediction;
         rv->FNCases = p.NCases;

@@ -492,7 +492,7 @@ int TKernoTable::IndexOfDatum(std::int32_t AID, const TVariable* aVariable) cons
         return -1;
     }
     int index = 0;
-    FRecords.Search(AID, index);
+    if (!FirstDatumOf(AID, index)) return -1;
     for (int i = index; i < FRecords.Count(); ++i) {
         TTableRecord* r = FRecords.At(i);
         if (r->ID() != AID) break;
@@ -644,9 +644,21 @@ void TKernoTable::SetCursor(int index) {
     FCurRec = (FCurRecIndex >= 0 && FCurRecIndex < FRecords.Count()) ? FRecords.At(FCurRecIndex) : nullptr;
 }
 
+bool TKernoTable::FirstDatumOf(std::int32_t AID, int& index) const {
+    const int last = FLastFirstDatum;
+    if (last >= 0 && last < FRecords.Count() && FRecords.At(last)->ID() == AID &&
+        (last == 0 || FRecords.At(last - 1)->ID() != AID)) {
+        index = last;
+        return true;
+    }
+    const bool found = FRecords.Search(AID, index);
+    if (found) FLastFirstDatum = index;
+    return found;
+}
+
 bool TKernoTable::Find(std::int32_t AID) {
     int index = 0;
-    bool found = FRecords.Search(AID, index);
+    bool found = FirstDatumOf(AID, index);
     SetCursor(index);
     return found;
 }

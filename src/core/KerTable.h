@@ -292,6 +292,10 @@ public:
 private:
     bool GetValueAt(std::int32_t AID, const TVariable* AVariable, TValue*& Val, int depth);
     int IndexOfDatum(std::int32_t AID, const TVariable* aVariable) const;
+    // Index of the first datum of that ID (or where it would go); the fields of
+    // one record are often read one after another, so the last answer is tried
+    // first, checked against the records as they are now.
+    bool FirstDatumOf(std::int32_t AID, int& index) const;
     void InsertRecord(std::int32_t AID, std::unique_ptr<TValue> value);
     void SetCursor(int index);
     std::string KeyText(std::span<const std::string> keys) const;
@@ -306,6 +310,7 @@ private:
     std::string FTableName;
     TRecord* FCurRec = nullptr;
     int FCurRecIndex = -1;
+    mutable int FLastFirstDatum = -1;
     int FNFullIDs = 0;
     std::unique_ptr<TVariable> FID;
     TOCollection<TVariable> FUniqueFields;

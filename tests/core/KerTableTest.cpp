@@ -94,6 +94,37 @@ TEST_F(Tables, DataAreAddedChangedAndDeleted) {
     EXPECT_THROW(db->Put(rec, {"A", "Conc", "1"}), EKernoError);
 }
 
+TEST_F(Tables, ReadsStayRightWhileDataMoveAround) {
+    // Reads between changes that shift where a record's data lie: a datum of
+    // an earlier ID added and deleted, one of the same ID added in front.
+    auto* t = db->Substances;
+    db->Put(t, {"A", "HC50", "1"});
+    db->Put(t, {"B", "HC50", "2"});
+    db->Put(t, {"C", "HC50", "3"});
+    const std::int32_t b = t->AddID(std::vector<std::string>{"B"});
+    TVariable* hc50 = t->FindAdditionalField("HC50");
+    TVariable* name = t->FindAdditionalField("Name");
+    auto num = [&](std::int32_t id) {
+        double d = -999;
+        return t->GetAsDouble(id, hc50, d) ? d : -999;
+    };
+    EXPECT_EQ(num(b), 2);
+    db->Put(t, {"A", "Name", "alpha"});
+    EXPECT_EQ(num(b), 2);
+    db->Put(t, {"B", "Name", "beta"});
+    EXPECT_EQ(num(b), 2);
+    std::string s;
+    EXPECT_TRUE(t->GetAsString(b, name, s, false));
+    EXPECT_EQ(s, "beta");
+    db->Put(t, {"A", "Name", ""});
+    db->Put(t, {"A", "HC50", ""});
+    EXPECT_EQ(num(b), 2);
+    EXPECT_EQ(num(t->AddID(std::vector<std::string>{"C"})), 3);
+    t->DeleteID(b);
+    EXPECT_EQ(num(b), -999);
+    EXPECT_EQ(num(t->AddID(std::vector<std::string>{"C"})), 3);
+}
+
 TEST_F(Tables, IdsStartAtOneAndAreReusedAfterTheHighest) {
     auto* t = db->Experiments;
     EXPECT_EQ(t->AddID(std::vector<std::string>{"10"}), 1);
