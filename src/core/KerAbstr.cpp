@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <typeinfo>
 
 #include "core/FileContent.h"
 #include "core/KerStr.h"
@@ -105,8 +106,20 @@ void TValue::SetParent(TAbstrVariable* aParent) {
 }
 
 std::string TValue::AsString() const {
-    if (FIsProtected && !Missing()) return GetAsEncrypted();
-    return AsStringNoProt();
+    if (!FIsProtected || Missing()) return AsStringNoProt();
+    // A value keeps its class when the user changes its variable's type, and
+    // each class enciphers its own stored bytes (a Float 8, a Boolean 1), which
+    // the new type cannot read back: one such datum would make a saved file
+    // unreadable. It is enciphered as a value of the present type instead, or
+    // left out (empty) when that type refuses its text, as a plain text would
+    // be refused when the file is read.
+    if (FParent->IsCategoryView()) return GetAsEncrypted();
+    auto fresh = FParent->CreateValue({});
+    if (!fresh || typeid(*fresh) == typeid(*this)) return GetAsEncrypted();
+    const std::string plain = AsStringNoProt();
+    if (!FParent->CheckValue(plain)) return {};
+    fresh->SetAsString(plain);
+    return fresh->Missing() ? std::string() : fresh->GetAsEncrypted();
 }
 
 void TValue::SetAsString(const std::string& text) {

@@ -152,6 +152,27 @@ TEST_F(DataFile, ProtectedValuesKeepTheirBytes) {
     EXPECT_EQ(ReadTextFile(out), once);
 }
 
+TEST_F(DataFile, ProtectedValuesOfARetypedVariableReadBack) {
+    // The values keep their class when the type changes; saved as they are, a
+    // Float's 8 enciphered bytes would not read back as a Boolean's one.
+    ui->DefaultAnswer = TDialogAnswer::Yes;  // "might not be compatible": go on
+    auto db = MakeDatabase<TTestDatabase>();
+    db->Put(db->Substances, {"50-00-0", "HC50", "1"});
+    db->Put(db->Substances, {"60-00-0", "HC50", "2.5"});
+    db->Put(db->Substances, {"60-00-0", "Name", "kept"});
+    db->Substances->ProtectRecords(true);
+    db->GetVariable("HC50")->SetValueTypeStr("Boolean");
+    auto out = (dir / "out.dat").string();
+    db->SaveData(out, true);
+    SaveTextSafely(out, "h\r\n" + ReadTextFile(out));  // the test database writes no header line
+
+    auto again = MakeDatabase<TTestDatabase>();
+    again->ReadData(out, 1);
+    EXPECT_EQ(Text(*again, again->Substances, {"50-00-0"}, "HC50"), "True");
+    EXPECT_EQ(Text(*again, again->Substances, {"60-00-0"}, "HC50"), "<no value>");  // as a plain 2.5 would be
+    EXPECT_EQ(Text(*again, again->Substances, {"60-00-0"}, "Name"), "kept");
+}
+
 TEST_F(DataFile, ReaderRules) {
     auto db = MakeDatabase<TTestDatabase>();
     const std::string file = Write("r.dat",
