@@ -54,6 +54,16 @@ std::optional<double> ParseDouble(std::string_view text) {
     return v;
 }
 
+std::optional<std::int32_t> ParseInteger(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    std::int32_t v = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
 std::optional<double> ParseNumber(std::string_view text) {
     auto v = ParseDouble(text);
     if (v && !std::isfinite(*v)) return std::nullopt;

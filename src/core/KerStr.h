@@ -20,6 +20,9 @@ std::string FormatFixed(int width, int decimals, double value);
 std::optional<double> ParseDouble(std::string_view text);
 // ParseDouble restricted to finite numbers: "nan" and "inf" are no numbers here.
 std::optional<double> ParseNumber(std::string_view text);
+// Parses a whole (trimmed) text as a 32-bit integer with an optional "+";
+// nullopt for anything else, "3.0" included.
+std::optional<std::int32_t> ParseInteger(std::string_view text);
 
 // Text comparison without regard to (ASCII) case; <0, 0 or >0.
 int CompareText(std::string_view a, std::string_view b);

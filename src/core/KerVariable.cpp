@@ -11,13 +11,8 @@ namespace kerno {
 namespace {
 // Whole number of the text, also from a number text within the integer check's
 // tolerance (such as 3.0 or 1e3); nullopt outside the 32-bit range.
-std::optional<std::int32_t> ParseInteger(const std::string& text) {
-    std::int32_t v = 0;
-    const char* b = text.data();
-    const char* e = b + text.size();
-    if (b != e && *b == '+') ++b;
-    auto [p, ec] = std::from_chars(b, e, v);
-    if (ec == std::errc() && p == e) return v;
+std::optional<std::int32_t> WholeNumber(const std::string& text) {
+    if (auto v = ParseInteger(text)) return v;
     auto d = ParseNumber(text);
     if (!d || std::fabs(*d - std::nearbyint(*d)) >= 0.0001) return std::nullopt;
     double r = std::nearbyint(*d);
@@ -133,7 +128,7 @@ std::string TIntegerValue::ValueText() const {
 }
 
 void TIntegerValue::SetValueText(const std::string& text) {
-    if (auto v = ParseInteger(text))
+    if (auto v = WholeNumber(text))
         FValue = *v;
     else
         ClearToMissing();

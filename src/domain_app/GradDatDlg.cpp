@@ -9,7 +9,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <charconv>
 #include <cmath>
 
 #include "app/QtPlatform.h"
@@ -36,16 +35,6 @@ QTableWidgetItem* NumberItem(const std::string& text) {
     auto* item = new QTableWidgetItem(QStr(text));
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
-}
-
-std::optional<int> ParseInteger(const std::string& text) {
-    const std::string t = kerno::TrimText(text);
-    int v = 0;
-    const char* first = t.data();
-    if (!t.empty() && t[0] == '+') ++first;
-    const auto [end, ec] = std::from_chars(first, t.data() + t.size(), v);
-    if (ec != std::errc() || end != t.data() + t.size() || first == t.data() + t.size()) return std::nullopt;
-    return v;
 }
 
 }  // namespace
@@ -211,7 +200,7 @@ bool TGradDataDialog::StoreObservations() {
             const std::string text = kerno::TrimText(StdStr(FObsText[g][i]));
             int cls = 0;
             if (!text.empty()) {
-                const auto v = ParseInteger(text);
+                const auto v = kerno::ParseInteger(text);
                 std::string refusal;
                 if (!v)
                     refusal = "'" + text + "' is not a valid integer value";

@@ -28,6 +28,13 @@ TEST(NumberText, ParseDoubleWholeTextOnly) {
     EXPECT_EQ(ParseDouble("1e999"), std::nullopt);
 }
 
+TEST(NumberText, ParseIntegerWholeTextOnly) {
+    EXPECT_EQ(ParseInteger(" +3 "), 3);
+    EXPECT_EQ(ParseInteger("-7"), -7);
+    for (const char* refused : {"", "+", "3.0", "1e3", "2x", "2147483648"})
+        EXPECT_EQ(ParseInteger(refused), std::nullopt) << refused;
+}
+
 TEST(MissingValues, BitPatternsNotComparisons) {
     EXPECT_TRUE(IsMissingFloat(MissingFloat()));
     EXPECT_FALSE(IsMissingFloat(std::numeric_limits<double>::quiet_NaN()));
