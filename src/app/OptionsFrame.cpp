@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -62,6 +63,18 @@ QComboBox* DropDown(QWidget* parent, const QStringList& items) {
     auto* c = new QComboBox(parent);
     c->addItems(items);
     return c;
+}
+
+// One row per label and control on a sheet's grid, from the top; returns the
+// first free row.
+int AddLabelledRows(QGridLayout* g, QWidget* sheet, std::span<const std::pair<const char*, QWidget*>> rows) {
+    int row = 0;
+    for (const auto& [label, control] : rows) {
+        g->addWidget(new QLabel(label, sheet), row, 0);
+        g->addWidget(control, row, 1, Qt::AlignLeft);
+        ++row;
+    }
+    return row;
 }
 
 const QStringList DissimilarityNames = {"Euclidean Distance", "City Block Distance", "Cord Distance",
@@ -164,12 +177,7 @@ void TOptionsFrame::BuildPrediction() {
     int comboWidth = 0;
     for (auto* c : {StandCombo, DistCombo, PredictionMethodCombo}) comboWidth = std::max(comboWidth, c->sizeHint().width());
     for (auto* c : {StandCombo, DistCombo, PredictionMethodCombo}) c->setMinimumWidth(comboWidth);
-    int row = 0;
-    for (const auto& [label, control] : rows) {
-        g->addWidget(new QLabel(label, PredictionSheet), row, 0);
-        g->addWidget(control, row, 1, Qt::AlignLeft);
-        ++row;
-    }
+    const int row = AddLabelledRows(g, PredictionSheet, rows);
     for (auto* s : {NearestPointsUpDown, CritDissimPercUpDown})
         InstallKeyFilter(s, [this](char& Key) { IntegerEditKeyPress(Key); });
     g->setColumnStretch(2, 1);
@@ -186,12 +194,7 @@ void TOptionsFrame::BuildBootstrap() {
     CL_pEdit = NumEdit(BootstrapSheet, fkDigits | fkReal);
     const std::pair<const char*, QWidget*> rows[] = {
         {"N Bootstrap", NBootstrapUpDown}, {"Bootstrapped fraction", BootFractEdit}, {"Confidence limits p", CL_pEdit}};
-    int row = 0;
-    for (const auto& [label, control] : rows) {
-        g->addWidget(new QLabel(label, BootstrapSheet), row, 0);
-        g->addWidget(control, row, 1, Qt::AlignLeft);
-        ++row;
-    }
+    const int row = AddLabelledRows(g, BootstrapSheet, rows);
     g->setColumnStretch(2, 1);
     g->setRowStretch(row, 1);
 }
@@ -210,12 +213,7 @@ void TOptionsFrame::BuildOptimize() {
                                                      {"'Vase' size:", VaseSizeUpDown},
                                                      {"Goodness of fit:", GofMethodCombo},
                                                      {"Stop criterion stepwise:", GOFIncEdit}};
-    int row = 0;
-    for (const auto& [label, control] : rows) {
-        g->addWidget(new QLabel(label, OptimizeSheet), row, 0);
-        g->addWidget(control, row, 1, Qt::AlignLeft);
-        ++row;
-    }
+    const int row = AddLabelledRows(g, OptimizeSheet, rows);
 
     RangesGroup = new QGroupBox("Ranges for optimizing", OptimizeSheet);
     auto* r = new QGridLayout(RangesGroup);
