@@ -42,10 +42,19 @@ std::string FormatFixed(int width, int decimals, double value) {
     return Printf("%*.*f", width, decimals, value, true);
 }
 
-std::optional<double> ParseDouble(std::string_view text) {
+namespace {
+// A number text without surrounding blanks and without a leading "+", which
+// from_chars does not take.
+std::string_view NumberDigits(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    return text;
+}
+}  // namespace
+
+std::optional<double> ParseDouble(std::string_view text) {
+    text = NumberDigits(text);
     if (text.empty()) return std::nullopt;
     double v = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -55,9 +64,7 @@ std::optional<double> ParseDouble(std::string_view text) {
 }
 
 std::optional<std::int32_t> ParseInteger(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    text = NumberDigits(text);
     std::int32_t v = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
