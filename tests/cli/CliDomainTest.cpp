@@ -152,7 +152,7 @@ void ExpectSamePrediction(const json& cli, const TEnginePrediction& window) {
 
 TEST(CliPredict, WithoutDT50TheExposureIsOnePulseAsInTheWindow) {
     const TEnginePrediction window = WindowPrediction(Mancozeb, 100);
-    EXPECT_EQ(window.Title.find(" x "), std::string::npos) << window.Title;
+    EXPECT_EQ(window.Title, "Mancozeb = 100 - Peak ToxUnit =     1");  // as the window titles it
     const std::string scheme = TempPath("mancozeb.txt");
     WriteFile(scheme, "0\t30\n3\t100\n5\t20\n");
     const std::string common = " --casebase '" + BundledCaseBase() + "' --cas " + Mancozeb +
