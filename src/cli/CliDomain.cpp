@@ -54,7 +54,9 @@ struct TToxicUnitsOptions {
 TReport RunToxicUnits(const TCommand& cmd, const TToxicUnitsOptions& o) {
     auto db = OpenCaseBase(cmd.Common.CaseBaseFile());
     const TSubstance s = FindSubstance(*db, o.Cas);
-    const TToxicUnits tu = ComputeSituation(s, o.Exposure.Scheme_());
+    std::string note;
+    const TToxicUnits tu = ComputeSituation(s, SituationScheme(s, o.Exposure, note));
+    if (!note.empty()) std::cerr << "aquarix: " << note << '\n';
     TReport r;
     r.Data["cas"] = s.CAS;
     r.Data["name"] = s.Name;
@@ -65,9 +67,10 @@ TReport RunToxicUnits(const TCommand& cmd, const TToxicUnitsOptions& o) {
     r.Data["twa21"] = JsonNumber(tu.TWA21);
     r.Data["n_applications"] = tu.NApplications;
     r.Data["mean_conc"] = JsonNumber(tu.MeanConcentration);
+    r.Data["note"] = note.empty() ? Json(nullptr) : Json(note);
     TTextTable t;
     t.Title = s.Name + " (CAS " + s.CAS + "), HC50 = " + Cell(s.HC50, 5) + " ug/l, DT50 = " +
-              (kerno::IsMissingFloat(s.DT50) ? std::string("unknown") : Cell(s.DT50, 5) + " d");
+              (KnownDissipation(s.DT50) ? Cell(s.DT50, 5) + " d" : std::string("unknown, so no TWA7 or TWA21"));
     t.Header = {"Measure", "Toxic units", "Concentration (ug/l)"};
     auto row = [&](const char* name, double v) {
         const double conc = kerno::IsMissingFloat(v) || kerno::IsMissingFloat(s.HC50) ? kerno::MissingFloat() : v * s.HC50;

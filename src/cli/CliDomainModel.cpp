@@ -42,12 +42,15 @@ bool KindOfModel(const kerno::TKernoModel& model, TTuKind& kind) {
     return false;
 }
 
-std::string ConcentrationText(const TExposureOptions& exposure, const TToxicUnits& tu) {
-    if (!exposure.Scheme.empty()) {
+std::string ConcentrationText(const TExposureScheme& scheme, const TExposureOptions& exposure,
+                              const TToxicUnits& tu) {
+    if (scheme.Kind == TExposureKind::Irregular) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "ca. %5.5g", tu.MeanConcentration);
         return buf;
     }
+    // A scheme taken as one pulse has no concentration text of its own.
+    if (!exposure.Conc.Given()) return kerno::FormatGeneral(10, scheme.Concentration);
     return kerno::TrimText(exposure.Conc.Text);
 }
 
@@ -60,6 +63,16 @@ TToxicUnits ComputeSituation(const TSubstance& s, const TExposureScheme& scheme)
     return ComputeToxicUnits(scheme, s.HC50, s.DT50);
 }
 
+TExposureScheme SituationScheme(const TSubstance& s, const TExposureOptions& exposure, std::string& note) {
+    TExposureScheme scheme = exposure.Scheme_();
+    note.clear();
+    if (TakeAsOnePulse(scheme, s.DT50))
+        note = s.Name + " (" + s.CAS + ") has no DT50, so the exposure is taken as one pulse of " +
+               kerno::FormatGeneral(5, scheme.Concentration) +
+               " ug/l: repeated, continuous and irregular exposure need the dissipation rate";
+    return scheme;
+}
+
 double SituationUnits(const TSubstance& s, const TToxicUnits& tu, TTuKind kind) {
     const double units = ToxicUnitsOfKind(tu, kind);
     if (kerno::IsMissingFloat(units))
@@ -68,7 +81,7 @@ double SituationUnits(const TSubstance& s, const TToxicUnits& tu, TTuKind kind) 
     return units;
 }
 
-void ChooseConditions(TCaseBase& db, const TModelChoiceOptions& o, const TExposureOptions& exposure,
+void ChooseConditions(TCaseBase& db, const TModelChoiceOptions& o, const std::string& schemeRegime,
                       bool exposureGiven, bool hydrologyUsed, bool exposureUsed, std::string& hydrology,
                       std::string& regime) {
     if (!o.Hydrology.empty() || (hydrologyUsed && hydrology.empty()))
@@ -76,7 +89,7 @@ void ChooseConditions(TCaseBase& db, const TModelChoiceOptions& o, const TExposu
     if (!o.Exposure.empty())
         regime = CategoryOf(db.varExposure, o.Exposure, "--exposure");
     else if (exposureUsed && (exposureGiven || regime.empty()))
-        regime = CategoryOf(db.varExposure, exposure.Regime(), "--exposure");
+        regime = CategoryOf(db.varExposure, schemeRegime, "--exposure");
     if (!hydrologyUsed) hydrology.clear();
     if (!exposureUsed) regime.clear();
 }
@@ -139,11 +152,15 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
     db.CurrentHC50 = s.HC50;
 
     const double missing = kerno::MissingFloat();
+    std::string regime = exposure.Regime();
     if (exposure.Given()) {
-        m.Units = ComputeSituation(s, exposure.Scheme_());
+        const TExposureScheme scheme = SituationScheme(s, exposure, m.Note);
+        m.Units = ComputeSituation(s, scheme);
         choice.ToxicUnits = SituationUnits(s, m.Units, m.Kind);
-        choice.ConcentrationText = ConcentrationText(exposure, m.Units);
+        choice.ConcentrationText = ConcentrationText(scheme, exposure, m.Units);
         choice.NApplications = m.Units.NApplications;
+        regime = RegimeOf(scheme);
+        if (!m.Note.empty()) std::cerr << "aquarix: " << m.Note << '\n';
     } else if (fileSubstance && s.ID == choice.SubstanceID && choice.ToxicUnits > 0) {
         m.Units = {missing, missing, missing, missing, choice.NApplications};
         if (m.Kind == TTuKind::Peak) m.Units.Peak = choice.ToxicUnits;
@@ -155,7 +172,7 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
     }
     choice.SubstanceID = s.ID;
 
-    ChooseConditions(db, o, exposure, exposure.Given(), choice.Weight[wh_Hydrology] || choice.Select[sel_Hydrology],
+    ChooseConditions(db, o, regime, exposure.Given(), choice.Weight[wh_Hydrology] || choice.Select[sel_Hydrology],
                      choice.Weight[wh_Exposure] || choice.Select[sel_Exposure], choice.Hydrology, choice.Exposure);
 
     db.varTu = ToxicUnitVariable(db, m.Kind);
@@ -182,6 +199,7 @@ void FillModelHeader(const TSubstanceModel& m, TReport& r) {
     r.Data["toxic_units"] = {{"peak", JsonNumber(m.Units.Peak)},
                              {"twa7", JsonNumber(m.Units.TWA7)},
                              {"twa21", JsonNumber(m.Units.TWA21)}};
+    r.Data["note"] = m.Note.empty() ? Json(nullptr) : Json(m.Note);
 }
 
 void SaveIfAsked(TCaseBase& db, const TModelChoiceOptions& options) {

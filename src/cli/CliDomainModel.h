@@ -25,7 +25,13 @@ struct TSubstanceModel {
     TSubstanceChoice Choice;
     int Classes = 3;
     std::string Warning;  // the range check's, empty when none
+    std::string Note;     // how the exposure was taken, empty when as given
 };
+
+// The scheme the options describe for the substance. Without a DT50 it is one
+// pulse, as in the substance dialog, and `note` says so when that changed the
+// exposure (else it is emptied).
+TExposureScheme SituationScheme(const TSubstance& s, const TExposureOptions& exposure, std::string& note);
 
 // Toxic units of a scheme for the substance; raises when the substance lacks
 // the HC50 they need.
@@ -37,9 +43,9 @@ double SituationUnits(const TSubstance& s, const TToxicUnits& tu, TTuKind kind);
 
 // The hydrology and exposure regime of the new situation: the options'
 // values, else those kept (from a settings file; replaced by the scheme's
-// regime when `exposureGiven`), else the first hydrology and the scheme's
-// regime. Cleared where no feature uses them.
-void ChooseConditions(TCaseBase& db, const TModelChoiceOptions& o, const TExposureOptions& exposure,
+// `schemeRegime` when `exposureGiven`), else the first hydrology and the
+// scheme's regime. Cleared where no feature uses them.
+void ChooseConditions(TCaseBase& db, const TModelChoiceOptions& o, const std::string& schemeRegime,
                       bool exposureGiven, bool hydrologyUsed, bool exposureUsed, std::string& hydrology,
                       std::string& regime);
 
@@ -50,7 +56,7 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
 
 // title, classes, kind and the range check's warning.
 void FillHeader(const kerno::TKernoModel& model, int classes, TTuKind kind, const std::string& warning, TReport& r);
-// The header, the substance and the toxic units of the situation.
+// The header, the substance, the toxic units of the situation and the note.
 void FillModelHeader(const TSubstanceModel& m, TReport& r);
 // Writes the current model to --save's file when given.
 void SaveIfAsked(TCaseBase& db, const TModelChoiceOptions& options);

@@ -50,8 +50,23 @@ TExposureScheme TExposureOptions::Scheme_() const {
 }
 
 std::string TExposureOptions::Regime() const {
-    if (!Scheme.empty()) return "single/pulse";
-    return Continuous || Applications >= 2 ? "multiple/constant" : "single/pulse";
+    TExposureScheme s;
+    s.Kind = !Scheme.empty() ? TExposureKind::Irregular
+             : Continuous    ? TExposureKind::Continuous
+                             : TExposureKind::Pulses;
+    s.NApplications = Applications;
+    return RegimeOf(s);
+}
+
+std::string RegimeOf(const TExposureScheme& scheme) {
+    switch (scheme.Kind) {
+        case TExposureKind::Continuous:
+            return "multiple/constant";
+        case TExposureKind::Pulses:
+            return scheme.NApplications >= 2 ? "multiple/constant" : "single/pulse";
+        default:
+            return "single/pulse";
+    }
 }
 
 void AddExposureOptions(CLI::App& app, TExposureOptions& o, bool withConcentration) {
@@ -69,6 +84,7 @@ void AddExposureOptions(CLI::App& app, TExposureOptions& o, bool withConcentrati
 void ReadSchemeFile(const std::string& path, TExposureScheme& scheme) {
     RequireFile(path);
     const std::string text = kerno::ReadTextFile(path);
+    std::vector<TSchemeRow> rows;
     int line = 0;
     size_t pos = 0;
     bool first = true;
@@ -91,23 +107,18 @@ void ReadSchemeFile(const std::string& path, TExposureScheme& scheme) {
             i = j;
         }
         if (cells.empty()) continue;
-        auto t = kerno::ParseNumber(cells[0]);
-        auto c = cells.size() == 2 ? kerno::ParseNumber(cells[1]) : std::nullopt;
-        if (first && !t && cells.size() == 2 && !kerno::ParseNumber(cells[1])) {
+        if (first && cells.size() == 2 && !kerno::ParseNumber(cells[0]) && !kerno::ParseNumber(cells[1])) {
             first = false;  // a header row
             continue;
         }
         first = false;
-        const std::string where = path + ", line " + std::to_string(line) + ": ";
-        if (cells.size() != 2) throw kerno::EKernoError(where + "expected two columns, time and concentration added");
-        if (!t) throw kerno::EKernoError(where + "time \"" + cells[0] + "\" is not a number");
-        if (!c) throw kerno::EKernoError(where + "concentration \"" + cells[1] + "\" is not a number");
-        if (*c < 0) throw kerno::EKernoError(where + "a negative concentration cannot be added");
-        if (static_cast<int>(scheme.Times.size()) >= MaxApplications)
-            throw kerno::EKernoError(path + ": more than " + std::to_string(MaxApplications) + " applications");
-        scheme.Times.push_back(*t);
-        scheme.Added.push_back(*c);
+        if (cells.size() != 2)
+            throw kerno::EKernoError(path + ", line " + std::to_string(line) +
+                                     ": expected two columns, time and concentration added");
+        rows.push_back({line, cells[0], cells[1]});
     }
+    if (auto fault = ReadSchemeRows(rows, scheme))
+        throw kerno::EKernoError(path + ", line " + std::to_string(fault->Row) + ": " + fault->Message);
     if (scheme.Times.empty()) throw kerno::EKernoError(path + ": no applications in the scheme");
 }
 

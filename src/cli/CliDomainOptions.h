@@ -31,15 +31,19 @@ struct TExposureOptions {
     // The scheme the options describe; a usage error when they contradict
     // each other or lack a value.
     TExposureScheme Scheme_() const;
-    // The exposure regime this scheme stands for in the case base, as the
-    // substance dialog proposes it.
+    // The exposure regime of the scheme the options describe.
     std::string Regime() const;
 };
+
+// The exposure regime a scheme stands for in the case base, as the substance
+// dialog proposes it.
+std::string RegimeOf(const TExposureScheme& scheme);
 
 // withConcentration false leaves out --conc and --scheme (mixtures give a
 // concentration per substance).
 void AddExposureOptions(CLI::App& app, TExposureOptions& o, bool withConcentration);
-// Reads a two-column scheme file (time, concentration added).
+// Reads a two-column scheme file (time, concentration added); an error names
+// the file and the line that cannot be honoured.
 void ReadSchemeFile(const std::string& path, TExposureScheme& scheme);
 
 enum class TTuKind { Peak, TWA7, TWA21 };

@@ -246,7 +246,7 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
                                 given[i].ConcText});
     }
     choice.Substances = m.Substances;
-    ChooseConditions(db, mo, o.Exposure, o.Exposure.Given(), choice.WeightHydrology || choice.SelectHydrology,
+    ChooseConditions(db, mo, o.Exposure.Regime(), o.Exposure.Given(), choice.WeightHydrology || choice.SelectHydrology,
                      choice.WeightExposure || choice.SelectExposure, choice.Hydrology, choice.Exposure);
     choice.ToxicUnitKind = m.Kind == TTuKind::TWA7 ? tu_TWA7 : m.Kind == TTuKind::TWA21 ? tu_TWA21 : tu_Peak;
 

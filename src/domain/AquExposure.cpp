@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/FileContent.h"
 #include "core/KerStr.h"
 #include "core/KerTypes.h"
 #include "expr/ParseClass.h"
@@ -148,36 +149,118 @@ namespace {
 
 double OrMissing(double v) { return std::isnan(v) ? kerno::MissingFloat() : v; }
 
+std::string NumberText(double v) { return kerno::FormatGeneral(10, v); }
+
+// What keeps one application from being honoured; `previous` is the time of
+// the application above it (NaN for the first).
+std::optional<TSchemeFault> ApplicationFault(int row, double time, double added, double previous) {
+    if (!std::isfinite(time)) return TSchemeFault{row, TSchemeCell::Time, "the time is not a finite number"};
+    if (!std::isfinite(added))
+        return TSchemeFault{row, TSchemeCell::Added, "the concentration added is not a finite number"};
+    if (time < 0)
+        return TSchemeFault{row, TSchemeCell::Time,
+                            "the time " + NumberText(time) + " is negative: times count from the start of the scheme"};
+    if (time < previous)
+        return TSchemeFault{row, TSchemeCell::Time,
+                            "the time " + NumberText(time) + " comes before the time of the application above it (" +
+                                NumberText(previous) + "): enter the applications in time order"};
+    if (added < 0)
+        return TSchemeFault{row, TSchemeCell::Added,
+                            "the concentration added, " + NumberText(added) +
+                                ", is negative: an application cannot take the substance away"};
+    return std::nullopt;
+}
+
+// The applications of an irregular scheme, pairs with a missing side left
+// out; raises on one that cannot be honoured, naming its row in the lists.
+void CompleteApplications(const TExposureScheme& scheme, std::vector<double>& times, std::vector<double>& added) {
+    const std::size_t n = std::min(scheme.Times.size(), scheme.Added.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(scheme.Times[i]) || std::isnan(scheme.Added[i])) continue;
+        const double previous = times.empty() ? std::nan("") : times.back();
+        if (auto fault = ApplicationFault(static_cast<int>(i + 1), scheme.Times[i], scheme.Added[i], previous))
+            throw EKernoError("Row " + std::to_string(fault->Row) + " of the scheme: " + fault->Message);
+        times.push_back(scheme.Times[i]);
+        added.push_back(scheme.Added[i]);
+    }
+    if (!times.empty()) CheckCount(times.size());
+}
+
 }  // namespace
+
+std::optional<TSchemeFault> ReadSchemeRows(std::span<const TSchemeRow> rows, TExposureScheme& scheme) {
+    scheme.Kind = TExposureKind::Irregular;
+    for (const TSchemeRow& r : rows) {
+        const std::string time = kerno::TrimText(r.Time), added = kerno::TrimText(r.Added);
+        if (time.empty() || added.empty()) continue;
+        const auto t = kerno::ParseNumber(time);
+        if (!t) return TSchemeFault{r.Row, TSchemeCell::Time, "the time \"" + time + "\" is not a number"};
+        const auto c = kerno::ParseNumber(added);
+        if (!c) return TSchemeFault{r.Row, TSchemeCell::Added, "the concentration added \"" + added + "\" is not a number"};
+        const double previous = scheme.Times.empty() ? std::nan("") : scheme.Times.back();
+        if (auto fault = ApplicationFault(r.Row, *t, *c, previous)) return fault;
+        if (scheme.Times.size() >= static_cast<std::size_t>(MaxApplications))
+            return TSchemeFault{r.Row, TSchemeCell::Time,
+                                "more than " + std::to_string(MaxApplications) + " applications"};
+        scheme.Times.push_back(*t);
+        scheme.Added.push_back(*c);
+    }
+    return std::nullopt;
+}
+
+bool KnownDissipation(double DT50) { return !std::isnan(DT50) && DT50 > 0; }
+
+bool TakeAsOnePulse(TExposureScheme& scheme, double DT50) {
+    if (KnownDissipation(DT50)) return false;
+    double concentration = scheme.Concentration;
+    bool several = true;
+    switch (scheme.Kind) {
+        case TExposureKind::Pulses:
+            if (scheme.NApplications <= 1) return false;
+            break;
+        case TExposureKind::Continuous:
+            break;
+        case TExposureKind::Irregular: {
+            std::vector<double> times, added;
+            CompleteApplications(scheme, times, added);
+            if (added.empty()) return false;
+            concentration = *std::max_element(added.begin(), added.end());
+            several = added.size() > 1;
+            break;
+        }
+    }
+    TExposureScheme one;
+    one.Concentration = concentration;
+    scheme = one;
+    return several;
+}
 
 TToxicUnits ComputeToxicUnits(const TExposureScheme& scheme, double HC50, double DT50) {
     const double missing = kerno::MissingFloat();
     TToxicUnits tu{missing, missing, missing, missing, 0};
     if (std::isnan(HC50) || !(HC50 > 0)) return tu;
-    const bool decays = !std::isnan(DT50) && DT50 > 0;
+    const bool decays = KnownDissipation(DT50);
     const double k = decays ? std::log(2.0) / DT50 : 0;
 
     if (scheme.Kind == TExposureKind::Irregular) {
         const double unit = scheme.TimeUnit == TTimeUnit::Hours ? 1.0 / 24 : 1.0;
-        std::vector<std::pair<double, double>> rows;
-        const std::size_t n = std::min(scheme.Times.size(), scheme.Added.size());
-        for (std::size_t i = 0; i < n; ++i)
-            if (!std::isnan(scheme.Times[i]) && !std::isnan(scheme.Added[i]))
-                rows.emplace_back(scheme.Times[i], scheme.Added[i]);
-        if (rows.empty() || !decays) return tu;
-        CheckCount(rows.size());
-        // Rows typed out of order still describe the same applications.
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<double> units(rows.size()), intervals(rows.size(), 0.0);
+        std::vector<double> times, added;
+        CompleteApplications(scheme, times, added);
+        if (times.empty()) return tu;
+        std::vector<double> units(times.size()), intervals(times.size(), 0.0);
         double sum = 0;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            units[i] = rows[i].second / HC50;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            units[i] = added[i] / HC50;
             sum += units[i];
-            if (i + 1 < rows.size()) intervals[i] = (rows[i + 1].first - rows[i].first) * unit;
+            if (i + 1 < times.size()) intervals[i] = (times[i + 1] - times[i]) * unit;
         }
-        tu.NApplications = static_cast<int>(rows.size());
-        tu.MeanConcentration = OrMissing(sum / static_cast<double>(rows.size()) * HC50);
+        tu.NApplications = static_cast<int>(times.size());
+        tu.MeanConcentration = OrMissing(sum / static_cast<double>(times.size()) * HC50);
+        if (!decays) {
+            // All that is known is that the peak reaches the largest addition.
+            tu.Peak = OrMissing(*std::max_element(units.begin(), units.end()));
+            return tu;
+        }
         tu.Peak = OrMissing(PeakOfScheme(units, intervals, k));
         tu.TWA7 = OrMissing(MaxWindowAverage(units, intervals, 7, k));
         tu.TWA21 = OrMissing(MaxWindowAverage(units, intervals, 21, k));

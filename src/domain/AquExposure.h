@@ -3,6 +3,7 @@
 // The same routines back the parser functions of the case base's calculated
 // toxic units and the toxic units of a situation the user describes.
 #pragma once
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,8 +72,47 @@ struct TToxicUnits {
     int NApplications;
 };
 
+// One row of an irregular scheme as the user typed it: the number the user
+// knows it by (grid row or file line) and its two cells.
+struct TSchemeRow {
+    int Row;
+    std::string Time;
+    std::string Added;
+};
+
+enum class TSchemeCell { Time, Added };
+
+// What keeps a row of a scheme from being honoured; `Message` does not name
+// the row, the caller says where it is.
+struct TSchemeFault {
+    int Row;
+    TSchemeCell Cell;
+    std::string Message;
+};
+
+// Appends the applications of `rows` to an irregular `scheme`; a row with an
+// empty cell is skipped. Returns the first row that cannot be honoured: a cell
+// that is not a number, a negative time or concentration, a time before the
+// application above it (the dissipation runs forward between applications;
+// equal times are additions at the same moment), too many applications.
+std::optional<TSchemeFault> ReadSchemeRows(std::span<const TSchemeRow> rows, TExposureScheme& scheme);
+
+// Whether a DT50 (days) gives a dissipation rate; missing, zero or negative
+// leave the dissipation unknown.
+bool KnownDissipation(double DT50);
+
+// Without a dissipation rate nothing tells how much of an application is left
+// at the next one, or how a held concentration averages over a week, so a
+// substance without DT50 is exposed to one pulse only: the largest
+// concentration added (the concentration held, for continuous exposure). The
+// peak of that pulse is the peak such a substance is given anyway. Returns
+// true when `scheme` described more than one pulse and was replaced.
+bool TakeAsOnePulse(TExposureScheme& scheme, double DT50);
+
 // Toxic units of `scheme` for a substance with the given HC50 and DT50 (days;
-// missing or not above 0 means unknown dissipation: peak only).
+// unknown dissipation gives the peak only, for an irregular scheme that of
+// its largest addition). Raises on an irregular scheme that cannot be
+// honoured (as ReadSchemeRows, the row counted in the lists).
 TToxicUnits ComputeToxicUnits(const TExposureScheme& scheme, double HC50, double DT50);
 
 // Number of applications in a scheme text of the exposure list: its leading

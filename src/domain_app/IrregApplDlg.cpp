@@ -57,6 +57,7 @@ TIrregApplDialog::TIrregApplDialog(QWidget* parent) : TMyDialog(parent) {
     grid->setRowStretch(2, 1);
     connect(TimeUnitCombo, &QComboBox::currentIndexChanged, this, [this] { UnitChanged(); });
     UnitChanged();
+    accepted_ = Cells();
     resize(440, 480);
 }
 
@@ -64,34 +65,69 @@ void TIrregApplDialog::UnitChanged() {
     Grid->setHorizontalHeaderLabels({"Time (" + TimeUnitCombo->currentText() + ")", "Concentration added (ug/L)"});
 }
 
-TIrregularScheme TIrregApplDialog::Scheme() const {
-    TIrregularScheme s;
-    s.Hours = TimeUnitCombo->currentIndex() == 1;
+std::optional<TSchemeFault> TIrregApplDialog::Read(TExposureScheme& scheme) const {
+    std::vector<TSchemeRow> rows;
     for (int r = 0; r < Grid->rowCount(); ++r) {
         auto* t = Grid->item(r, 0);
         auto* c = Grid->item(r, 1);
-        const QString tt = t ? t->text().trimmed() : QString();
-        const QString ct = c ? c->text().trimmed() : QString();
-        if (tt.isEmpty() || ct.isEmpty()) continue;
-        const auto time = kerno::ParseNumber(kerno::StdStr(tt));
-        const auto conc = kerno::ParseNumber(kerno::StdStr(ct));
-        if (!time || !conc)
-            throw kerno::EKernoError("Row " + std::to_string(r + 1) + " of the scheme is not a number: \"" +
-                                     kerno::StdStr(tt) + "\", \"" + kerno::StdStr(ct) + "\"");
-        s.Times.push_back(*time);
-        s.Added.push_back(*conc);
+        if (!t || !c) continue;
+        rows.push_back({r + 1, kerno::StdStr(t->text()), kerno::StdStr(c->text())});
     }
+    return ReadSchemeRows(rows, scheme);
+}
+
+std::optional<TSchemeFault> TIrregApplDialog::Fault() const {
+    TExposureScheme scheme;
+    return Read(scheme);
+}
+
+TIrregularScheme TIrregApplDialog::Scheme() const {
+    TExposureScheme scheme;
+    if (auto fault = Read(scheme))
+        throw kerno::EKernoError("Row " + std::to_string(fault->Row) + ": " + fault->Message);
+    TIrregularScheme s;
+    s.Hours = TimeUnitCombo->currentIndex() == 1;
+    s.Times = scheme.Times;
+    s.Added = scheme.Added;
     return s;
 }
 
+TIrregApplDialog::TCells TIrregApplDialog::Cells() const {
+    TCells cells;
+    cells.Unit = TimeUnitCombo->currentIndex();
+    cells.Texts.reserve(static_cast<size_t>(Grid->rowCount()) * 2);
+    for (int r = 0; r < Grid->rowCount(); ++r)
+        for (int c = 0; c < 2; ++c) cells.Texts.push_back(Grid->item(r, c) ? Grid->item(r, c)->text() : QString());
+    return cells;
+}
+
+void TIrregApplDialog::SetCells(const TCells& cells) {
+    TimeUnitCombo->setCurrentIndex(cells.Unit);
+    size_t i = 0;
+    for (int r = 0; r < Grid->rowCount(); ++r)
+        for (int c = 0; c < 2; ++c, ++i) {
+            const QString text = i < cells.Texts.size() ? cells.Texts[i] : QString();
+            if (Grid->item(r, c))
+                Grid->item(r, c)->setText(text);
+            else if (!text.isEmpty())
+                Grid->setItem(r, c, new QTableWidgetItem(text));
+        }
+}
+
 void TIrregApplDialog::accept() {
-    try {
-        (void)Scheme();
-    } catch (const kerno::EKernoError& e) {
-        kerno::Platform().ShowMessage(e.what());
+    if (auto fault = Fault()) {
+        kerno::Platform().ShowMessage("Row " + std::to_string(fault->Row) + ": " + fault->Message);
+        Grid->setCurrentCell(fault->Row - 1, fault->Cell == TSchemeCell::Time ? 0 : 1);
+        Grid->setFocus();
         return;
     }
+    accepted_ = Cells();
     TMyDialog::accept();
+}
+
+void TIrregApplDialog::reject() {
+    SetCells(accepted_);
+    TMyDialog::reject();
 }
 
 }  // namespace aquarix

@@ -1,9 +1,13 @@
 // An irregular scheme of applications: times and added concentrations in a
 // grid of 500 rows, the times in days or hours.
 #pragma once
+#include <optional>
 #include <vector>
 
+#include <QString>
+
 #include "app/MyDlg.h"
+#include "domain/AquExposure.h"
 
 class QComboBox;
 class QTableWidget;
@@ -27,14 +31,28 @@ public:
     QComboBox* TimeUnitCombo = nullptr;
     QTableWidget* Grid = nullptr;
 
-    // Rows with both cells filled, in grid order. Raises naming the row when
-    // a filled cell is not a number.
+    // Rows with both cells filled, in grid order. Raises naming the row that
+    // cannot be honoured.
     TIrregularScheme Scheme() const;
+    // The first row that cannot be honoured (rows counted from 1), if any.
+    std::optional<TSchemeFault> Fault() const;
 
+    // OK is refused while a row cannot be honoured, with the row named and
+    // its cell made current; Cancel brings back the scheme of the last OK.
     void accept() override;
+    void reject() override;
 
 private:
+    struct TCells {
+        int Unit = 0;
+        std::vector<QString> Texts;  // time and concentration of each row
+    };
+    TCells accepted_;
+
     void UnitChanged();
+    std::optional<TSchemeFault> Read(TExposureScheme& scheme) const;
+    TCells Cells() const;
+    void SetCells(const TCells& cells);
 };
 
 }  // namespace aquarix

@@ -288,7 +288,7 @@ void TSubstDialog::SubstanceChanged() {
     db.CurrentHC50 = HC50;
     x = kerno::MissingFloat();
     DT50 = db.CaseVars1()->GetAsDouble(id, db.vardT50, x) ? x : kerno::MissingFloat();
-    if (kerno::IsMissingFloat(DT50)) {
+    if (!KnownDissipation(DT50)) {  // one pulse is all that can be described without it
         ExpTypeCombo->setCurrentIndex(0);
         ExpTypeCombo->setEnabled(false);
     } else {
@@ -358,6 +358,7 @@ void TSubstDialog::ComputeToxicUnits() {
                 scheme.NApplications = ApplicationsOfSchemeText(StdStr(type));
             }
         }
+        TakeAsOnePulse(scheme, DT50);
         const TToxicUnits tu = aquarix::ComputeToxicUnits(scheme, HC50, DT50);
         peakTU = tu.Peak;
         twa7TU = tu.TWA7;
@@ -374,7 +375,7 @@ void TSubstDialog::ComputeToxicUnits() {
         return;
     }
     ToxUnitLabel->setText(TUText("Peak", peakTU));
-    if (!kerno::IsMissingFloat(DT50)) {
+    if (KnownDissipation(DT50)) {
         TWA7Label->setText(TUText("TWA7", twa7TU));
         TWA21Label->setText(TUText("TWA21", twa21TU));
     }

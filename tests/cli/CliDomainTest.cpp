@@ -2,8 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "CliRun.h"
+#include "cbr/KerModel.h"
+#include "cbr/KerModelVar.h"
+#include "core/KerStr.h"
+#include "core/KerTable.h"
+#include "domain/AquBase.h"
+#include "domain/AquExposure.h"
+#include "domain/AquModel.h"
+#include "platform/Platform.h"
 
 namespace aquarix::clitest {
 namespace {
@@ -70,6 +79,143 @@ TEST(CliToxicUnits, ExposureSchemes) {
     EXPECT_TRUE(noDecay["twa7"].is_null());
     EXPECT_TRUE(noDecay["twa21"].is_null());
     EXPECT_TRUE(noDecay["dt50"].is_null());
+}
+
+// A fungicide without a DT50 in the bundled case base.
+constexpr const char* Mancozeb = "8018-01-7";
+
+std::string BundledCaseBase() { return std::string(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat"; }
+
+struct TEnginePrediction {
+    std::string Title;
+    std::vector<std::vector<double>> P;  // per group, per class
+};
+
+// What the substance dialog predicts for a substance without DT50: one pulse
+// of `conc` (the only exposure it offers then), weighing the default features
+// and the exposure regime, which the dialog sets to "single/pulse".
+TEnginePrediction WindowPrediction(const std::string& cas, double conc) {
+    kerno::TScopedHeadless ui;
+    auto db = kerno::MakeDatabase<TAquarix>();
+    db->ReadData(BundledCaseBase(), 1);
+    EXPECT_TRUE(db->FindVars());
+    TSubstanceChoice c;
+    double hc50 = kerno::MissingFloat(), dt50 = kerno::MissingFloat();
+    for (const auto* r : db->CaseVars1()->UniqueRecIDs()) {
+        std::string text;
+        if (db->CaseVars1()->GetAsString(r->ID(), db->varCas, text, false) && text == cas) {
+            c.SubstanceID = r->ID();
+            db->CaseVars1()->GetAsDouble(r->ID(), db->varHC50, hc50);
+            db->CaseVars1()->GetAsDouble(r->ID(), db->vardT50, dt50);
+        }
+    }
+    EXPECT_NE(c.SubstanceID, 0);
+    EXPECT_FALSE(KnownDissipation(dt50));
+    TExposureScheme pulse;
+    pulse.Concentration = conc;
+    const TToxicUnits tu = ComputeToxicUnits(pulse, hc50, dt50);
+    c.ToxicUnits = tu.Peak;
+    c.ConcentrationText = kerno::FormatGeneral(10, conc);
+    c.NApplications = tu.NApplications;
+    for (int i : {wh_Toxic_unit, wh_Mode_of_action, wh_Molecule_group, wh_Substance, wh_Exposure}) c.Weight[i] = true;
+    c.Select[sel_Nearby_toxic_unit] = true;
+    c.Exposure = "single/pulse";
+    UseToxicUnits(*db, tu_Peak);
+    BuildModel(*db, c);
+    kerno::TKernoModel& model = *db->Model();
+    model.Wap();
+    TEnginePrediction result{model.Title(), {}};
+    for (auto* original : model.FOriginalRespVars) {
+        std::vector<double> p(3, kerno::MissingFloat());
+        for (auto* rv : model.ResponseVars)
+            if (rv->Variable()->Name() == original->Variable()->Name()) {
+                const auto k = kerno::ParseNumber(rv->Variable()->CurrentCategory());
+                if (k && *k >= 1 && *k <= 3) p[static_cast<size_t>(*k - 1)] = rv->FPrediction;
+            }
+        result.P.push_back(p);
+    }
+    return result;
+}
+
+void ExpectSamePrediction(const json& cli, const TEnginePrediction& window) {
+    EXPECT_EQ(cli["title"], window.Title);
+    ASSERT_EQ(cli["groups"].size(), window.P.size());
+    for (size_t g = 0; g < window.P.size(); ++g)
+        for (size_t k = 0; k < 3; ++k) {
+            const json& p = cli["groups"][g]["p"][k];
+            if (kerno::IsMissingFloat(window.P[g][k]))
+                EXPECT_TRUE(p.is_null()) << g << " " << k;
+            else
+                EXPECT_NEAR(p.get<double>(), window.P[g][k], 1e-12) << g << " " << k;
+        }
+}
+
+TEST(CliPredict, WithoutDT50TheExposureIsOnePulseAsInTheWindow) {
+    const TEnginePrediction window = WindowPrediction(Mancozeb, 100);
+    EXPECT_EQ(window.Title, "Mancozeb = 100 - Peak ToxUnit =     1");  // as the window titles it
+    const std::string scheme = TempPath("mancozeb.txt");
+    WriteFile(scheme, "0\t30\n3\t100\n5\t20\n");
+    const std::string common = " --casebase '" + BundledCaseBase() + "' --cas " + Mancozeb +
+                               " --weight-using toxic-units,mode-of-action,molecule-group,substance,exposure"
+                               " --bootstrap 0 --no-crossval --cases 1 --format json";
+    struct Case {
+        const char* name;
+        std::string exposure;
+        bool note;
+    } cases[] = {
+        {"one pulse", "--conc 100", false},
+        {"three applications", "--conc 100 --applications 3 --interval 7", true},
+        {"continuous", "--conc 100 --continuous --duration 10", true},
+        {"irregular scheme, largest addition 100", "--scheme '" + scheme + "'", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRun r = Aquarix("predict " + c.exposure + common);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const json j = json::parse(r.Out);
+        ExpectSamePrediction(j, window);
+        EXPECT_EQ(j["toxic_units"]["peak"], 1.0);
+        EXPECT_TRUE(j["toxic_units"]["twa7"].is_null());
+        if (c.note) {
+            for (const char* part : {"Mancozeb (8018-01-7) has no DT50", "one pulse of 100 ug/l"}) {
+                EXPECT_NE(j["note"].get<std::string>().find(part), std::string::npos) << j["note"];
+                EXPECT_NE(r.Err.find(part), std::string::npos) << r.Err;
+            }
+        } else {
+            EXPECT_TRUE(j["note"].is_null());
+            EXPECT_EQ(r.Err, "");
+        }
+    }
+
+    // The averages of such a scheme are refused, saying why.
+    const TRun twa = Aquarix("predict --kind twa7 --scheme '" + scheme + "'" + common);
+    EXPECT_EQ(twa.Status, 1);
+    EXPECT_NE(twa.Err.find("twa7 toxic units of Mancozeb cannot be computed: it has no DT50"), std::string::npos)
+        << twa.Err;
+
+    const TRun units = Aquarix("toxic-units --casebase '" + BundledCaseBase() + "' --cas " + Mancozeb +
+                               " --scheme '" + scheme + "' --format json");
+    ASSERT_EQ(units.Status, 0) << units.Err;
+    const json tu = json::parse(units.Out);
+    EXPECT_EQ(tu["peak"], 1.0);
+    EXPECT_TRUE(tu["twa7"].is_null());
+    EXPECT_TRUE(tu["twa21"].is_null());
+    EXPECT_EQ(tu["n_applications"], 1);
+    EXPECT_NE(tu["note"].get<std::string>().find("has no DT50"), std::string::npos);
+}
+
+TEST(CliToxicUnits, SchemesThatCannotBeHonouredNameTheLine) {
+    const std::string negative = TempPath("negative.txt"), back = TempPath("back.txt");
+    WriteFile(negative, "0 0.3\n3 0.2\n5 -1\n");
+    WriteFile(back, "# days, ug/l\n0 1\n7 1\n3 1\n");
+    const std::string cmd = std::string("toxic-units --cas ") + Traxefos + " --scheme ";
+    ExpectErrors({
+        {"negative concentration", cmd + "'" + negative + "'", 1,
+         "negative.txt, line 3: the concentration added, -1, is negative"},
+        {"time going back", cmd + "'" + back + "'", 1, "back.txt, line 4: the time 3 comes before"},
+        {"prediction refused alike", "predict --cas " + std::string(Traxefos) + " --scheme '" + negative + "'", 1,
+         "line 3"},
+    });
 }
 
 void ExpectProbabilities(const json& group, size_t classes, bool limits) {

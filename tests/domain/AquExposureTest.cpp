@@ -163,8 +163,10 @@ TEST(ToxicUnits, NewSituation) {
     hours.Added = {2, 2};
     TExposureScheme weekly = hours;  // the same three pulses as "3 applications"
     weekly.TimeUnit = TTimeUnit::Days;
-    weekly.Times = {14, NaN, 0, 7};
+    weekly.Times = {0, NaN, 7, 14};
     weekly.Added = {2, 5, 2, 2};
+    TExposureScheme uneven = weekly;
+    uneven.Added = {2, 5, 6, 1};
     TExposureScheme empty = hours;
     empty.Times = {NaN};
     empty.Added = {1};
@@ -189,8 +191,8 @@ TEST(ToxicUnits, NewSituation) {
         {"irregular in hours", hours, 2, 7, std::pow(2.0, -0.5 / 7) + 1,
          MaxWindowAverage(std::vector<double>{1, 1}, std::vector<double>{0.5, 0}, 7, k7),
          MaxWindowAverage(std::vector<double>{1, 1}, std::vector<double>{0.5, 0}, 21, k7), 2},
-        {"irregular rows out of order, incomplete row skipped", weekly, 2, 7, 1.75, twa3x7,
-         twa3x21, 3},
+        {"irregular with an incomplete row skipped", weekly, 2, 7, 1.75, twa3x7, twa3x21, 3},
+        {"irregular without DT50: the largest addition", uneven, 2, NaN, 3, NaN, NaN, 3},
         {"irregular without complete rows", empty, 2, 7, NaN, NaN, NaN, 0},
     };
     for (const auto& c : cases) {
@@ -206,6 +208,120 @@ TEST(ToxicUnits, NewSituation) {
     EXPECT_DOUBLE_EQ(ComputeToxicUnits(hours, 2, 7).MeanConcentration, 2);
     EXPECT_TRUE(kerno::IsMissingFloat(ComputeToxicUnits(pulses(1, 1, 0), 2, 7).MeanConcentration));
     EXPECT_THROW(ComputeToxicUnits(pulses(1, 0, 7), 2, 7), kerno::EKernoError);
+}
+
+struct SchemeRowsCase {
+    const char* name;
+    std::vector<TSchemeRow> rows;
+    int faultRow;  // 0: none
+    TSchemeCell cell;
+    const char* message;
+};
+
+TEST(ToxicUnits, SchemeRowsThatCannotBeHonoured) {
+    using enum TSchemeCell;
+    const SchemeRowsCase cases[] = {
+        {"negative concentration", {{1, "0", "0.3"}, {2, "3", "0.2"}, {3, "5", "-1"}}, 3, Added,
+         "the concentration added, -1, is negative"},
+        {"negative time", {{1, "0", "1"}, {4, "-2", "1"}}, 4, Time, "the time -2 is negative"},
+        {"time going back", {{1, "0", "1"}, {2, "7", "1"}, {3, "3", "1"}}, 3, Time,
+         "the time 3 comes before the time of the application above it (7)"},
+        {"time not a number", {{1, "0", "1"}, {2, "1e", "1"}}, 2, Time, "the time \"1e\" is not a number"},
+        {"decimal comma", {{5, "0", "1,5"}}, 5, Added, "the concentration added \"1,5\" is not a number"},
+        {"missing-number text", {{1, "nan", "1"}}, 1, Time, "is not a number"},
+        {"infinity", {{1, "0", "inf"}}, 1, Added, "is not a number"},
+        {"equal times and zero additions are fine", {{1, "0", "1"}, {2, "0", "0"}, {3, " 2 ", "1"}}, 0, Time, ""},
+        {"incomplete rows are skipped", {{1, "0", "1"}, {2, "", "-1"}, {3, "-4", " "}, {4, "2", "1"}}, 0, Time, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TExposureScheme scheme;
+        const auto fault = ReadSchemeRows(c.rows, scheme);
+        if (c.faultRow == 0) {
+            EXPECT_FALSE(fault) << fault->Message;
+            EXPECT_EQ(scheme.Kind, TExposureKind::Irregular);
+            continue;
+        }
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->Row, c.faultRow);
+        EXPECT_EQ(fault->Cell, c.cell);
+        EXPECT_NE(fault->Message.find(c.message), std::string::npos) << fault->Message;
+    }
+    TExposureScheme scheme;
+    const std::vector<TSchemeRow> rows = {{1, "0", "1"}, {2, "", ""}, {3, "0", "0"}, {4, "2.5", "1"}};
+    ASSERT_FALSE(ReadSchemeRows(rows, scheme));
+    EXPECT_EQ(scheme.Times, (std::vector<double>{0, 0, 2.5}));
+    EXPECT_EQ(scheme.Added, (std::vector<double>{1, 0, 1}));
+
+    // Lists that did not come through the rows are refused all the same.
+    TExposureScheme negative;
+    negative.Kind = TExposureKind::Irregular;
+    negative.Times = {0, 3, 5};
+    negative.Added = {0.3, 0.2, -1};
+    EXPECT_THROW(ComputeToxicUnits(negative, 1, 7), kerno::EKernoError);
+    EXPECT_THROW(ComputeToxicUnits(negative, 1, NaN), kerno::EKernoError);
+    negative.Added[2] = 1;
+    negative.Times[2] = 1;
+    try {
+        ComputeToxicUnits(negative, 1, 7);
+        ADD_FAILURE() << "a time going back was accepted";
+    } catch (const kerno::EKernoError& e) {
+        EXPECT_NE(std::string(e.what()).find("Row 3"), std::string::npos) << e.what();
+    }
+}
+
+TEST(ToxicUnits, WithoutDT50OnePulse) {
+    TExposureScheme three;
+    three.Concentration = 100;
+    three.NApplications = 3;
+    three.Interval = 7;
+    TExposureScheme one = three;
+    one.NApplications = 1;
+    TExposureScheme held = three;
+    held.Kind = TExposureKind::Continuous;
+    TExposureScheme irregular;
+    irregular.Kind = TExposureKind::Irregular;
+    irregular.Times = {0, 3, 5};
+    irregular.Added = {30, 80, 20};
+    TExposureScheme single = irregular;
+    single.Times = {2};
+    single.Added = {80};
+    struct Case {
+        const char* name;
+        TExposureScheme scheme;
+        double DT50;
+        bool replaced;
+        double pulse;  // NaN: the scheme stays as it is
+    } cases[] = {
+        {"repeated applications", three, NaN, true, 100},
+        {"DT50 0 is no dissipation rate", three, 0, true, 100},
+        {"one pulse already", one, NaN, false, 100},
+        {"continuous exposure", held, NaN, true, 100},
+        {"irregular: its largest addition", irregular, NaN, true, 80},
+        {"irregular of one application", single, NaN, false, 80},
+        {"with a DT50 nothing changes", three, 7, false, NaN},
+        {"irregular with a DT50", irregular, 7, false, NaN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TExposureScheme s = c.scheme;
+        EXPECT_EQ(TakeAsOnePulse(s, c.DT50), c.replaced);
+        if (std::isnan(c.pulse)) {
+            EXPECT_EQ(s.Kind, c.scheme.Kind);
+            EXPECT_EQ(s.NApplications, c.scheme.NApplications);
+            EXPECT_EQ(s.Times, c.scheme.Times);
+            continue;
+        }
+        EXPECT_EQ(s.Kind, TExposureKind::Pulses);
+        EXPECT_EQ(s.NApplications, 1);
+        EXPECT_EQ(s.Concentration, c.pulse);
+        // The pulse keeps the peak the scheme itself is given without a DT50.
+        const TToxicUnits before = ComputeToxicUnits(c.scheme, 4, c.DT50);
+        const TToxicUnits after = ComputeToxicUnits(s, 4, c.DT50);
+        EXPECT_EQ(after.Peak, before.Peak);
+        EXPECT_EQ(after.NApplications, 1);
+        EXPECT_TRUE(kerno::IsMissingFloat(after.TWA7));
+    }
 }
 
 TEST(ToxicUnits, SchemeAndNumberTexts) {

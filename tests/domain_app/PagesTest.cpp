@@ -179,6 +179,61 @@ private slots:
         QCOMPARE(ui->Log.size(), size_t(1));
         QVERIFY(QString::fromStdString(ui->Log[0]).contains("Row 4"));
     }
+
+    void irregularSchemeRefusesRowsThatCannotBeHonoured() {
+        kerno::TScopedHeadless ui;
+        TIrregApplDialog dlg;
+        auto fill = [&](std::vector<std::pair<QString, QString>> rows) {
+            for (int r = 0; r < 5; ++r)
+                for (int c = 0; c < 2; ++c) {
+                    const auto& row = r < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(r)]
+                                                                        : std::pair<QString, QString>();
+                    dlg.Grid->setItem(r, c, new QTableWidgetItem(c == 0 ? row.first : row.second));
+                }
+        };
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        struct Case {
+            const char* name;
+            std::vector<std::pair<QString, QString>> rows;
+            int row, column;
+            const char* message;
+        } cases[] = {
+            {"negative concentration", {{"0", "0.3"}, {"3", "0.2"}, {"5", "-1"}}, 2, 1,
+             "Row 3: the concentration added, -1, is negative"},
+            {"negative time", {{"0", "1"}, {"-1", "1"}}, 1, 0, "Row 2: the time -1 is negative"},
+            {"time going back", {{"0", "1"}, {"7", "1"}, {"", ""}, {"3", "1"}}, 3, 0,
+             "Row 4: the time 3 comes before the time of the application above it (7)"},
+        };
+        for (const auto& c : cases) {
+            ui->Log.clear();
+            fill(c.rows);
+            dlg.Grid->setCurrentCell(0, 0);
+            dlg.OKBtn->click();
+            QVERIFY2(dlg.isVisible(), c.name);
+            QCOMPARE(ui->Log.size(), size_t(1));
+            QVERIFY2(QString::fromStdString(ui->Log[0]).contains(c.message), ui->Log[0].c_str());
+            QCOMPARE(dlg.Grid->currentRow(), c.row);
+            QCOMPARE(dlg.Grid->currentColumn(), c.column);
+            QVERIFY(dlg.Grid->hasFocus());
+        }
+        testing_gui::SaveScreenshot(&dlg, "irregular_applications_refused");
+
+        fill({{"0", "0.3"}, {"3", "0.2"}, {"3", "0"}, {"5", "1"}});  // equal times are one moment
+        dlg.OKBtn->click();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+
+        // Cancel leaves the scheme of the last OK in place.
+        dlg.show();
+        dlg.Grid->item(1, 1)->setText("-1");
+        dlg.Grid->setItem(4, 0, new QTableWidgetItem("9"));
+        dlg.Grid->setItem(4, 1, new QTableWidgetItem("2"));
+        dlg.CancelBtn->click();
+        const TIrregularScheme s = dlg.Scheme();
+        QCOMPARE(s.Times, (std::vector<double>{0, 3, 3, 5}));
+        QCOMPARE(s.Added, (std::vector<double>{0.3, 0.2, 0, 1}));
+    }
 };
 
 QTEST_MAIN(PagesTest)

@@ -115,6 +115,24 @@ private slots:
         QVERIFY(page.TWA7Label->text().isEmpty());
     }
 
+    void substanceWithoutDT50IsPredictedForOnePulse() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy base;
+        TSubstDialog page(*base.db);
+        page.ExpTypeCombo->setCurrentIndex(ItemOf(page.ExpTypeCombo, "3 applications"));
+        page.CasCombo->setCurrentIndex(ItemOf(page.CasCombo, "Mancozeb"));  // 8018-01-7 has no DT50
+        QCOMPARE(page.ExpTypeCombo->currentText(), QString("1 pulse"));
+        page.ConcEdit->setText("100");
+        page.WeighCheckList->item(wh_Exposure)->setCheckState(Qt::Checked);
+        const TSubstanceChoice c = page.Choice();
+        QCOMPARE(c.NApplications, 1);
+        QCOMPARE(c.ToxicUnits, 1.0);
+        QCOMPARE(c.Exposure, std::string("single/pulse"));
+        page.BuildModel();
+        // The command line's tests hold their prediction against this model.
+        QCOMPARE(base.db->Model()->Title(), std::string("Mancozeb = 100 - Peak ToxUnit =     1"));
+    }
+
     void checkListsFollowTheCombos() {
         kerno::TScopedHeadless ui;
         TCaseBaseCopy base;
