@@ -27,6 +27,9 @@ struct TSubstanceModel {
     std::string Warning;  // the range check's, empty when none
 };
 
+// The command line's name for the domain's kind of toxic units.
+TTuKind KindOf(TToxicUnitKind kind);
+
 // Toxic units of a scheme for the substance; raises when the substance lacks
 // the HC50 they need.
 TToxicUnits ComputeSituation(const TSubstance& s, const TExposureScheme& scheme);
