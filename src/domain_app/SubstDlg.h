@@ -60,7 +60,7 @@ public:
     // with Next: an entry is missing or unreadable, no feature weighs, or a
     // value lies outside the case base's range (the model is built then).
     virtual bool CheckAndBuildModel();
-    // Builds the model from the page, as the page is left with Next.
+    // Builds the model from the page as it stands, without the checks.
     virtual void BuildModel();
     void DeleteSubstance();
     virtual void LoadSettings(const QString& fileName);
