@@ -1,20 +1,60 @@
 #include "app/NumEdit.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QValidator>
 #include <QWidget>
 
+#include "app/QtPlatform.h"
 #include "core/KerStr.h"
+#include "core/KerTypes.h"
 #include "platform/Platform.h"
 
 namespace kerno {
 
 namespace {
 
+// Asks a key filter about a key without letting it speak to the user.
+bool Accepts(const std::function<void(char&)>& filter, char key) {
+    TScopedHeadless quiet;
+    filter(key);
+    return key != 0;
+}
+
+// Reads the commas of a number field's text as decimal points, before the
+// field's own validator (if any) has its say.
+class TDecimalCommaValidator : public QValidator {
+public:
+    TDecimalCommaValidator(QObject* parent, const QValidator* inner) : QValidator(parent), inner_(inner) {}
+
+    State validate(QString& input, int& pos) const override {
+        if (input.contains(',')) {
+            QString dotted = input;
+            dotted.replace(',', '.');
+            if (IsNumberText(StdStr(dotted.trimmed()), false)) input = dotted;
+        }
+        return inner_ ? inner_->validate(input, pos) : Acceptable;
+    }
+    void fixup(QString& input) const override {
+        if (inner_) inner_->fixup(input);
+    }
+
+private:
+    QPointer<const QValidator> inner_;
+};
+
 class TKeyFilterObject : public QObject {
 public:
-    TKeyFilterObject(QObject* parent, std::function<void(char&)> filter) : QObject(parent), filter_(std::move(filter)) {}
+    TKeyFilterObject(QObject* parent, std::function<void(char&)> filter)
+        : QObject(parent),
+          filter_(std::move(filter)),
+          decimalComma_(!Accepts(filter_, ',') && Accepts(filter_, '.')) {}
+
+    bool DecimalComma() const { return decimalComma_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -24,6 +64,11 @@ protected:
         const QString text = key->text();
         if (text.size() != 1 || !text[0].isPrint()) return false;
         const char16_t u = text[0].unicode();
+        if (u == ',' && decimalComma_) {
+            QKeyEvent point(QEvent::KeyPress, Qt::Key_Period, key->modifiers(), ".", key->isAutoRepeat());
+            QCoreApplication::sendEvent(watched, &point);
+            return true;
+        }
         // No number holds a character outside ASCII; the filter names it as "?".
         char c = u < 0x80 ? static_cast<char>(u) : '?';
         filter_(c);
@@ -32,6 +77,7 @@ protected:
 
 private:
     std::function<void(char&)> filter_;
+    bool decimalComma_;
 };
 
 class TExitFilterObject : public QObject {
@@ -66,7 +112,10 @@ private:
 }  // namespace
 
 void InstallKeyFilter(QWidget* field, std::function<void(char& Key)> filter) {
-    field->installEventFilter(new TKeyFilterObject(field, std::move(filter)));
+    auto* keys = new TKeyFilterObject(field, std::move(filter));
+    field->installEventFilter(keys);
+    if (auto* edit = qobject_cast<QLineEdit*>(field); edit && keys->DecimalComma())
+        edit->setValidator(new TDecimalCommaValidator(edit, edit->validator()));
 }
 
 void InstallNumberKeyFilter(QWidget* field, int flags) {
@@ -75,6 +124,21 @@ void InstallNumberKeyFilter(QWidget* field, int flags) {
 
 void OnFieldExit(QWidget* field, std::function<void()> onExit) {
     field->installEventFilter(new TExitFilterObject(field, std::move(onExit)));
+}
+
+bool AskValidNumberIn(QLineEdit* field, bool nanAllowed) {
+    const std::string text = StdStr(field->text().trimmed());
+    std::string answer;
+    try {
+        answer = AskValidNumber(text, !nanAllowed && !text.empty());
+    } catch (const EKernoError&) {
+        return false;
+    }
+    if (answer != text) {
+        const QSignalBlocker block(field);
+        field->setText(QStr(answer));
+    }
+    return true;
 }
 
 }  // namespace kerno

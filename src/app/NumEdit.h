@@ -5,17 +5,27 @@
 #include <QObject>
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 namespace kerno {
 
 // Every typed printable character passes through filter first; a character
 // the filter clears to 0 is refused. Control keys and shortcuts pass.
+// Where the filter takes ".", a comma is the decimal point of many keyboards
+// and counts as one: typed, it becomes "."; in a line edit's text (pasted or
+// set) commas become points when the text then reads as a number, else they
+// stay for the field's check to name.
 void InstallKeyFilter(QWidget* field, std::function<void(char& Key)> filter);
 // FilterNumberKey with the given flags (fkDigits, fkReal, fkNan ...).
 void InstallNumberKeyFilter(QWidget* field, int flags);
 // Runs onExit when the field loses the focus to another control of its own
 // window (not when another window comes up), and not again while it runs.
 void OnFieldExit(QWidget* field, std::function<void()> onExit);
+
+// AskValidNumber on the field's (trimmed) text, an empty text passing; the
+// answer replaces the text without a change signal. False when the user gave
+// up: the field keeps what was typed.
+bool AskValidNumberIn(QLineEdit* field, bool nanAllowed);
 
 }  // namespace kerno

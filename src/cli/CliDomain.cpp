@@ -94,6 +94,7 @@ struct TPredictOptions {
 TReport RunPredict(const TCommand& cmd, const TPredictOptions& o) {
     TSubstanceModel m = PrepareSubstanceModel(cmd, o.Cas, o.Exposure, o.Model);
     kerno::TKernoModel& model = *m.Db->Model();
+    if (const auto warning = GofMethodWarning(model.Opt().GofMethod)) std::cerr << "aquarix: " << *warning << '\n';
     const bool limits = m.Db->AdvancedOptions().NBootstrap > 0;
     model.Wap();
     if (limits) model.WapWithBootstrap();

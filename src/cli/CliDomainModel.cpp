@@ -17,31 +17,6 @@ namespace aquarix::cli {
 
 namespace {
 
-bool IsToxicUnitName(const std::string& name) {
-    return name == "Peak ToxUnit" || name == "TWA7 ToxUnit" || name == "TWA21 ToxUnit";
-}
-
-TTuKind KindOfName(const std::string& name) {
-    if (name == "TWA7 ToxUnit") return TTuKind::TWA7;
-    if (name == "TWA21 ToxUnit") return TTuKind::TWA21;
-    return TTuKind::Peak;
-}
-
-// The kind of toxic units a model read from a file works with.
-bool KindOfModel(const kerno::TKernoModel& model, TTuKind& kind) {
-    for (auto* c : model.FOriginalCondVars)
-        if (c->Variable() && IsToxicUnitName(c->Variable()->Name())) {
-            kind = KindOfName(c->Variable()->Name());
-            return true;
-        }
-    for (auto* s : model.FOriginalSelVars)
-        if (s->Variable() && IsToxicUnitName(s->Variable()->Name())) {
-            kind = KindOfName(s->Variable()->Name());
-            return true;
-        }
-    return false;
-}
-
 std::string ConcentrationText(const TExposureScheme& scheme, const TExposureOptions& exposure,
                               const TToxicUnits& tu) {
     if (scheme.Kind == TExposureKind::Irregular) {
@@ -55,6 +30,10 @@ std::string ConcentrationText(const TExposureScheme& scheme, const TExposureOpti
 }
 
 }  // namespace
+
+TTuKind KindOf(TToxicUnitKind kind) {
+    return kind == tu_TWA7 ? TTuKind::TWA7 : kind == tu_TWA21 ? TTuKind::TWA21 : TTuKind::Peak;
+}
 
 TToxicUnits ComputeSituation(const TSubstance& s, const TExposureScheme& scheme) {
     if (kerno::IsMissingFloat(s.HC50) || !(s.HC50 > 0))
@@ -109,9 +88,9 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
         ReadSettings(db, o.Settings, true);
         choice = ShowModelSettings(db);
         fromFile = true;
-        // A model that does not weigh the substance still names it ("cCas").
+        // A substance the file names ("cCas") but the case base lacks.
         if (choice.SubstanceID == 0 && !db.CurrentCAS.empty()) choice.SubstanceID = FindSubstance(db, db.CurrentCAS).ID;
-        KindOfModel(*db.Model(), m.Kind);
+        m.Kind = KindOf(choice.ToxicUnitKind);
     } else {
         choice.Weight.fill(false);
         choice.Select.fill(false);
@@ -166,7 +145,6 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
         if (m.Kind == TTuKind::Peak) m.Units.Peak = choice.ToxicUnits;
         if (m.Kind == TTuKind::TWA7) m.Units.TWA7 = choice.ToxicUnits;
         if (m.Kind == TTuKind::TWA21) m.Units.TWA21 = choice.ToxicUnits;
-        choice.ConcentrationText = kerno::FormatGeneral(10, choice.ToxicUnits * s.HC50);
     } else {
         throw TUsageError("--conc is required (or --scheme)");
     }
@@ -178,7 +156,9 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
     db.varTu = ToxicUnitVariable(db, m.Kind);
     choice.ToxicUnitKind = m.Kind == TTuKind::TWA7 ? tu_TWA7 : m.Kind == TTuKind::TWA21 ? tu_TWA21 : tu_Peak;
     try {
-        if (!CheckAndBuildModel(db, choice, m.Warning)) std::cerr << "aquarix: " << m.Warning << '\n';
+        const std::vector<std::string> warnings = CheckAndBuildModel(db, choice);
+        for (const auto& w : warnings) std::cerr << "aquarix: " << w << '\n';
+        m.Warning = JoinWarnings(warnings);
     } catch (const TCondVarException& e) {
         throw TUsageError(std::string(e.what()) + " (--weight-using needs at least one feature)");
     }

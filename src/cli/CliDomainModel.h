@@ -33,6 +33,9 @@ struct TSubstanceModel {
 // exposure (else it is emptied).
 TExposureScheme SituationScheme(const TSubstance& s, const TExposureOptions& exposure, std::string& note);
 
+// The command line's name for the domain's kind of toxic units.
+TTuKind KindOf(TToxicUnitKind kind);
+
 // Toxic units of a scheme for the substance; raises when the substance lacks
 // the HC50 they need.
 TToxicUnits ComputeSituation(const TSubstance& s, const TExposureScheme& scheme);

@@ -134,10 +134,6 @@ TMixtureSubstance ParseMixtureLine(const std::string& line) {
     return s;
 }
 
-TTuKind KindOf(TToxicUnitKind kind) {
-    return kind == tu_TWA7 ? TTuKind::TWA7 : kind == tu_TWA21 ? TTuKind::TWA21 : TTuKind::Peak;
-}
-
 struct TMixtureModel {
     std::unique_ptr<TCaseBase> Db;
     std::vector<TMixtureSubstance> Substances;
@@ -252,8 +248,13 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
 
     TAquCombineModel& model = *db.MultiModel();
     model.BuildMixtureModel(choice);
-    for (int i = 0; i < model.ModelCount(); ++i) CheckRange(db, *model.Models(i), m.Warning);
-    if (!m.Warning.empty()) std::cerr << "aquarix: " << m.Warning << '\n';
+    std::vector<std::string> warnings;
+    for (int i = 0; i < model.ModelCount(); ++i) {
+        const auto some = CheckRange(db, *model.Models(i));
+        warnings.insert(warnings.end(), some.begin(), some.end());
+    }
+    for (const auto& w : warnings) std::cerr << "aquarix: " << w << '\n';
+    m.Warning = JoinWarnings(warnings);
     if (mo.Bootstrap) db.AdvancedOptions().NBootstrap = *mo.Bootstrap;
     return m;
 }

@@ -1,5 +1,6 @@
 #include "domain/AquModel.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -8,7 +9,6 @@
 #include "core/FileContent.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
-#include "platform/Platform.h"
 
 namespace aquarix {
 
@@ -137,32 +137,38 @@ void BuildModel(TAquarix& db, const TSubstanceChoice& choice) {
     model.SetChangedselection(true);
 }
 
-bool CheckAndBuildModel(TAquarix& db, const TSubstanceChoice& choice, std::string& warning) {
+std::vector<std::string> CheckAndBuildModel(TAquarix& db, const TSubstanceChoice& choice) {
     BuildModel(db, choice);
-    warning.clear();
-    return CheckRange(db, *db.Model(), warning);
+    return CheckRange(db, *db.Model());
 }
 
-bool CheckRange(TAquarix& db, const kerno::TKernoModel& model, std::string& warning) {
-    bool inRange = true;
+std::vector<std::string> CheckRange(TAquarix& db, const kerno::TKernoModel& model) {
+    std::vector<std::string> warnings;
     for (const auto* c : model.FOriginalCondVars) {
         TVariable* v = c->Variable();
-        if (!v || v->Name() == "CAS" || !c->Value()) continue;
+        if (!v || !c->Value() || v->Name() == "CAS" || v->IsCategoryView() || v->IsNominal() || !v->IsNumber())
+            continue;
         const double x = c->Value()->AsFloat();
+        if (!std::isfinite(x)) continue;
         double mn = 0, mx = 0;
         db.GetMinMax(v, mn, mx);
-        if (x < 0.9 * mn || x > 1.1 * mx) {
-            const std::string message =
-                "Warning: " + v->Name() + "=" + c->Value()->AsStringNoProt() +
-                " is outside the range in the dataset: [" + kerno::FormatGeneral(3, mn) + ", " +
-                kerno::FormatGeneral(3, mx) + "]\nThe prediction will be inaccurate";
-            kerno::Platform().ShowMessage(message);
-            if (!warning.empty()) warning += "\n";
-            warning += message;
-            inRange = false;
-        }
+        if (x >= 0.9 * mn && x <= 1.1 * mx) continue;
+        warnings.push_back("Warning: " + v->Name() + "=" + c->Value()->AsStringNoProt() +
+                           " is outside the range in the dataset: [" + kerno::FormatGeneral(3, mn) + ", " +
+                           kerno::FormatGeneral(3, mx) + "]\nThe prediction will be inaccurate");
     }
-    return inRange;
+    return warnings;
+}
+
+std::string JoinWarnings(const std::vector<std::string>& warnings) {
+    std::string text;
+    for (const auto& w : warnings) text += (text.empty() ? "" : "\n") + w;
+    return text;
+}
+
+std::optional<std::string> GofMethodWarning(kerno::TGofMethod method) {
+    if (method != kerno::gof_MeanAdjR2 && method != kerno::gof_MinAdjR2) return std::nullopt;
+    return "Warning: the selected goodness of fit measure is not suited for nominal variables";
 }
 
 TSubstanceChoice ShowModelSettings(TAquarix& db) {
@@ -175,6 +181,7 @@ TSubstanceChoice ShowModelSettings(TAquarix& db) {
         for (const char* mark : {"(I)", "(H)", "(F)", "(C)"})
             if (name.find(mark) != std::string::npos) choice.NEffectClasses = 5;
     }
+    bool hasToxicUnits = false;
     for (const auto* c : model.FOriginalCondVars) {
         const TVariable* v = c->Variable();
         if (!v) continue;
@@ -193,6 +200,7 @@ TSubstanceChoice ShowModelSettings(TAquarix& db) {
             choice.Weight[wh_Toxic_unit] = true;
             choice.ToxicUnitKind = KindOfToxicUnits(name);
             if (c->Value()) choice.ToxicUnits = c->Value()->AsFloat();
+            hasToxicUnits = c->Value() && !kerno::IsMissingFloat(choice.ToxicUnits);
         } else if (name == "Mode of action") {
             choice.Weight[wh_Mode_of_action] = true;
         } else if (name == "Molecule group") {
@@ -232,6 +240,17 @@ TSubstanceChoice ShowModelSettings(TAquarix& db) {
             choice.Exposure = first;
         }
     }
+    // A model that does not weigh the substance still names the one it was
+    // built for.
+    if (choice.SubstanceID == 0 && !db.CurrentCAS.empty()) {
+        std::vector<std::string> key{db.CurrentCAS};
+        std::int32_t id = 0;
+        if (db.CaseVars1()->FindFullID(key, id)) choice.SubstanceID = id;
+    }
+    double hc50 = kerno::MissingFloat();
+    if (hasToxicUnits && choice.SubstanceID != 0 &&
+        db.CaseVars1()->GetAsDouble(choice.SubstanceID, db.varHC50, hc50) && !kerno::IsMissingFloat(hc50))
+        choice.ConcentrationText = kerno::FormatGeneral(10, choice.ToxicUnits * hc50);
     return choice;
 }
 

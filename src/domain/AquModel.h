@@ -5,8 +5,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "cbr/ModelTypes.h"
 #include "core/KerTypes.h"
 #include "domain/AquBase.h"
 
@@ -70,17 +73,28 @@ void BuildModel(TAquarix& db, const TSubstanceChoice& choice);
 void AddEffectResponses(TAquarix& db, kerno::TKernoModel& model, const std::string& type,
                         int nClasses);
 
-// BuildModel, then compares every conditional value but the substance with
-// the range of the case base. Each value outside is shown as a warning
-// through the platform; returns false with the warnings' text then. The
-// model stays built.
-bool CheckAndBuildModel(TAquarix& db, const TSubstanceChoice& choice, std::string& warning);
-// The range check alone, for any model (a mixture's sub-models); appends the
-// warnings' text.
-bool CheckRange(TAquarix& db, const kerno::TKernoModel& model, std::string& warning);
+// The range check, for any model (a mixture's sub-models too): one warning
+// text for every conditional value below 0.9 x the case base's minimum of
+// its variable or above 1.1 x its maximum. The substance ("CAS"), nominal
+// targets (category views, text variables) and values that are no finite
+// number have no range and are passed over. Nothing is shown: the caller
+// decides how to tell the user.
+std::vector<std::string> CheckRange(TAquarix& db, const kerno::TKernoModel& model);
+// BuildModel, then the range check of the model built; the model stays built
+// whatever the check finds.
+std::vector<std::string> CheckAndBuildModel(TAquarix& db, const TSubstanceChoice& choice);
+// Warnings as one text, a line each.
+std::string JoinWarnings(const std::vector<std::string>& warnings);
+
+// The warning for a goodness-of-fit method that does not suit the nominal
+// effect classes (the adjusted R2 methods); nothing for the others.
+std::optional<std::string> GofMethodWarning(kerno::TGofMethod method);
 
 // The choice that would rebuild the current model (the dialog's restore).
-// `choice.SubstanceID` and `ToxicUnits` are set only when the model names them.
+// The substance is the one the model weighs, else the one last predicted
+// (`CurrentCAS`); `ToxicUnits` is set only when the model names them. With
+// both, and an HC50 of the substance, `ConcentrationText` is TU x HC50 with 10
+// significant digits; otherwise it stays empty.
 TSubstanceChoice ShowModelSettings(TAquarix& db);
 
 // The optimised model's weights and transformations become the defaults of

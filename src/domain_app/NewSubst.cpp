@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
+#include "app/NumEdit.h"
 #include "app/QtPlatform.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
@@ -47,7 +47,8 @@ TNewSubstDialog::TNewSubstDialog(TAquarix& aDb, std::int32_t id, QWidget* parent
     auto* form = new QFormLayout(Client);
     auto number = [this] {
         auto* e = new QLineEdit(Client);
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9eE.\\-]*"), e));
+        kerno::InstallNumberKeyFilter(e, kerno::fkDigits | kerno::fkReal);
+        connect(e, &QLineEdit::textEdited, this, [e] { kerno::AskValidNumberIn(e, false); });
         return e;
     };
     CASEdit = new QLineEdit(Client);

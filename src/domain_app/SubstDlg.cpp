@@ -10,11 +10,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/NumEdit.h"
 #include "app/QtPlatform.h"
 #include "cbr/KerModel.h"
 #include "core/KerStr.h"
@@ -142,7 +142,7 @@ void TSubstDialog::BuildFirstPage(QWidget* page) {
     ConcLabel = new QLabel("Added concentration (\u00b5g/l):", page);
     grid->addWidget(ConcLabel, 5, 0);
     ConcEdit = new QLineEdit("0", page);
-    ConcEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("(ca\\. )?[0-9eE.\\-]*"), ConcEdit));
+    kerno::InstallNumberKeyFilter(ConcEdit, kerno::fkDigits | kerno::fkReal);
     grid->addWidget(ConcEdit, 5, 1);
     SchemeButton = new QPushButton("Scheme", page);
     SchemeButton->setAutoDefault(false);
@@ -150,7 +150,7 @@ void TSubstDialog::BuildFirstPage(QWidget* page) {
     IntervalLabel = new QLabel("Interval (d):", page);
     grid->addWidget(IntervalLabel, 6, 0);
     IntervalEdit = new QLineEdit("1", page);
-    IntervalEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9eE.\\-]*"), IntervalEdit));
+    kerno::InstallNumberKeyFilter(IntervalEdit, kerno::fkDigits | kerno::fkReal);
     grid->addWidget(IntervalEdit, 6, 1);
 
     TULabel = new QLabel("Calculated exposure (based on HC50 and DT50)", page);
@@ -305,11 +305,19 @@ void TSubstDialog::SubstanceChanged() {
     if (!ConcEdit->text().isEmpty()) ConcentrationChanged();
 }
 
+bool TSubstDialog::IntervalInUse() const {
+    const QString t = ExpTypeCombo->currentText();
+    const bool repeated = !t.isEmpty() && t[0].isDigit() && t != "1" && !t.startsWith("1 ");
+    return repeated || t.startsWith("Continuous");
+}
+
+bool TSubstDialog::ConcentrationInUse() const { return !ExpTypeCombo->currentText().startsWith("Irregular"); }
+
 void TSubstDialog::ExposureTypeChanged() {
     const QString t = ExpTypeCombo->currentText();
-    const bool interval = !t.isEmpty() && t[0].isDigit() && t != "1" && !t.startsWith("1 ");
     const bool continuous = t.startsWith("Continuous");
-    const bool irregular = t.startsWith("Irregular");
+    const bool interval = IntervalInUse() && !continuous;
+    const bool irregular = !ConcentrationInUse();
     updating_ = true;
     if (continuous) {
         ExposureCombo->setCurrentText("multiple/constant");
@@ -329,7 +337,21 @@ void TSubstDialog::ExposureTypeChanged() {
     ConcentrationChanged();
 }
 
-void TSubstDialog::ConcentrationChanged() { ComputeToxicUnits(); }
+void TSubstDialog::ConcentrationChanged() {
+    if (ConcentrationInUse() && ConcEdit->text().startsWith("ca. ")) {
+        // The mean of an irregular scheme, now a concentration of its own.
+        const QSignalBlocker block(ConcEdit);
+        ConcEdit->setText(ConcEdit->text().mid(4));
+    }
+    const bool readable = (!ConcentrationInUse() || kerno::AskValidNumberIn(ConcEdit, false)) &&
+                          (!IntervalInUse() || kerno::AskValidNumberIn(IntervalEdit, false));
+    if (!readable) {
+        peakTU = twa7TU = twa21TU = kerno::MissingFloat();
+        for (auto* l : {ToxUnitLabel, TWA7Label, TWA21Label}) l->clear();
+        return;
+    }
+    ComputeToxicUnits();
+}
 
 void TSubstDialog::ComputeToxicUnits() {
     const double missing = kerno::MissingFloat();
@@ -349,7 +371,9 @@ void TSubstDialog::ComputeToxicUnits() {
         } else {
             QString conc = ConcEdit->text();
             if (conc.startsWith("ca. ")) conc = conc.mid(4);
+            // An empty field is no value, not 0.
             if (conc.trimmed().isEmpty()) return;
+            if (IntervalInUse() && IntervalEdit->text().trimmed().isEmpty()) return;
             scheme.Concentration = ReadTypedNumber(StdStr(conc.trimmed()), 0);
             scheme.Interval = ReadTypedNumber(StdStr(IntervalEdit->text().trimmed()), 0);
             if (type.startsWith("Continuous")) {
@@ -441,6 +465,7 @@ TSubstanceChoice TSubstDialog::Choice() const {
     c.SubstanceID = CasCombo->currentData().toInt();
     const int k = EffectKindCombo->currentIndex();
     c.ToxicUnits = k == 1 ? twa7TU : k == 2 ? twa21TU : peakTU;
+    c.ToxicUnitKind = k == 1 ? tu_TWA7 : k == 2 ? tu_TWA21 : tu_Peak;
     c.ConcentrationText = StdStr(ConcEdit->text());
     c.NApplications = ntimes;
     for (int i = 0; i < wh_Count; ++i) c.Weight[i] = IsChecked(WeighCheckList, i);
@@ -454,7 +479,11 @@ TSubstanceChoice TSubstDialog::Choice() const {
 void TSubstDialog::ShowModelSettings() {
     if (db.Model()->FOriginalRespVars.Empty()) return;
     const TSubstanceChoice c = aquarix::ShowModelSettings(db);
-    if (c.SubstanceID != 0) SelectSubstance(c.SubstanceID);
+    if (!db.isMultiple()) {
+        EffectKindCombo->setCurrentIndex(c.ToxicUnitKind);
+        if (c.SubstanceID != 0) SelectSubstance(c.SubstanceID);
+        if (!c.ConcentrationText.empty() && ConcentrationInUse()) ConcEdit->setText(QStr(c.ConcentrationText));
+    }
     for (int i = 0; i < wh_Count; ++i) SetCheck(WeighCheckList, i, c.Weight[i]);
     for (int i = 0; i < sel_Count; ++i) SetCheck(SelectCheckList, i, c.Select[i]);
     updating_ = true;
@@ -466,25 +495,60 @@ void TSubstDialog::ShowModelSettings() {
 
 void TSubstDialog::BuildModel() { aquarix::BuildModel(db, Choice()); }
 
-bool TSubstDialog::CheckAndBuildModel() {
-    const TSubstanceChoice c = Choice();
-    if (c.Weight[wh_Toxic_unit] && (kerno::IsMissingFloat(c.ToxicUnits) || !(c.ToxicUnits > 0))) {
-        Platform().ShowMessage("Enter a concentration above 0 for a substance with a known HC50.");
+bool TSubstDialog::CheckEntries() {
+    auto refuse = [this](QLineEdit* field, const std::string& message) {
+        PageControl->setCurrentIndex(0);
+        if (!message.empty()) Platform().ShowMessage(message);
+        if (field->isVisibleTo(this)) field->setFocus();
         return false;
+    };
+    if (ConcentrationInUse()) {
+        if (ConcEdit->text().trimmed().isEmpty()) return refuse(ConcEdit, "Error: no concentration entered");
+        // The question that comes up says what is wrong.
+        if (!kerno::AskValidNumberIn(ConcEdit, false)) return refuse(ConcEdit, {});
     }
+    if (IntervalInUse()) {
+        const bool duration = ExpTypeCombo->currentText().startsWith("Continuous");
+        if (IntervalEdit->text().trimmed().isEmpty())
+            return refuse(IntervalEdit, duration ? "Error: no duration entered" : "Error: no interval entered");
+        if (!kerno::AskValidNumberIn(IntervalEdit, false)) return refuse(IntervalEdit, {});
+    }
+    // An answer to a question above may have changed a field.
+    ComputeToxicUnits();
+    const TSubstanceChoice c = Choice();
+    if ((c.Weight[wh_Toxic_unit] || c.Select[sel_Nearby_toxic_unit]) &&
+        (kerno::IsMissingFloat(c.ToxicUnits) || !(c.ToxicUnits > 0)))
+        return refuse(ConcEdit, "Enter a concentration above 0 for a substance with a known HC50.");
+    return true;
+}
+
+TSubstDialog::TBuilt TSubstDialog::BuildChecked() {
+    if (!CheckEntries()) return TBuilt::No;
+    std::vector<std::string> warnings;
     try {
         kerno::TBusyCursor busy;
-        std::string warning;
-        if (!aquarix::CheckAndBuildModel(db, c, warning)) {
-            Platform().ShowMessage(warning);
-            return false;
-        }
+        warnings = aquarix::CheckAndBuildModel(db, Choice());
     } catch (const TCondVarException& e) {
         Platform().ShowMessage(e.what());
         PageControl->setCurrentIndex(1);
-        return false;
+        return TBuilt::No;
     }
-    return true;
+    if (warnings.empty()) return TBuilt::Yes;
+    Platform().ShowMessage(JoinWarnings(warnings));
+    return TBuilt::OutOfRange;
+}
+
+bool TSubstDialog::CheckAndBuildModel() {
+    const TBuilt built = BuildChecked();
+    outOfRange_ = built == TBuilt::OutOfRange;
+    return built == TBuilt::Yes;
+}
+
+void TSubstDialog::ShowGradient() {
+    // As Next: a value outside the case base's range keeps the user on the
+    // first page, while on the later pages the warning is enough.
+    outOfRange_ = false;
+    if (CheckAndBuildModel() || (outOfRange_ && PageControl->currentIndex() > 0)) ShowGradientDialog(db, this);
 }
 
 void TSubstDialog::OKBtnClick() {
@@ -517,14 +581,13 @@ void TSubstDialog::FormHide() {
         return;
     }
     if (WhizResult != kerno::wrNext) return;
-    try {
-        kerno::TBusyCursor busy;
-        BuildModel();
-    } catch (const TCondVarException& e) {
-        Platform().ShowMessage(e.what());
-        PageControl->setCurrentIndex(1);
+    // Values outside the case base's range do not hold up finishing: the
+    // warning is enough.
+    if (BuildChecked() == TBuilt::No) {
         WhizResult = kerno::wrNone;
+        return;
     }
+    if (const auto warning = GofMethodWarning(db.Model()->Opt().GofMethod)) Platform().ShowMessage(*warning);
 }
 
 QString TSubstDialog::HelpKeyword() const {
@@ -538,7 +601,7 @@ void TSubstDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->modifiers() & Qt::AltModifier && event->key() == Qt::Key_G) {
-        if (CheckAndBuildModel()) ShowGradientDialog(db, this);
+        ShowGradient();
         return;
     }
     TMyWhizard::keyPressEvent(event);

@@ -56,9 +56,11 @@ public:
     // What the page describes, as the model is built from it.
     TSubstanceChoice Choice() const;
     virtual void ShowModelSettings();
-    // Builds the model; false with a message when the page cannot be left.
+    // Builds the model; false with a message when the page cannot be left
+    // with Next: an entry is missing or unreadable, no feature weighs, or a
+    // value lies outside the case base's range (the model is built then).
     virtual bool CheckAndBuildModel();
-    // Builds the model from the page, as the page is left with Next.
+    // Builds the model from the page as it stands, without the checks.
     virtual void BuildModel();
     void DeleteSubstance();
     virtual void LoadSettings(const QString& fileName);
@@ -80,6 +82,20 @@ protected:
     virtual void ExposureTypeChanged();
     virtual void ConcentrationChanged();
     void KindChanged();
+    // Whether the exposure type uses the interval (duration) field, and the
+    // concentration field (all but an irregular scheme).
+    bool IntervalInUse() const;
+    bool ConcentrationInUse() const;
+    // The concentration and interval in use must be numbers, and the toxic
+    // units weighed or selected on must be known; a refused entry gets a
+    // message and the focus.
+    bool CheckEntries();
+    enum class TBuilt { No, OutOfRange, Yes };
+    // CheckEntries, then the model with the range check; a warning is shown
+    // once, in one message.
+    TBuilt BuildChecked();
+    // Alt+G: the model and its gradient plots.
+    void ShowGradient();
     void CheckChanged(QListWidget* list, int row);
     void ComboChanged(QComboBox* combo, int item);
     void PageChanged();
@@ -89,6 +105,7 @@ protected:
 
     TAquarix& db;
     bool updating_ = false;
+    bool outOfRange_ = false;  // the last CheckAndBuildModel warned
 };
 
 }  // namespace aquarix

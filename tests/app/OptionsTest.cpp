@@ -179,7 +179,7 @@ private slots:
         } cases[] = {
             {f.DistancePowerEdit, "-1.5E3x", "-1.5E3", 1},
             {f.MinDistanceEdit, "nan", "nan", 0},
-            {f.MaxDistanceEdit, "-2e1,", "-2e1", 1},
+            {f.MaxDistanceEdit, "-2,5e1", "-2.5e1", 0},  // a comma is the decimal point
             {f.BootFractEdit, "0.n5", "0.5", 1},
             {f.MinRangeEdit, "1a", "1", 1},
             {f.MaxNearestPointsEdit, "1 0", "10", 1},

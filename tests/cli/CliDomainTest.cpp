@@ -287,6 +287,24 @@ TEST(CliPredict, ChoicesShapeTheModel) {
     EXPECT_NE(five["title"].get<std::string>().find("TWA7 ToxUnit"), std::string::npos);
 }
 
+TEST(CliPredict, AdjustedR2WarnsOnStandardError) {
+    const std::string settings = TempPath("gof.ker");
+    const std::string predict = std::string("predict --no-crossval --bootstrap 0 --cas ") + Traxefos + " --conc 3";
+    ASSERT_EQ(Aquarix(predict + " --save '" + settings + "'").Status, 0);
+    const std::string saved = ReadFile(settings);
+    const size_t at = saved.find("gofm,");
+    ASSERT_NE(at, std::string::npos) << saved;
+    const size_t end = saved.find("\r\n", at);
+    const std::string warning =
+        "aquarix: Warning: the selected goodness of fit measure is not suited for nominal variables\n";
+    for (const auto& [method, warns] : {std::pair{0, true}, {1, true}, {2, false}, {3, false}}) {
+        WriteFile(settings, saved.substr(0, at) + "gofm, " + std::to_string(method) + saved.substr(end));
+        const TRun r = Aquarix("predict --no-crossval --bootstrap 0 --settings '" + settings + "'");
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err, warns ? warning : "") << "method " << method;
+    }
+}
+
 TEST(CliGradient, DoublingStepsWithPredictions) {
     const double hc50 = Substance(Traxefos)["hc50"].get<double>();
     json j = AquarixJson(std::string("gradient --seed 3 --bootstrap 20 --cas ") + Traxefos + " --conc 3 --steps 4 --from 0.1");

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cbr/KerModel.h"
+#include "cbr/KerModelVar.h"
 #include "core/KerTable.h"
 #include "domain/AquBase.h"
 #include "domain/AquMixture.h"
@@ -183,18 +185,56 @@ TEST_F(SubstanceModel, AddedSubstancesOfOtherKinds) {
 }
 
 TEST_F(SubstanceModel, RangeCheckWarns) {
-    std::string warning;
-    EXPECT_TRUE(CheckAndBuildModel(*db, Choice("Insecticide", 1), warning));
-    EXPECT_EQ(warning, "");
+    EXPECT_TRUE(CheckAndBuildModel(*db, Choice("Insecticide", 1)).empty());
     double mn = 0, mx = 0;
     db->GetMinMax(db->varPeak, mn, mx);
-    EXPECT_FALSE(CheckAndBuildModel(*db, Choice("Insecticide", 1e7), warning));
-    EXPECT_EQ(warning, "Warning: Peak ToxUnit=10000000 is outside the range in the dataset: [" +
-                           kerno::FormatGeneral(3, mn) + ", " + kerno::FormatGeneral(3, mx) +
-                           "]\nThe prediction will be inaccurate");
+    const std::vector<std::string> warnings = CheckAndBuildModel(*db, Choice("Insecticide", 1e7));
+    EXPECT_EQ(warnings, std::vector<std::string>{"Warning: Peak ToxUnit=10000000 is outside the range in the dataset: [" +
+                                                 kerno::FormatGeneral(3, mn) + ", " + kerno::FormatGeneral(3, mx) +
+                                                 "]\nThe prediction will be inaccurate"});
     EXPECT_EQ(db->Model()->FOriginalCondVars.Count(), 2);  // built all the same
-    ASSERT_FALSE(ui->Log.empty());
-    EXPECT_EQ(ui->Log.back(), "message: " + warning);
+    // The caller tells the user, once.
+    EXPECT_TRUE(ui->Log.empty());
+}
+
+TEST_F(SubstanceModel, RangeCheckPassesOverWhatHasNoRange) {
+    // A mode of action the case base has never seen: as a number it would be
+    // a new category's index, beyond all the others.
+    db->CaseVars1()->AddFullRecord(std::vector<std::string>{"999-99-9", "FullName", "Novafos"});
+    db->CaseVars1()->AddFullRecord(std::vector<std::string>{"999-99-9", "Mode of action", "Water balance disruption"});
+    db->SetDataChanged(true);
+    ASSERT_TRUE(db->FindVars());
+    const struct {
+        const char* name;
+        kerno::TVariable* variable;
+        std::string value;
+        bool warns;
+    } cases[] = {
+        {"toxic units far above", db->varPeak, "1e7", true},
+        {"DT50 far above", db->vardT50, "1e9", true},
+        {"missing toxic units", db->varPeak, "", false},
+        {"substance", db->varCas, "999-99-9", false},
+        {"new mode of action", db->varModeofAction, "Water balance disruption", false},
+        {"text that reads as a number", db->varMolGroup, "1000", false},
+        {"category view", dynamic_cast<kerno::TVariable*>(db->varHydrology->GetCategoryVariable("Lotic")), "True",
+         false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.variable, nullptr) << c.name;
+        kerno::TKernoModel model(*db);
+        auto cond = std::make_unique<kerno::TConditionalVar>(c.variable);
+        cond->FValue->SetAsString(c.value);
+        model.AddConditionalVar(std::move(cond));
+        EXPECT_EQ(CheckRange(*db, model).size(), c.warns ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(GoodnessOfFit, AdjustedR2DoesNotSuitEffectClasses) {
+    const std::string warning = "Warning: the selected goodness of fit measure is not suited for nominal variables";
+    EXPECT_EQ(GofMethodWarning(kerno::gof_MeanAdjR2), warning);
+    EXPECT_EQ(GofMethodWarning(kerno::gof_MinAdjR2), warning);
+    EXPECT_EQ(GofMethodWarning(kerno::gof_LogLikelihood), std::nullopt);
+    EXPECT_EQ(GofMethodWarning(kerno::gof_FractionCorrect), std::nullopt);
 }
 
 TEST_F(SubstanceModel, SettingsOfABuiltModelComeBack) {
@@ -220,6 +260,24 @@ TEST_F(SubstanceModel, SettingsOfABuiltModelComeBack) {
     EXPECT_EQ(back.Hydrology, "Lotic");
     EXPECT_EQ(back.Exposure, "single/pulse");
     EXPECT_EQ(back.NEffectClasses, 5);
+    double hc50 = 0;
+    ASSERT_TRUE(db->CaseVars1()->GetAsDouble(c.SubstanceID, db->varHC50, hc50));
+    EXPECT_EQ(back.ConcentrationText, kerno::FormatGeneral(10, 0.2 * hc50));
+}
+
+TEST_F(SubstanceModel, SubstanceLastPredictedComesBackUnweighed) {
+    TSubstanceChoice c = Choice("Herbicide", 0.5);
+    BuildModel(*db, c);  // toxic units and mode of action only
+    TSubstanceChoice back = ShowModelSettings(*db);
+    EXPECT_EQ(back.SubstanceID, c.SubstanceID);
+    EXPECT_FALSE(back.Weight[wh_Substance]);
+    EXPECT_FALSE(back.ConcentrationText.empty());
+
+    c.Weight[wh_Toxic_unit] = false;
+    BuildModel(*db, c);
+    back = ShowModelSettings(*db);
+    EXPECT_EQ(back.SubstanceID, c.SubstanceID);
+    EXPECT_EQ(back.ConcentrationText, "");  // no toxic units to go by
 }
 
 TEST_F(SubstanceModel, OptimisedWeightsBecomeDefaults) {

@@ -86,6 +86,8 @@ private slots:
         page.ConcEdit->clear();
         QTest::keyClicks(page.ConcEdit, "2x");  // the x is refused
         QCOMPARE(page.ConcEdit->text(), QString("2"));
+        QCOMPARE(ui->Log.back(), std::string("message: Error: \"x\" pressed, only real values allowed"));
+        ui->Log.clear();
         page.IntervalEdit->setText("7");
         QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 1.875  toxic units"));
         QVERIFY(page.TWA7Label->text().startsWith("TWA7 = "));
