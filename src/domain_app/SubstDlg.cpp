@@ -95,6 +95,7 @@ TSubstDialog::TSubstDialog(TAquarix& aDb, QWidget* parent)
     SubstanceChanged();
     ExposureTypeChanged();
     ShowModelSettings();
+    WatchInput(PageControl);
     // The later pages take this size: room for the pies and their legend.
     resize(880, 640);
 }
@@ -301,7 +302,8 @@ void TSubstDialog::SubstanceChanged() {
         std::string c;
         if (db.Records()->GetAsString(record->ID(), db.varCas, c, false) && c == cas) ++n;
     }
-    NoCasesLabel->setText(QString::number(n));
+    // Not to be taken for the analogous cases a prediction uses.
+    NoCasesLabel->setText(QString::number(n) + " with this substance in the case base");
     if (!ConcEdit->text().isEmpty()) ConcentrationChanged();
 }
 
@@ -417,7 +419,7 @@ void TSubstDialog::ComboChanged(QComboBox* combo, int item) {
 }
 
 void TSubstDialog::PageChanged() {
-    PrevBtn->setEnabled(PageControl->currentIndex() > 0);
+    PrevBtn->setEnabled(HasStepBefore());
     if (PageControl->currentIndex() == 1) {
         const bool noAverages = kerno::IsMissingFloat(twa7TU) && kerno::IsMissingFloat(twa21TU);
         if (noAverages) EffectKindCombo->setCurrentIndex(0);
@@ -509,6 +511,8 @@ void TSubstDialog::PrevBtnClick() {
 }
 
 void TSubstDialog::CancelBtnClick() { TMyWhizard::CancelBtnClick(); }
+
+bool TSubstDialog::HasStepBefore() const { return PageControl->currentIndex() > 0; }
 
 void TSubstDialog::FormHide() {
     if (WhizResult == kerno::wrCancel) {
