@@ -116,6 +116,16 @@ void TMultSubstDialog::BuildTablePage() {
     SubsGrid = new QTableWidget(0, col_Count, page);
     SubsGrid->setHorizontalHeaderLabels(
         {"Substance", "CAS code", "Type", "MOA", "Concentration", "Peak", "TWA7", "TWA21"});
+    const char* const headerTips[] = {nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      "Mode of action",
+                                      "Concentration per application (\u00b5g/l)",
+                                      "Peak concentration (toxic units)",
+                                      "Highest 7-day time-weighted average (toxic units)",
+                                      "Highest 21-day time-weighted average (toxic units)"};
+    for (int c = 0; c < col_Count; ++c)
+        if (headerTips[c]) SubsGrid->horizontalHeaderItem(c)->setToolTip(QString::fromUtf8(headerTips[c]));
     SubsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SubsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     SubsGrid->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -20,6 +20,7 @@
 #include "core/KerStr.h"
 #include "core/KerTable.h"
 #include "domain_app/AquOptions.h"
+#include "domain_app/EffFigure.h"
 #include "domain_app/GradDlg.h"
 #include "domain_app/IrregApplDlg.h"
 #include "domain_app/NewSubst.h"
@@ -277,7 +278,7 @@ void TSubstDialog::SubstanceChanged() {
         const int row = FeatureGrid->rowCount();
         FeatureGrid->insertRow(row);
         for (int c = 0; c < 2; ++c) {
-            auto* item = new QTableWidgetItem(c == 0 ? QStr(v->FullName().empty() ? v->Name() : v->FullName())
+            auto* item = new QTableWidgetItem(c == 0 ? ShownUnits(QStr(v->FullName().empty() ? v->Name() : v->FullName()))
                                                      : QStr(value));
             item->setToolTip(item->text());
             FeatureGrid->setItem(row, c, item);
