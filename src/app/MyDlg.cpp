@@ -1,9 +1,12 @@
 #include "app/MyDlg.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -57,9 +60,27 @@ void TMyDialog::HelpKey(const QString& aKey) {
 
 void TMyDialog::Button1Click() { HelpKey(HelpKeyword()); }
 
+bool IsEnterKey(const QKeyEvent* event) {
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+}
+
+bool TMyDialog::EditorHasFocus() const {
+    QWidget* f = focusWidget();
+    if (!f || !f->hasFocus()) return false;
+    if (auto* edit = qobject_cast<QLineEdit*>(f)) return !edit->isReadOnly();
+    return qobject_cast<QAbstractSpinBox*>(f) || qobject_cast<QComboBox*>(f);
+}
+
 void TMyDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
         Button1->click();
+        return;
+    }
+    // Enter in a field ends the typing there (the field has taken it by now):
+    // pressing the default button as well would act on a half-filled dialog.
+    if (IsEnterKey(event) && EditorHasFocus()) {
+        event->accept();
         return;
     }
     QDialog::keyPressEvent(event);

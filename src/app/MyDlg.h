@@ -6,6 +6,7 @@
 
 class QFrame;
 class QHBoxLayout;
+class QKeyEvent;
 class QPushButton;
 class QVBoxLayout;
 
@@ -13,6 +14,8 @@ namespace kerno {
 
 // "html/dlg_" + the key in lower case with blanks as "_" + ".html".
 QString HelpPageOf(const QString& aKey);
+// Return or Enter without Shift, Ctrl or Alt.
+bool IsEnterKey(const QKeyEvent* event);
 
 class TMyDialog : public QDialog {
     Q_OBJECT
@@ -38,7 +41,11 @@ protected:
     // The key Help uses; the caption unless a dialog knows better.
     virtual QString HelpKeyword() const { return windowTitle(); }
     virtual void Button1Click();
+    // F1 is help; Enter in a field ends the typing there and goes no further.
     void keyPressEvent(QKeyEvent* event) override;
+    // A field the user types or chooses in (line edit, spin box, drop-down)
+    // holds the keyboard focus.
+    bool EditorHasFocus() const;
 };
 
 }  // namespace kerno

@@ -1,9 +1,14 @@
 #include "app/MyWhiz.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+
+#include "platform/Platform.h"
 
 namespace kerno {
 
@@ -38,7 +43,27 @@ void TMyWhizard::CancelBtnClick() {
 
 void TMyWhizard::showEvent(QShowEvent* event) {
     TMyDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (event->spontaneous()) return;
+    FInputChanged = false;
+    FormShow();
+}
+
+void TMyWhizard::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel) && HoldsTypedInput() &&
+        Platform().AskYesNo("Confirm", "Close this window and discard what you entered?") != TDialogAnswer::Yes) {
+        event->accept();
+        return;
+    }
+    TMyDialog::keyPressEvent(event);
+}
+
+void TMyWhizard::WatchInput(QWidget* area) {
+    // textEdited and activated come from the user only, never from the page
+    // filling its fields.
+    for (auto* edit : area->findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::textEdited, this, &TMyWhizard::NoteInput, Qt::UniqueConnection);
+    for (auto* combo : area->findChildren<QComboBox*>())
+        connect(combo, &QComboBox::activated, this, &TMyWhizard::NoteInput, Qt::UniqueConnection);
 }
 
 void TMyWhizard::done(int r) {
@@ -63,7 +88,7 @@ void TWhizard::Execute() {
     const int count = static_cast<int>(Dialogs.size());
     while (i < count) {
         TMyWhizard* P = Dialogs[i].get();
-        if (i == 0) P->PrevBtn->setEnabled(false);
+        if (i == 0) P->PrevBtn->setEnabled(P->HasStepBefore());
         if (i == count - 1) P->OKBtn->setText("&Finish");
         if (SameSize && i > 0) {
             TMyWhizard* before = Dialogs[i - 1].get();

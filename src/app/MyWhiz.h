@@ -22,6 +22,13 @@ public:
     virtual void PrevBtnClick();
     virtual void CancelBtnClick();
 
+    // Whether Previous has somewhere to go on this page itself (an earlier
+    // tab), even when the page comes first in its wizard.
+    virtual bool HasStepBefore() const { return false; }
+    // The user typed or chose something in a watched field since the page
+    // was shown: Escape asks before that is lost.
+    bool HoldsTypedInput() const { return FInputChanged; }
+
 protected:
     // Prepares the controls each time the page is shown.
     virtual void FormShow() {}
@@ -29,6 +36,15 @@ protected:
     // set wrNone to be shown again.
     virtual void FormHide() {}
     void showEvent(QShowEvent* event) override;
+    // Escape asks before closing a page that holds typed input.
+    void keyPressEvent(QKeyEvent* event) override;
+    // Counts typing in the line edits and choices in the drop-down lists
+    // inside `area` (as they are now) as input of the page.
+    void WatchInput(QWidget* area);
+    void NoteInput() { FInputChanged = true; }
+
+private:
+    bool FInputChanged = false;
 
 public:
     void done(int r) override;

@@ -96,7 +96,7 @@ std::vector<TGivenSubstance> ParseSubstances(const std::vector<std::string>& ite
 }
 
 std::string CanonicalType(const std::string& text) {
-    for (const char* type : {"Insecticide", "Herbicide", "Fungicide", "Combined"})
+    for (const char* type : {"Insecticide", "Herbicide", "Fungicide", CombinedType})
         if (kerno::SameText(kerno::TrimText(text), type)) return type;
     throw TUsageError("--type: unknown type \"" + text + "\" (insecticide, herbicide, fungicide or combined)");
 }
@@ -139,6 +139,7 @@ struct TMixtureModel {
     std::vector<TMixtureSubstance> Substances;
     TMixtureChoice Choice;
     TTuKind Kind = TTuKind::Peak;
+    double Total = kerno::MissingFloat();  // of the substances' toxic units
     std::string Warning;
 };
 
@@ -182,6 +183,7 @@ bool ReadSavedMixture(TMixtureModel& m, const TMixtureOptions& o, bool substance
     for (const auto& line : db.MultiModel()->Lines()) m.Substances.push_back(ParseMixtureLine(line));
     if (m.Substances.empty() || db.MultiModel()->ModelCount() == 0)
         throw kerno::EKernoError(file + ": the saved mixture holds no substance");
+    m.Total = TotalToxicUnits(m.Substances);
     return true;
 }
 
@@ -221,30 +223,39 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
     for (const auto& g : given) found.push_back(FindSubstance(db, g.Cas));
     std::string type = !o.Type.empty() ? CanonicalType(o.Type) : choice.TypeSub;
     if (type.empty()) {
-        // As the dialog shows it: the common type, "Combined" when they differ.
-        type = found.front().Type;
-        for (const auto& s : found)
-            if (!kerno::SameText(s.Type, type)) type = "Combined";
-        type = CanonicalType(type);
+        std::vector<std::string> types;
+        for (const auto& s : found) types.push_back(s.Type);
+        type = CanonicalType(CommonSubstanceType(types));
     }
     choice.TypeSub = type;
+    std::vector<TMixtureInput> inputs;
+    TExposureScheme scheme;
     for (size_t i = 0; i < found.size(); ++i) {
         const TSubstance& s = found[i];
-        if (type != "Combined" && !kerno::SameText(s.Type, type))
+        if (type != CombinedType && !kerno::SameText(s.Type, type))
             throw kerno::EKernoError(s.Name + " (" + s.CAS + ") is " + WithArticle(s.Type) + ", not " +
                                      WithArticle(type) +
                                      ": a mixture holds one type of substance (or use --type combined)");
         TExposureOptions exposure = o.Exposure;
         exposure.Conc.Text = given[i].ConcText;
-        const TToxicUnits units = ComputeSituation(s, exposure.Scheme_());
-        const double tu = SituationUnits(s, units, m.Kind);
-        m.Substances.push_back({s.Name, kerno::FormatGeneral(4, tu), tu, s.CAS, s.Type, s.ModeOfAction,
-                                given[i].ConcText});
+        scheme = exposure.Scheme_();
+        inputs.push_back({s.Name, s.CAS, s.Type, s.ModeOfAction, s.HC50, s.DT50, scheme.Concentration,
+                          given[i].ConcText, kerno::MissingFloat()});
     }
+    const TToxicUnitKind kind = m.Kind == TTuKind::TWA7 ? tu_TWA7 : m.Kind == TTuKind::TWA21 ? tu_TWA21 : tu_Peak;
+    TMixtureToxicUnits units = MixtureToxicUnits(inputs, scheme, kind);
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (!kerno::IsMissingFloat(units.Substances[i].ToxicUnits)) continue;
+        // Says why: no HC50, or averages without a DT50.
+        SituationUnits(found[i], ComputeSituation(found[i], scheme), m.Kind);
+        throw kerno::EKernoError("The toxic units of " + found[i].Name + " cannot be computed");
+    }
+    m.Substances = std::move(units.Substances);
+    m.Total = units.Total;
     choice.Substances = m.Substances;
     ChooseConditions(db, mo, o.Exposure.Regime(), o.Exposure.Given(), choice.WeightHydrology || choice.SelectHydrology,
                      choice.WeightExposure || choice.SelectExposure, choice.Hydrology, choice.Exposure);
-    choice.ToxicUnitKind = m.Kind == TTuKind::TWA7 ? tu_TWA7 : m.Kind == TTuKind::TWA21 ? tu_TWA21 : tu_Peak;
+    choice.ToxicUnitKind = kind;
 
     TAquCombineModel& model = *db.MultiModel();
     model.BuildMixtureModel(choice);
@@ -271,6 +282,7 @@ TReport RunMixture(const TCommand& cmd, const TMixtureOptions& o) {
     TReport r;
     FillHeader(model, classes, m.Kind, m.Warning, r);
     r.Data["type"] = m.Choice.TypeSub;
+    r.Data["total_tu"] = JsonNumber(m.Total);
     Json substances = Json::array();
     TTextTable substancesTable{"Substances", {"CAS", "Substance", "Mode of action", "Conc (ug/l)", "Toxic units"}, {}};
     for (const auto& s : m.Substances) {

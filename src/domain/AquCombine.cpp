@@ -54,13 +54,12 @@ void TAquCombineModel::BuildMixtureModel(const TMixtureChoice& choice) {
 
     // Also frees the sub-models of an earlier mixture.
     BuildGroupModel(*this, groups.front().ModeOfAction, groups.front().ToxicUnits, choice);
-    double total = 0;
     for (const auto& g : groups) {
         kerno::TKernoModel* sub = AddModel(std::make_unique<kerno::TKernoModel>(FDatabase));
         BuildGroupModel(*sub, g.ModeOfAction, g.ToxicUnits, choice);
-        total += g.ToxicUnits;
     }
-    SetTitle(MixtureModelTitle(FDatabase.varTu ? FDatabase.varTu->Name() : std::string(), total));
+    SetTitle(MixtureModelTitle(FDatabase.varTu ? FDatabase.varTu->Name() : std::string(),
+                               TotalToxicUnits(choice.Substances)));
     SetChangedselection(true);
 }
 

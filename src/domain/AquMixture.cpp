@@ -11,6 +11,23 @@
 
 namespace aquarix {
 
+double ConcentrationOfPeak(double HC50, double peak) { return HC50 * peak; }
+
+TToxicUnits MixtureInputUnits(const TMixtureInput& s, const TExposureScheme& scheme) {
+    const double missing = kerno::MissingFloat();
+    const TToxicUnits none{missing, missing, missing, missing, scheme.NApplications};
+    if (kerno::IsMissingFloat(s.HC50) || !(s.HC50 > 1e-30) || kerno::IsMissingFloat(s.Concentration)) return none;
+    TExposureScheme own = scheme;
+    own.Concentration = s.Concentration;
+    TToxicUnits tu = ComputeToxicUnits(own, s.HC50, s.DT50);
+    if (!kerno::IsMissingFloat(s.TypedPeak)) tu.Peak = s.TypedPeak;
+    return tu;
+}
+
+double UnitsOfKind(const TToxicUnits& tu, TToxicUnitKind kind) {
+    return kind == tu_TWA7 ? tu.TWA7 : kind == tu_TWA21 ? tu.TWA21 : tu.Peak;
+}
+
 std::string MixtureLine(const TMixtureSubstance& s) {
     return s.FullName + '\t' + s.ToxicUnitsText + '\t' + s.CAS + '\t' + s.TypeSub + '\t' +
            s.ModeOfAction + '\t' + s.Concentration;
@@ -29,6 +46,34 @@ std::vector<TModeGroup> GroupByModeOfAction(std::span<const TMixtureSubstance> s
             groups.insert(it, TModeGroup{s.ModeOfAction, s.ToxicUnits});
     }
     return groups;
+}
+
+double TotalToxicUnits(std::span<const TMixtureSubstance> substances) {
+    if (substances.empty()) return kerno::MissingFloat();
+    for (const auto& s : substances)
+        if (kerno::IsMissingFloat(s.ToxicUnits)) return kerno::MissingFloat();
+    double total = 0;
+    for (const auto& g : GroupByModeOfAction(substances)) total += g.ToxicUnits;
+    return total;
+}
+
+TMixtureToxicUnits MixtureToxicUnits(std::span<const TMixtureInput> inputs, const TExposureScheme& scheme,
+                                     TToxicUnitKind kind) {
+    TMixtureToxicUnits result;
+    for (const auto& in : inputs) {
+        const double tu = UnitsOfKind(MixtureInputUnits(in, scheme), kind);
+        result.Substances.push_back({in.FullName, kerno::FormatGeneral(4, tu), tu, in.CAS, in.TypeSub,
+                                     in.ModeOfAction, in.ConcentrationText});
+    }
+    result.Total = TotalToxicUnits(result.Substances);
+    return result;
+}
+
+std::string CommonSubstanceType(std::span<const std::string> types) {
+    if (types.empty()) return {};
+    for (const auto& t : types)
+        if (!kerno::SameText(t, types.front())) return CombinedType;
+    return types.front();
 }
 
 std::string GroupModelTitle(const std::string& mode, double TU) {

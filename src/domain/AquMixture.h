@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/FileContent.h"
+#include "core/KerTypes.h"
 #include "domain/AquBase.h"
+#include "domain/AquExposure.h"
 
 namespace kerno {
 class TKernoModel;
@@ -28,6 +30,33 @@ struct TMixtureSubstance {
     std::string Concentration;
 };
 
+// A substance of a mixture as the user gives it, with what its toxic units
+// need (HC50 and DT50 missing when unknown). `Concentration` is per
+// application, `ConcentrationText` as typed. `TypedPeak`, when not missing,
+// are peak toxic units typed in place of a concentration: they stand as the
+// peak, while the averages come from the concentration.
+struct TMixtureInput {
+    std::string FullName, CAS, TypeSub, ModeOfAction;
+    double HC50 = kerno::MissingFloat(), DT50 = kerno::MissingFloat();
+    double Concentration = kerno::MissingFloat();
+    std::string ConcentrationText;
+    double TypedPeak = kerno::MissingFloat();
+};
+
+// The concentration that gives peak toxic units typed for a substance: HC50
+// times them.
+double ConcentrationOfPeak(double HC50, double peak);
+
+// The toxic units of one substance of a mixture under the exposure scheme
+// all its substances share (its kind, applications and interval; the
+// concentration is the substance's own). Missing where they cannot be
+// computed: all without an HC50 above 1e-30 or a concentration, the averages
+// without a DT50. Raises when the scheme itself cannot be computed.
+TToxicUnits MixtureInputUnits(const TMixtureInput& s, const TExposureScheme& scheme);
+
+// The toxic units of a kind out of the three.
+double UnitsOfKind(const TToxicUnits& tu, TToxicUnitKind kind);
+
 // The substance's line of a mixture settings file: its fields joined by tabs.
 std::string MixtureLine(const TMixtureSubstance& s);
 
@@ -39,6 +68,29 @@ struct TModeGroup {
 // Modes of action in sorted order (without regard to case, as the sorted
 // lists of the program), each with the summed toxic units.
 std::vector<TModeGroup> GroupByModeOfAction(std::span<const TMixtureSubstance> substances);
+
+// The mixture's total: the sum over its modes of action of each mode's summed
+// toxic units, as the mixture model adds them up. Missing without substances
+// or when one of them has no toxic units.
+double TotalToxicUnits(std::span<const TMixtureSubstance> substances);
+
+struct TMixtureToxicUnits {
+    std::vector<TMixtureSubstance> Substances;  // in the order given
+    double Total;                               // TotalToxicUnits
+};
+
+// The mixture's toxic units of `kind`: each substance with its full value
+// (missing where it cannot be computed) and its text with 4 significant
+// digits, as the table shows it, and their total. What the window and the
+// command line build a mixture model from.
+TMixtureToxicUnits MixtureToxicUnits(std::span<const TMixtureInput> inputs, const TExposureScheme& scheme,
+                                     TToxicUnitKind kind);
+
+// The type all the substances share ("Insecticide", ...), "Combined" when
+// they differ; empty without substances. Types compare without regard to
+// case; the first one's spelling is kept.
+std::string CommonSubstanceType(std::span<const std::string> types);
+inline constexpr const char* CombinedType = "Combined";
 
 // "MOA = m; TU = x"
 std::string GroupModelTitle(const std::string& mode, double TU);

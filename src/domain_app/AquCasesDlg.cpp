@@ -58,7 +58,7 @@ private:
 };
 
 QString ShownName(const kerno::TVariable* v) {
-    return v ? QStr(v->FullName().empty() ? v->Name() : v->FullName()) : QString();
+    return v ? ShownUnits(QStr(v->FullName().empty() ? v->Name() : v->FullName())) : QString();
 }
 
 }  // namespace
@@ -103,9 +103,22 @@ TAquCasesDialog::TAquCasesDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(pa
     }
     grid->addWidget(ExpGrid, 1, 0, 2, 1);
     grid->addWidget(EffectsGrid, 1, 1);
-    ClassLegendLabel = new QLabel(Client);
-    ClassLegendLabel->setWordWrap(true);
-    grid->addWidget(ClassLegendLabel, 2, 1);
+    // What the class numbers mean: a swatch of the class colour and the text
+    // on one line each, so that no text is cut or runs into the next.
+    ClassLegendBox = new QWidget(Client);
+    auto* legend = new QGridLayout(ClassLegendBox);
+    legend->setContentsMargins(0, 4, 0, 0);
+    legend->setVerticalSpacing(2);
+    for (int c = 0; c < 5; ++c) {
+        ClassSwatches[c] = new QLabel(ClassLegendBox);
+        ClassSwatches[c]->setFixedSize(16, 16);
+        ClassTexts[c] = new QLabel(ClassLegendBox);
+        ClassTexts[c]->setTextFormat(Qt::PlainText);
+        legend->addWidget(ClassSwatches[c], c, 0);
+        legend->addWidget(ClassTexts[c], c, 1);
+    }
+    legend->setColumnStretch(1, 1);
+    grid->addWidget(ClassLegendBox, 2, 1);
 
     auto* ref = new QHBoxLayout;
     ref->addWidget(new QLabel("Reference:", Client));
@@ -166,15 +179,17 @@ void TAquCasesDialog::FormShow() {
     kerno::TKernoModel& m = *db.Model();
     setWindowTitle("Browse cases analogous with " + QStr(m.Title()));
     EffectsGrid->setRowCount(m.FOriginalRespVars.Count());
-    // What the class numbers mean, in their colours.
     const int nClasses = db.NClasses() == 3 ? 3 : 5;
-    QString legend;
-    for (int c = 1; c <= nClasses; ++c) {
-        const TClassColor col = db.GetColorOfClass(c - 1);
-        legend += QString("<span style=\"background-color:%1\">&nbsp;&nbsp;&nbsp;</span>&nbsp;%2<br>")
-                      .arg(QColor(col.Red, col.Green, col.Blue).name(), ClassLegend(c, nClasses).join(" ").simplified());
+    for (int c = 0; c < 5; ++c) {
+        const bool shown = c < nClasses;
+        ClassSwatches[c]->setVisible(shown);
+        ClassTexts[c]->setVisible(shown);
+        if (!shown) continue;
+        const TClassColor col = db.GetColorOfClass(c);
+        ClassSwatches[c]->setStyleSheet(QString("background-color: %1; border: 1px solid black")
+                                            .arg(QColor(col.Red, col.Green, col.Blue).name()));
+        ClassTexts[c]->setText(ClassLegend(c + 1, nClasses).join(" ").simplified());
     }
-    ClassLegendLabel->setText(legend);
     {
         kerno::TBusyCursor busy;
         if (!m.HasPrediction()) m.Wap();

@@ -2,6 +2,7 @@
 // with their data, the observed effects coloured by class and the reference.
 #pragma once
 #include <QString>
+#include <array>
 
 #include "app/MyWhiz.h"
 #include "domain/AquBase.h"
@@ -30,7 +31,9 @@ public:
     QTableWidget *ExpGrid = nullptr, *EffectsGrid = nullptr;
     QLineEdit* RefEdit = nullptr;
     QPushButton* FullRefBtn = nullptr;
-    QLabel* ClassLegendLabel = nullptr;
+    // The legend of the effect classes under the effects.
+    QWidget* ClassLegendBox = nullptr;
+    std::array<QLabel*, 5> ClassSwatches{}, ClassTexts{};
     QLabel* CombinedLabel = nullptr;
     TSubModelChoice* SubmodelChoice = nullptr;  // for a mixture
     QToolButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr,

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/AfterShow.h"
@@ -49,6 +51,20 @@ void TEffFigureBox::paintEvent(QPaintEvent*) {
     PaintEffectsFigure(p, FigureFont, Data);
 }
 
+bool TEffFigureBox::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    int group = -1;
+    const int cls = SliceAt(FigureFont, Data, help->pos(), group);
+    if (cls < 0) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), SliceToolTip(Data, group, cls), this);
+    }
+    return true;
+}
+
 TEffectsFigureData EffectsOfModel(TAquarix& db) {
     TEffectsFigureData d;
     kerno::TKernoModel& m = *db.Model();
@@ -63,14 +79,18 @@ TEffectsFigureData EffectsOfModel(TAquarix& db) {
         if (!v) continue;
         TPieGroup g;
         g.Caption = GroupCaption(v->FullName().empty() ? v->Name() : v->FullName());
-        g.Values.fill(kerno::MissingFloat());
         if (const auto* cats = v->Categories())
             for (int k = 0; k < cats->Count(); ++k) {
                 const auto cls = kerno::ParseNumber(cats->Text(k));
                 if (!cls || *cls < 1 || *cls > 5) continue;
                 for (const auto* r : m.ResponseVars)
                     if (r->Variable() == cats->View(k)) {
-                        g.Values[static_cast<int>(*cls) - 1] = r->FPrediction;
+                        const int c = static_cast<int>(*cls) - 1;
+                        g.Values[c] = r->FPrediction;
+                        if (m.HasBootstrapped()) {
+                            g.Low[c] = r->FMinCL;
+                            g.High[c] = r->FMaxCL;
+                        }
                         g.NCases = std::max(g.NCases, static_cast<int>(r->FNCases));
                     }
             }
@@ -215,6 +235,8 @@ void TEffDialog::ShowConfidenceLimits() {
     dlg.OKBtn->setText("&OK");
     dlg.setGeometry(geometry());
     dlg.exec();
+    // The slices' tooltips show the limits now computed.
+    PaintBox1->Data = EffectsOfModel(db);
 }
 
 void TEffDialog::OptimizeClick() {

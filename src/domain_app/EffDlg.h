@@ -24,6 +24,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A slice's tooltip: its class and probability with the limits.
+    bool event(QEvent* event) override;
 };
 
 // The figure's data from the database's current model and its prediction.

@@ -2,10 +2,12 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegularExpression>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
+#include "core/KerStr.h"
 #include "core/KerTypes.h"
 
 namespace aquarix {
@@ -15,7 +17,34 @@ namespace {
 int SampleWidth(const QFontMetrics& fm) { return fm.horizontalAdvance("Micro-crustaceae"); }
 int Column(const QFontMetrics& fm) { return SampleWidth(fm) + 30; }
 
+// The legend box right of the pies. Its entries are spread evenly, yet at
+// least half a line apart, so that two-line entries never touch; the box
+// grows to hold them.
+struct TLegendLayout {
+    QRect Box;
+    int EntriesTop, Step;
+};
+
+TLegendLayout LegendLayout(const QFontMetrics& fm, int nClasses) {
+    const int h = fm.height();
+    const int w = Column(fm);
+    const int top = 10;
+    const int entriesTop = top + 20 + 2 * h;
+    int bottom = 14 * h + 30;
+    const int linesPerEntry = nClasses == 3 ? 1 : 2;
+    const int step = std::max((bottom - 10 - entriesTop) / nClasses, linesPerEntry * h + h / 2);
+    bottom = std::max(bottom, entriesTop + nClasses * step + 10);
+    return {QRect(QPoint(4 * w, top), QPoint(4 * w + fm.horizontalAdvance("  recovery <8 weeks") + 50, bottom)),
+            entriesTop, step};
+}
+
 }  // namespace
+
+TPieGroup::TPieGroup() {
+    Values.fill(kerno::MissingFloat());
+    Low.fill(kerno::MissingFloat());
+    High.fill(kerno::MissingFloat());
+}
 
 QString GroupCaption(const std::string& fullName) {
     QString s = QString::fromStdString(fullName);
@@ -28,6 +57,11 @@ QString GroupCaption(const std::string& fullName) {
     if (comma >= 0) s = s.left(comma);
     if (!s.isEmpty()) s[0] = s[0].toUpper();
     return s;
+}
+
+QString ShownUnits(const QString& text) {
+    static const QRegularExpression micrograms("\\bug/[lL]\\b");
+    return QString(text).replace(micrograms, QString::fromUtf8("\u00b5g/l"));
 }
 
 QStringList BreakCaption(const QString& caption) {
@@ -54,13 +88,70 @@ QStringList ClassLegend(int c, int nClasses) {
     return lines;
 }
 
+QStringList PieCaption(const TPieGroup& g) {
+    // Two lines: on one it would run into the next pie's.
+    return BreakCaption(g.Caption) << "n = " + QString::number(g.NCases) << "analogous cases";
+}
+
+std::vector<TPieSlice> PieSlices(const TPieGroup& g, int nClasses) {
+    std::vector<TPieSlice> slices;
+    double total = 0;
+    for (int c = 0; c < nClasses; ++c)
+        if (!kerno::IsMissingFloat(g.Values[c])) total += g.Values[c];
+    if (!(total > 1e-100)) return slices;
+    double angle = 90.0;
+    for (int c = nClasses - 1; c >= 0; --c) {
+        const double v = g.Values[c];
+        if (kerno::IsMissingFloat(v)) continue;
+        const double span = 360.0 * v / total;
+        if (v > 1e-5) slices.push_back({c, angle, span});
+        angle += span;
+    }
+    return slices;
+}
+
+int SliceAt(const QFont& font, const TEffectsFigureData& data, QPoint point, int& group) {
+    group = -1;
+    if (!data.EnoughCases) return -1;
+    const int nClasses = data.NClasses == 3 ? 3 : 5;
+    for (int i = 0; i < static_cast<int>(data.Groups.size()) && i < 12; ++i) {
+        const QPoint d = point - PieCentre(font, i);
+        if (d.x() * d.x() + d.y() * d.y() > PieRadius * PieRadius) continue;
+        // Screen y grows downwards; the slices turn counter-clockwise.
+        const double angle = std::atan2(-d.y(), d.x()) * 180 / std::numbers::pi;
+        for (const TPieSlice& s : PieSlices(data.Groups[i], nClasses)) {
+            const double into = std::fmod(angle - s.Start + 720.0, 360.0);
+            if (into < s.Span || s.Span >= 359.99) {
+                group = i;
+                return s.Class;
+            }
+        }
+        return -1;
+    }
+    return -1;
+}
+
+QString SliceToolTip(const TEffectsFigureData& data, int group, int cls) {
+    if (group < 0 || group >= static_cast<int>(data.Groups.size()) || cls < 0 || cls > 4) return {};
+    const TPieGroup& g = data.Groups[group];
+    const int nClasses = data.NClasses == 3 ? 3 : 5;
+    auto number = [](double v) { return QString::fromStdString(kerno::FormatGeneral(3, v)); };
+    QString text = g.Caption + ": class " + ClassLegend(cls + 1, nClasses).join(" ").simplified() +
+                   "\nProbability " + number(g.Values[cls]);
+    if (kerno::IsMissingFloat(g.Low[cls]) || kerno::IsMissingFloat(g.High[cls]))
+        text += " (confidence limits: press \"Confidence limits\")";
+    else
+        text += ", 5% to 95% confidence limits " + number(g.Low[cls]) + " to " + number(g.High[cls]);
+    return text;
+}
+
 QSize EffectsFigureSize(const QFont& font, int groupCount) {
     const QFontMetrics fm(font);
     // The legend's second lines are indented by two blanks; the legend is
     // widened by them so that no text crosses its border.
     const int width = 4 * SampleWidth(fm) + 120 + fm.horizontalAdvance("  recovery <8 weeks ") + 50;
     const int rows = groupCount > 0 ? (groupCount - 1) / 4 + 1 : 1;
-    return {width, std::max(180 * rows + 3 * fm.height(), 14 * fm.height() + 30)};
+    return {width, std::max(180 * rows + 3 * fm.height(), LegendLayout(fm, 5).Box.bottom() + 10)};
 }
 
 QPoint PieCentre(const QFont& font, int i) {
@@ -81,16 +172,14 @@ void PaintEffectsFigure(QPainter& p, const QFont& font, const TEffectsFigureData
         return;
     }
 
-    const int w = Column(fm);
     const int nClasses = data.NClasses == 3 ? 3 : 5;
-    const QRect legend(QPoint(4 * w, 10), QPoint(4 * w + fm.horizontalAdvance("  recovery <8 weeks") + 50, 14 * h + 30));
+    const TLegendLayout layout = LegendLayout(fm, nClasses);
+    const QRect& legend = layout.Box;
     p.setBrush(Qt::NoBrush);
     p.drawRect(legend);
     p.drawText(QPoint(legend.left() + 10, legend.top() + 10 + fm.ascent()), "Legend");
-    const int entriesTop = legend.top() + 20 + 2 * h;
-    const int step = (legend.bottom() - 10 - entriesTop) / nClasses;
     for (int c = 1; c <= nClasses; ++c) {
-        const int y = entriesTop + (c - 1) * step;
+        const int y = layout.EntriesTop + (c - 1) * layout.Step;
         p.setBrush(data.ClassColors[c - 1]);
         p.drawRect(legend.left() + 10, y, 20, 20);
         const QStringList lines = ClassLegend(c, nClasses);
@@ -102,40 +191,27 @@ void PaintEffectsFigure(QPainter& p, const QFont& font, const TEffectsFigureData
         const TPieGroup& g = data.Groups[i];
         const QPoint centre = PieCentre(font, i);
         const QRect box(centre.x() - PieRadius, centre.y() - PieRadius, 2 * PieRadius, 2 * PieRadius);
+        int present = 0;
         double total = 0;
-        bool anyPresent = false;
         for (int c = 0; c < nClasses; ++c)
             if (!kerno::IsMissingFloat(g.Values[c])) {
+                ++present;
                 total += g.Values[c];
-                anyPresent = true;
             }
-        if (!anyPresent) {
-            // No class has a prediction: an empty circle says so.
+        // A class without a prediction: an empty circle says so.
+        if (present == 0 || (present < nClasses && total > 1e-100)) {
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(box);
-        } else if (total > 1e-100) {
-            // From 12 o'clock, highest class first, counter-clockwise.
-            double angle = 90.0;
-            for (int c = nClasses - 1; c >= 0; --c) {
-                const double v = g.Values[c];
-                if (kerno::IsMissingFloat(v)) {
-                    p.setBrush(Qt::NoBrush);
-                    p.drawEllipse(box);
-                    continue;
-                }
-                const double span = 360.0 * v / total;
-                if (v > 1e-5) {
-                    p.setBrush(data.ClassColors[c]);
-                    // A whole pie has no slice edge to draw.
-                    if (span >= 359.99)
-                        p.drawEllipse(box);
-                    else
-                        p.drawPie(box, static_cast<int>(std::lround(angle * 16)), static_cast<int>(std::lround(span * 16)));
-                }
-                angle += span;
-            }
         }
-        const QStringList lines = BreakCaption(g.Caption + " (n=" + QString::number(g.NCases) + ")");
+        for (const TPieSlice& s : PieSlices(g, nClasses)) {
+            p.setBrush(data.ClassColors[s.Class]);
+            // A whole pie has no slice edge to draw.
+            if (s.Span >= 359.99)
+                p.drawEllipse(box);
+            else
+                p.drawPie(box, static_cast<int>(std::lround(s.Start * 16)), static_cast<int>(std::lround(s.Span * 16)));
+        }
+        const QStringList lines = PieCaption(g);
         for (int l = 0; l < lines.size(); ++l) {
             const int tw = fm.horizontalAdvance(lines[l]);
             p.drawText(QPoint(centre.x() - tw / 2, box.bottom() + 10 + l * h + fm.ascent()), lines[l]);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -44,7 +45,6 @@ TEntreeDialog::TEntreeDialog(bool multipleAvailable, QWidget* parent) : TMyDialo
     ButtonRow->removeWidget(OKBtn);
     OKBtn->setText("Predict effect of toxicant");
     Button2 = new QPushButton("Predict effect of multiple substances", Client);
-    Button2->setAutoDefault(false);
     for (auto* b : {OKBtn, Button2}) {
         b->setMinimumHeight(b->sizeHint().height() * 3 / 2);
         right->addWidget(b);
@@ -53,9 +53,11 @@ TEntreeDialog::TEntreeDialog(bool multipleAvailable, QWidget* parent) : TMyDialo
     layout->addLayout(right, 1);
 
     Button3 = new QPushButton("Info", this);
-    Button3->setAutoDefault(false);
     ButtonRow->insertWidget(0, Button3);
     CancelBtn->setText("Close");
+    // Enter presses the button that has the focus, the first prediction
+    // when none has.
+    for (auto* b : {OKBtn, Button2, Button3, CancelBtn, Button1}) b->setAutoDefault(true);
 
     disconnect(CancelBtn, nullptr, this, nullptr);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(erClose); });
@@ -73,11 +75,22 @@ TEntreeDialog::TEntreeDialog(bool multipleAvailable, QWidget* parent) : TMyDialo
     setContextMenuPolicy(Qt::ActionsContextMenu);
     setToolTip("Right-click or Ctrl+M for the menu mode");
 
-    OKBtn->setDefault(!multipleAvailable);
-    Button2->setDefault(multipleAvailable);
+    OKBtn->setDefault(true);
+    OKBtn->setFocus();
     Button2->setEnabled(multipleAvailable);
     if (!multipleAvailable) Button2->setToolTip("Not available in this version");
     resize(560, 320);
+}
+
+void TEntreeDialog::keyPressEvent(QKeyEvent* event) {
+    // This window is where every wizard returns to, so Escape pressed to
+    // back out of one must not end the program; "Close" and the window's
+    // close button do that.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    TMyDialog::keyPressEvent(event);
 }
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {

@@ -31,8 +31,8 @@ protected:
 class TEntreeDialog : public kerno::TMyDialog {
     Q_OBJECT
 public:
-    // Without multipleAvailable the multiple-substances button is disabled
-    // and the one-substance button is the default.
+    // Without multipleAvailable the multiple-substances button is disabled.
+    // The one-substance button is the default and has the focus at start.
     explicit TEntreeDialog(bool multipleAvailable, QWidget* parent = nullptr);
 
     TLogoBox* PaintBox1 = nullptr;
@@ -41,6 +41,9 @@ public:
     QPushButton* Button2 = nullptr;  // multiple substances
     QPushButton* Button3 = nullptr;  // Info
     QAction* MenuMode = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class TAboutBox : public QDialog {

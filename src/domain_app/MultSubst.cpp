@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,8 +31,6 @@ using kerno::QStr;
 using kerno::StdStr;
 
 namespace {
-
-const char* const Combined = "Combined";
 
 // A number of a cell, missing when the cell holds none.
 double CellNumber(const QString& text) {
@@ -75,14 +74,20 @@ TMultSubstDialog::TMultSubstDialog(TAquarix& aDb, QWidget* parent) : TSubstDialo
         updating_ = was;
     }
     {
+        // Each type carries its number of applications, so that the scheme is
+        // read from the choice and not from its wording.
         const QSignalBlocker block(ExpTypeCombo);
-        const int irregular = ExpTypeCombo->findText("Irregular applications");
-        if (irregular >= 0) ExpTypeCombo->removeItem(irregular);
+        ExpTypeCombo->clear();
+        ExpTypeCombo->addItem("1 pulse", 1);
+        for (int n = 2; n <= 10; ++n) ExpTypeCombo->addItem(QString::number(n) + " applications", n);
+        ExpTypeCombo->addItem("Continuous exposure", ContinuousExposure);
+        ExpTypeCombo->setCurrentIndex(0);
     }
 
     BuildTablePage();
     FillSubstanceList(1);
     ShowModelSettings();
+    WatchInput(PageControl);
 
     // Any other choice on the page makes a model read from a file outdated.
     auto changed = [this] { hasLoaded = false; };
@@ -111,6 +116,16 @@ void TMultSubstDialog::BuildTablePage() {
     SubsGrid = new QTableWidget(0, col_Count, page);
     SubsGrid->setHorizontalHeaderLabels(
         {"Substance", "CAS code", "Type", "MOA", "Concentration", "Peak", "TWA7", "TWA21"});
+    const char* const headerTips[] = {nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      "Mode of action",
+                                      "Concentration per application (\u00b5g/l)",
+                                      "Peak concentration (toxic units)",
+                                      "Highest 7-day time-weighted average (toxic units)",
+                                      "Highest 21-day time-weighted average (toxic units)"};
+    for (int c = 0; c < col_Count; ++c)
+        if (headerTips[c]) SubsGrid->horizontalHeaderItem(c)->setToolTip(QString::fromUtf8(headerTips[c]));
     SubsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SubsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     SubsGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -156,6 +171,9 @@ void TMultSubstDialog::BuildTablePage() {
     ConcEdit->setAlignment(Qt::AlignRight);
     CasCombo->hide();
     ConcEdit->hide();
+    for (QObject* o : {static_cast<QObject*>(SubsGrid), static_cast<QObject*>(CasCombo),
+                       static_cast<QObject*>(ConcEdit)})
+        o->installEventFilter(this);
     const int index = PageControl->indexOf(single);
     PageControl->removeTab(index);
     single->setParent(this);
@@ -207,11 +225,16 @@ void TMultSubstDialog::PlaceSubstance(int row, std::int32_t id) {
     hasLoaded = false;
 }
 
+void TMultSubstDialog::EmptyRow(int row) {
+    SubsGrid->item(row, col_Substance)->setData(Qt::UserRole, 0);
+    for (int c = 0; c < col_Count; ++c) SubsGrid->item(row, c)->setText({});
+    for (int c : {col_Concentration, col_Peak}) SubsGrid->item(row, c)->setData(Qt::UserRole, {});
+}
+
 void TMultSubstDialog::FillRow(int row) {
     const std::int32_t id = RowSubstance(row);
     if (id == 0) {
-        for (int c = 0; c < col_Count; ++c) SubsGrid->item(row, c)->setText({});
-        SubsGrid->item(row, col_Substance)->setData(Qt::UserRole, 0);
+        EmptyRow(row);
         UpdateTotals();
         return;
     }
@@ -225,61 +248,96 @@ void TMultSubstDialog::FillRow(int row) {
     SubsGrid->item(row, col_Type)->setText(SubstanceText(id, db.varTypeSub));
     SubsGrid->item(row, col_MOA)->setText(SubstanceText(id, db.varModeofAction));
     for (int c : {col_Substance, col_MOA}) SubsGrid->item(row, c)->setToolTip(SubsGrid->item(row, c)->text());
-    if (TypeSubCombo->currentText() != Combined) SetType(CommonType());
-    if (!SubsGrid->item(row, col_Concentration)->text().isEmpty()) ComputeRowToxicUnits(row, col_Concentration);
+    if (TypeSubCombo->currentText() != CombinedType) SetType(CommonType());
+    // Peak toxic units typed earlier give way to those of the concentration.
+    SubsGrid->item(row, col_Peak)->setData(Qt::UserRole, {});
+    if (!kerno::IsMissingFloat(StoredNumber(row, col_Concentration))) ComputeRowToxicUnits(row);
     UpdateTotals();
 }
 
-void TMultSubstDialog::ComputeRowToxicUnits(int row, int typedColumn) {
-    const std::int32_t id = RowSubstance(row);
-    if (id == 0) return;
-    auto set = [&](int c, double v) { SubsGrid->item(row, c)->setText(NumberText(v)); };
-    for (int c = col_Peak; c <= col_TWA21; ++c)
-        if (c != typedColumn) SubsGrid->item(row, c)->setText({});
-    const double hc50 = SubstanceNumber(id, db.varHC50);
-    if (kerno::IsMissingFloat(hc50) || !(hc50 > 1e-30)) return;
+double TMultSubstDialog::StoredNumber(int row, int column) const {
+    const QVariant v = SubsGrid->item(row, column)->data(Qt::UserRole);
+    return v.isValid() ? v.toDouble() : kerno::MissingFloat();
+}
+
+void TMultSubstDialog::Store(int row, int column, double value) {
+    SubsGrid->item(row, column)->setData(Qt::UserRole, kerno::IsMissingFloat(value) ? QVariant() : QVariant(value));
+}
+
+TExposureScheme TMultSubstDialog::Scheme() const {
     TExposureScheme scheme;
-    const QString type = ExpTypeCombo->currentText();
-    if (type.startsWith("Continuous"))
+    const int applications = ExpTypeCombo->currentData().toInt();
+    if (applications == ContinuousExposure)
         scheme.Kind = TExposureKind::Continuous;
     else
-        scheme.NApplications = ApplicationsOfSchemeText(StdStr(type));
+        scheme.NApplications = std::max(1, applications);
     const double interval = CellNumber(IntervalEdit->text());
     scheme.Interval = kerno::IsMissingFloat(interval) ? 0 : interval;
-    if (typedColumn == col_Peak) {
-        const double peak = CellNumber(SubsGrid->item(row, col_Peak)->text());
-        if (kerno::IsMissingFloat(peak)) {
-            SubsGrid->item(row, col_Concentration)->setText({});
-            return;
-        }
-        scheme.Concentration = hc50 * peak;
-        set(col_Concentration, scheme.Concentration);
+    return scheme;
+}
+
+TMixtureInput TMultSubstDialog::RowInput(int row) const {
+    const std::int32_t id = RowSubstance(row);
+    auto text = [&](int column) { return StdStr(SubsGrid->item(row, column)->text()); };
+    return {text(col_Substance), text(col_CAS), text(col_Type), text(col_MOA),
+            SubstanceNumber(id, db.varHC50), SubstanceNumber(id, db.vardT50),
+            StoredNumber(row, col_Concentration), text(col_Concentration), StoredNumber(row, col_Peak)};
+}
+
+std::vector<TMixtureInput> TMultSubstDialog::Inputs() const {
+    std::vector<TMixtureInput> inputs;
+    for (int row = 0; row < SubsGrid->rowCount(); ++row)
+        if (RowSubstance(row) != 0) inputs.push_back(RowInput(row));
+    return inputs;
+}
+
+void TMultSubstDialog::TypedInRow(int row, int column) {
+    const std::int32_t id = RowSubstance(row);
+    if (id == 0) return;
+    const double typed = CellNumber(SubsGrid->item(row, column)->text());
+    if (column == col_Peak) {
+        const double hc50 = SubstanceNumber(id, db.varHC50);
+        const bool known = !kerno::IsMissingFloat(typed) && !kerno::IsMissingFloat(hc50) && hc50 > 1e-30;
+        const double conc = known ? ConcentrationOfPeak(hc50, typed) : kerno::MissingFloat();
+        Store(row, col_Concentration, conc);
+        Store(row, col_Peak, known ? typed : kerno::MissingFloat());
+        SubsGrid->item(row, col_Concentration)->setText(known ? NumberText(conc) : QString());
     } else {
-        scheme.Concentration = CellNumber(SubsGrid->item(row, col_Concentration)->text());
-        if (kerno::IsMissingFloat(scheme.Concentration)) return;
+        Store(row, col_Concentration, typed);
+        Store(row, col_Peak, kerno::MissingFloat());
     }
+    ComputeRowToxicUnits(row);
+}
+
+void TMultSubstDialog::ComputeRowToxicUnits(int row) {
+    if (RowSubstance(row) == 0) return;
+    const TMixtureInput input = RowInput(row);
+    const bool typedPeak = !kerno::IsMissingFloat(input.TypedPeak);
+    for (int c = col_Peak; c <= col_TWA21; ++c)
+        if (c != col_Peak || !typedPeak) SubsGrid->item(row, c)->setText({});
     try {
-        const TToxicUnits tu = aquarix::ComputeToxicUnits(scheme, hc50, SubstanceNumber(id, db.vardT50));
-        if (typedColumn != col_Peak) set(col_Peak, tu.Peak);
-        set(col_TWA7, tu.TWA7);
-        set(col_TWA21, tu.TWA21);
+        const TToxicUnits tu = MixtureInputUnits(input, Scheme());
+        if (!typedPeak) SubsGrid->item(row, col_Peak)->setText(NumberText(tu.Peak));
+        SubsGrid->item(row, col_TWA7)->setText(NumberText(tu.TWA7));
+        SubsGrid->item(row, col_TWA21)->setText(NumberText(tu.TWA21));
         ntimes = tu.NApplications;
     } catch (const std::exception&) {
         // An exposure the functions refuse leaves the toxic units empty.
     }
 }
 
+TMixtureToxicUnits TMultSubstDialog::MixtureUnits(TToxicUnitKind kind) const {
+    return MixtureToxicUnits(Inputs(), Scheme(), kind);
+}
+
 void TMultSubstDialog::UpdateTotals() {
     double* totals[] = {&peakTU, &twa7TU, &twa21TU};
     for (int k = 0; k < 3; ++k) {
-        double sum = kerno::MissingFloat();
-        for (int row = 0; row < SubsGrid->rowCount(); ++row) {
-            if (RowSubstance(row) == 0) continue;
-            const double v = CellNumber(SubsGrid->item(row, col_Peak + k)->text());
-            if (kerno::IsMissingFloat(v)) continue;
-            sum = kerno::IsMissingFloat(sum) ? v : sum + v;
+        try {
+            *totals[k] = MixtureUnits(static_cast<TToxicUnitKind>(k)).Total;
+        } catch (const std::exception&) {
+            *totals[k] = kerno::MissingFloat();
         }
-        *totals[k] = sum;
     }
 }
 
@@ -301,19 +359,10 @@ void TMultSubstDialog::RefillRows() {
 }
 
 QString TMultSubstDialog::CommonType() const {
-    QString common;
-    bool any = false;
-    for (int row = 0; row < SubsGrid->rowCount(); ++row) {
-        if (RowSubstance(row) == 0) continue;
-        const QString type = SubsGrid->item(row, col_Type)->text();
-        if (!any) {
-            common = type;
-            any = true;
-        } else if (type != common) {
-            return Combined;
-        }
-    }
-    return common;
+    std::vector<std::string> types;
+    for (int row = 0; row < SubsGrid->rowCount(); ++row)
+        if (RowSubstance(row) != 0) types.push_back(StdStr(SubsGrid->item(row, col_Type)->text()));
+    return QStr(CommonSubstanceType(types));
 }
 
 void TMultSubstDialog::SetType(const QString& type) {
@@ -329,7 +378,7 @@ void TMultSubstDialog::TypeChanged() {
     HideEditors();
     const QString chosen = TypeSubCombo->currentText();
     const QString common = CommonType();
-    if (common.isEmpty() || common == chosen || chosen == Combined) return;
+    if (common.isEmpty() || common == chosen || chosen == CombinedType) return;
     if (Platform().AskYesNo("Warning",
                             "Warning: changing the type of substance requires resetting the table, Continue?") ==
         kerno::TDialogAnswer::Yes) {
@@ -372,10 +421,44 @@ void TMultSubstDialog::CellClicked(int row, int column) {
             const QSignalBlocker block(ConcEdit);
             ConcEdit->setText(SubsGrid->item(row, column)->text());
         }
+        for (int c : {col_Concentration, col_Peak}) {
+            editStart_[c - col_Concentration].Text = SubsGrid->item(row, c)->text();
+            editStart_[c - col_Concentration].Value = SubsGrid->item(row, c)->data(Qt::UserRole);
+        }
         concEditing_ = true;
         ShowEditorOverCell(SubsGrid, ConcEdit, row, column);
         ConcEdit->selectAll();
     }
+}
+
+bool TMultSubstDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return TSubstDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = kerno::IsEnterKey(key);
+    const bool escape = key->matches(QKeySequence::Cancel);
+    if (!enter && !escape) return TSubstDialog::eventFilter(watched, event);
+    if (watched == SubsGrid) {
+        // Enter on a cell opens its editor, as a click does.
+        if (!enter) return false;
+        CellClicked(SubsGrid->currentRow(), SubsGrid->currentColumn());
+        return true;
+    }
+    // The table's editors keep Enter and Escape from the page: Enter keeps
+    // what was typed, Escape brings the row back as it was before.
+    if (escape && watched == ConcEdit && concEditing_) RestoreEditedRow();
+    HideEditors();
+    return true;
+}
+
+void TMultSubstDialog::RestoreEditedRow() {
+    const int row = editRow_;
+    if (row < 0 || row >= SubsGrid->rowCount() || RowSubstance(row) == 0) return;
+    for (int c : {col_Concentration, col_Peak}) {
+        SubsGrid->item(row, c)->setText(editStart_[c - col_Concentration].Text);
+        SubsGrid->item(row, c)->setData(Qt::UserRole, editStart_[c - col_Concentration].Value);
+    }
+    ComputeRowToxicUnits(row);
+    UpdateTotals();
 }
 
 void TMultSubstDialog::SubstanceChanged() {
@@ -392,7 +475,7 @@ void TMultSubstDialog::ConcentrationChanged() {
     if (concEditing_ && editRow_ >= 0 && RowSubstance(editRow_) != 0 &&
         SubsGrid->item(editRow_, editCol_)->text() != ConcEdit->text()) {
         SubsGrid->item(editRow_, editCol_)->setText(ConcEdit->text());
-        ComputeRowToxicUnits(editRow_, editCol_);
+        TypedInRow(editRow_, editCol_);
         UpdateTotals();
     } else {
         RefillRows();
@@ -411,7 +494,7 @@ void TMultSubstDialog::FillSubstanceList(int aMode) {
     const bool was = updating_;
     updating_ = true;
     const QString type = TypeSubCombo ? TypeSubCombo->currentText() : QString();
-    const bool oneType = TypeSubCombo && TypeSubCombo->currentIndex() >= 0 && type != Combined;
+    const bool oneType = TypeSubCombo && TypeSubCombo->currentIndex() >= 0 && type != CombinedType;
     for (int i = CasCombo->count() - 1; i >= 0; --i) {
         const std::int32_t id = CasCombo->itemData(i).toInt();
         bool elsewhere = false;
@@ -424,10 +507,7 @@ void TMultSubstDialog::FillSubstanceList(int aMode) {
 }
 
 void TMultSubstDialog::ClearRows() {
-    for (int row = 0; row < SubsGrid->rowCount(); ++row) {
-        SubsGrid->item(row, col_Substance)->setData(Qt::UserRole, 0);
-        for (int c = 0; c < col_Count; ++c) SubsGrid->item(row, c)->setText({});
-    }
+    for (int row = 0; row < SubsGrid->rowCount(); ++row) EmptyRow(row);
     UpdateTotals();
 }
 
@@ -476,7 +556,7 @@ void TMultSubstDialog::ShowModelSettings() {
                                      !kerno::IsMissingFloat(CellNumber(fields[5]));
         const int column = byConcentration ? col_Concentration : col_Peak;
         SubsGrid->item(row, column)->setText(byConcentration ? fields[5] : fields.value(1));
-        ComputeRowToxicUnits(row, column);
+        TypedInRow(row, column);
         ++row;
     }
     UpdateTotals();
@@ -484,21 +564,9 @@ void TMultSubstDialog::ShowModelSettings() {
 
 TMixtureChoice TMultSubstDialog::MixtureChoice() const {
     TMixtureChoice c;
-    const int kind = std::clamp(EffectKindCombo->currentIndex(), 0, 2);
-    c.ToxicUnitKind = static_cast<TToxicUnitKind>(kind);
-    for (int row = 0; row < SubsGrid->rowCount(); ++row) {
-        if (RowSubstance(row) == 0) continue;
-        auto text = [&](int column) { return StdStr(SubsGrid->item(row, column)->text()); };
-        TMixtureSubstance s;
-        s.FullName = text(col_Substance);
-        s.CAS = text(col_CAS);
-        s.TypeSub = text(col_Type);
-        s.ModeOfAction = text(col_MOA);
-        s.Concentration = text(col_Concentration);
-        s.ToxicUnitsText = text(col_Peak + kind);
-        s.ToxicUnits = CellNumber(SubsGrid->item(row, col_Peak + kind)->text());
-        c.Substances.push_back(std::move(s));
-    }
+    c.ToxicUnitKind = static_cast<TToxicUnitKind>(std::clamp(EffectKindCombo->currentIndex(), 0, 2));
+    // The full toxic units: the table shows them rounded.
+    c.Substances = MixtureUnits(c.ToxicUnitKind).Substances;
     c.WeightToxicUnits = IsChecked(WeighCheckList, wh_Toxic_unit);
     c.WeightModeOfAction = IsChecked(WeighCheckList, wh_Mode_of_action);
     c.WeightHydrology = IsChecked(WeighCheckList, wh_Hydrology);
@@ -546,8 +614,9 @@ bool TMultSubstDialog::CheckAndBuildModel() {
         TypeSubCombo->setFocus();
         return false;
     }
-    const TMixtureChoice c = MixtureChoice();
-    if (!hasLoaded && !c.WeightToxicUnits && !c.WeightModeOfAction && !c.WeightHydrology && !c.WeightExposure) {
+    const bool weighs = IsChecked(WeighCheckList, wh_Toxic_unit) || IsChecked(WeighCheckList, wh_Mode_of_action) ||
+                        IsChecked(WeighCheckList, wh_Hydrology) || IsChecked(WeighCheckList, wh_Exposure);
+    if (!hasLoaded && !weighs) {
         Platform().ShowMessage("No conditional variables selected");
         PageControl->setCurrentIndex(1);
         return false;

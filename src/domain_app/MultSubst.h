@@ -2,7 +2,9 @@
 // with their concentrations and toxic units in place of the one substance.
 // Leaving it builds the mixture model, one sub-model per mode of action.
 #pragma once
+#include <QVariant>
 #include <cstdint>
+#include <vector>
 
 #include "domain/AquMixture.h"
 #include "domain_app/SubstDlg.h"
@@ -29,6 +31,8 @@ public:
     };
     // The entry of the substance list that empties the row being edited.
     static constexpr const char* DeleteRowEntry = "->Delete current row<-";
+    // The number of applications the exposure list gives continuous exposure.
+    static constexpr int ContinuousExposure = 0;
 
     explicit TMultSubstDialog(TAquarix& db, QWidget* parent = nullptr);
 
@@ -47,8 +51,20 @@ public:
     // The row's cells from its substance; its toxic units when it has a
     // concentration. A row without a substance is emptied.
     void FillRow(int row);
-    // The row's toxic units after typing in "Concentration" or "Peak".
-    void ComputeRowToxicUnits(int row, int typedColumn);
+    // Takes what was typed in the row's "Concentration" or "Peak" cell and
+    // computes the row's toxic units.
+    void TypedInRow(int row, int column);
+    // The row's toxic units from its concentration (and a peak typed).
+    void ComputeRowToxicUnits(int row);
+    // The exposure scheme all substances share, from the exposure type's
+    // number of applications and the interval.
+    TExposureScheme Scheme() const;
+    // What the row gives the toxic units: the substance, the full
+    // concentration and a peak typed; the cells show them rounded.
+    TMixtureInput RowInput(int row) const;
+    std::vector<TMixtureInput> Inputs() const;
+    // The mixture's toxic units of a kind, from full values.
+    TMixtureToxicUnits MixtureUnits(TToxicUnitKind kind) const;
     // What a click on the cell does: the in-place editor of its column.
     void CellClicked(int row, int column);
     void HideEditors();
@@ -72,6 +88,8 @@ public:
     void LoadSettings(const QString& fileName) override;
 
 protected:
+    // Enter and Escape in the table's editors, Enter on a cell.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void SubstanceChanged() override;
     void ExposureTypeChanged() override;
     void ConcentrationChanged() override;
@@ -83,7 +101,12 @@ private:
     void TypeChanged();
     void SetType(const QString& type);
     void InitRow(int row);
+    void EmptyRow(int row);
     void ClearRows();
+    // The number a row keeps in a cell's data (the full concentration, a
+    // typed peak); missing when none.
+    double StoredNumber(int row, int column) const;
+    void Store(int row, int column, double value);
     void RefillRows();
     void UpdateTotals();
     void FollowDissipation();
@@ -91,7 +114,15 @@ private:
     double SubstanceNumber(std::int32_t id, kerno::TVariable* v) const;
     bool CheckRanges();
 
+    void RestoreEditedRow();
+
     int editRow_ = -1, editCol_ = -1;
+    // "Concentration" and "Peak" of the row as the editor opened on it.
+    struct TCellState {
+        QString Text;
+        QVariant Value;
+    };
+    TCellState editStart_[2];
     bool listEditing_ = false, concEditing_ = false;
     bool placing_ = false, typeUpdating_ = false;
 };

@@ -10,6 +10,7 @@
 #include "app/QtPlatform.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "domain_app/EffFigure.h"
 #include "domain_app/InternetDlg.h"
 
 namespace aquarix {
@@ -77,7 +78,7 @@ TNewSubstDialog::TNewSubstDialog(TAquarix& aDb, std::int32_t id, QWidget* parent
     NameEdit->setPlaceholderText("required");
     form->addRow("CAS:", CASEdit);
     form->addRow("Chemical name:", NameEdit);
-    form->addRow(QStr(db.varHC50 && !db.varHC50->FullName().empty() ? db.varHC50->FullName() : "HC50") + ":",
+    form->addRow(ShownUnits(QStr(db.varHC50 && !db.varHC50->FullName().empty() ? db.varHC50->FullName() : "HC50")) + ":",
                  HC50Edit);
     form->addRow("DT50 (d):", DT50Edit);
     form->addRow("Henry:", HenryEdit);

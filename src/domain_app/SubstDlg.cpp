@@ -20,6 +20,7 @@
 #include "core/KerStr.h"
 #include "core/KerTable.h"
 #include "domain_app/AquOptions.h"
+#include "domain_app/EffFigure.h"
 #include "domain_app/GradDlg.h"
 #include "domain_app/IrregApplDlg.h"
 #include "domain_app/NewSubst.h"
@@ -95,6 +96,7 @@ TSubstDialog::TSubstDialog(TAquarix& aDb, QWidget* parent)
     SubstanceChanged();
     ExposureTypeChanged();
     ShowModelSettings();
+    WatchInput(PageControl);
     // The later pages take this size: room for the pies and their legend.
     resize(880, 640);
 }
@@ -276,7 +278,7 @@ void TSubstDialog::SubstanceChanged() {
         const int row = FeatureGrid->rowCount();
         FeatureGrid->insertRow(row);
         for (int c = 0; c < 2; ++c) {
-            auto* item = new QTableWidgetItem(c == 0 ? QStr(v->FullName().empty() ? v->Name() : v->FullName())
+            auto* item = new QTableWidgetItem(c == 0 ? ShownUnits(QStr(v->FullName().empty() ? v->Name() : v->FullName()))
                                                      : QStr(value));
             item->setToolTip(item->text());
             FeatureGrid->setItem(row, c, item);
@@ -301,7 +303,8 @@ void TSubstDialog::SubstanceChanged() {
         std::string c;
         if (db.Records()->GetAsString(record->ID(), db.varCas, c, false) && c == cas) ++n;
     }
-    NoCasesLabel->setText(QString::number(n));
+    // Not to be taken for the analogous cases a prediction uses.
+    NoCasesLabel->setText(QString::number(n) + " with this substance in the case base");
     if (!ConcEdit->text().isEmpty()) ConcentrationChanged();
 }
 
@@ -442,7 +445,7 @@ void TSubstDialog::ComboChanged(QComboBox* combo, int item) {
 }
 
 void TSubstDialog::PageChanged() {
-    PrevBtn->setEnabled(PageControl->currentIndex() > 0);
+    PrevBtn->setEnabled(HasStepBefore());
     if (PageControl->currentIndex() == 1) {
         const bool noAverages = kerno::IsMissingFloat(twa7TU) && kerno::IsMissingFloat(twa21TU);
         if (noAverages) EffectKindCombo->setCurrentIndex(0);
@@ -574,6 +577,8 @@ void TSubstDialog::PrevBtnClick() {
 }
 
 void TSubstDialog::CancelBtnClick() { TMyWhizard::CancelBtnClick(); }
+
+bool TSubstDialog::HasStepBefore() const { return PageControl->currentIndex() > 0; }
 
 void TSubstDialog::FormHide() {
     if (WhizResult == kerno::wrCancel) {

@@ -68,6 +68,8 @@ public:
     void OKBtnClick() override;
     void PrevBtnClick() override;
     void CancelBtnClick() override;
+    // Previous goes back a tab before it leaves the page.
+    bool HasStepBefore() const override;
 
 protected:
     void FormHide() override;

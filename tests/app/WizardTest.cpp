@@ -1,6 +1,11 @@
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <vector>
 
@@ -35,6 +40,33 @@ protected:
         ++p->Shown;
         if (p->ResizeTo.isValid()) p->resize(p->ResizeTo);
     }
+};
+
+// A page with steps of its own before it, as a page with tabs has.
+class TTabbedPage : public TScriptedPage {
+public:
+    using TScriptedPage::TScriptedPage;
+    bool OnLaterStep = true;
+    bool HasStepBefore() const override { return OnLaterStep; }
+};
+
+// A page whose fields count as input.
+class TFieldsPage : public TMyWhizard {
+public:
+    TFieldsPage() {
+        setWindowTitle("Fields");
+        auto* layout = new QVBoxLayout(Client);
+        Edit = new QLineEdit(Client);
+        Spin = new QSpinBox(Client);
+        Combo = new QComboBox(Client);
+        Combo->addItems({"one", "two"});
+        for (QWidget* w : {static_cast<QWidget*>(Edit), static_cast<QWidget*>(Spin), static_cast<QWidget*>(Combo)})
+            layout->addWidget(w);
+        WatchInput(Client);
+    }
+    QLineEdit* Edit;
+    QSpinBox* Spin;
+    QComboBox* Combo;
 };
 
 TScriptedPage* AddPage(TWhizard& w, std::vector<TWhizResult> answers) {
@@ -91,6 +123,83 @@ private slots:
         QCOMPARE(only->OKBtn->text(), QString("&Finish"));
         QVERIFY(!only->PrevBtn->isEnabled());
         QCOMPARE(int(only->WhizResult), int(wrNext));
+    }
+
+    void firstPageWithAStepOfItsOwnKeepsPrevious() {
+        TScriptedWizard w;
+        auto page = std::make_unique<TTabbedPage>("Tabs");
+        page->Answers = {wrNext};
+        auto* tabs = static_cast<TTabbedPage*>(w.Add(std::move(page)));
+        w.Execute();
+        QVERIFY(tabs->PrevBtn->isEnabled());
+        tabs->OnLaterStep = false;
+        tabs->Shown = 0;
+        w.Execute();
+        QVERIFY(!tabs->PrevBtn->isEnabled());
+    }
+
+    // Enter in a field ends the typing there; elsewhere it presses the
+    // default button.
+    void enterInAFieldStaysInTheDialog_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("line edit") << "edit" << false;
+        QTest::newRow("spin box") << "spin" << false;
+        QTest::newRow("drop-down list") << "combo" << false;
+        QTest::newRow("a button without a default of its own") << "previous" << true;
+    }
+
+    void enterInAFieldStaysInTheDialog() {
+        QFETCH(QString, focus);
+        QFETCH(bool, closes);
+        TFieldsPage page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QWidget* target = focus == "edit"    ? static_cast<QWidget*>(page.Edit)
+                          : focus == "spin"  ? static_cast<QWidget*>(page.Spin)
+                          : focus == "combo" ? static_cast<QWidget*>(page.Combo)
+                                             : static_cast<QWidget*>(page.PrevBtn);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(page.isVisible(), !closes);
+        QCOMPARE(int(page.WhizResult), int(closes ? wrNext : wrCancel));
+    }
+
+    // Escape closes a page at once unless the user typed or chose something
+    // on it; then it asks first.
+    void escapeAsksBeforeLosingWhatWasTyped() {
+        TScopedHeadless ui;
+        TFieldsPage page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        page.Edit->setText("set by the page");  // not typed by the user
+        QVERIFY(!page.HoldsTypedInput());
+        QTest::keyClick(&page, Qt::Key_Escape);
+        QVERIFY(!page.isVisible());
+        QVERIFY(ui->Log.empty());
+
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QVERIFY(!page.HoldsTypedInput());  // a new showing starts afresh
+        QTest::keyClicks(page.Edit, "12");
+        QVERIFY(page.HoldsTypedInput());
+        ui->ScriptedAnswers = {TDialogAnswer::No, TDialogAnswer::Yes};
+        QTest::keyClick(&page, Qt::Key_Escape);
+        QVERIFY(page.isVisible());
+        QCOMPARE(page.Edit->text(), QString("set by the page12"));
+        QTest::keyClick(&page, Qt::Key_Escape);
+        QVERIFY(!page.isVisible());
+        QCOMPARE(int(page.WhizResult), int(wrCancel));
+        QCOMPARE(ui->Log.size(), size_t(2));
+        QVERIFY(QString::fromStdString(ui->Log[0]).contains("discard what you entered"));
+
+        // A choice made in a list counts as well.
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        page.Combo->setFocus();
+        QTest::keyClick(page.Combo, Qt::Key_Down);
+        QVERIFY(page.HoldsTypedInput());
     }
 
     void previousPageTakesTheGeometryOfTheOneBeforeIt() {

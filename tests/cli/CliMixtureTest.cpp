@@ -98,6 +98,9 @@ TEST(CliMixture, TwoModesOfActionAsTheEngineCombinesThem) {
     EXPECT_EQ(j["submodels"][0]["mode_of_action"], "AChE inhibition");
     EXPECT_EQ(j["submodels"][1]["mode_of_action"], "nAChR agonism");
     EXPECT_DOUBLE_EQ(j["submodels"][1]["tu"].get<double>(), j["substances"][1]["tu"].get<double>());
+    // The total adds the full values, mode of action by mode of action.
+    EXPECT_EQ(j["total_tu"].get<double>(),
+              j["substances"][0]["tu"].get<double>() + j["substances"][1]["tu"].get<double>());
     mix.CrossValidation();
     EXPECT_DOUBLE_EQ(j["goodness_of_fit"]["value"].get<double>(), mix.GoodnessOfFit());
 }

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "core/KerStr.h"
 #include "core/KerTypes.h"
 
 using namespace aquarix;
@@ -96,6 +97,90 @@ TEST(Mixture, SettingsLinesKeepTheTableOrder) {
     out << "linlx,not this one\r\n";
     const auto content = kerno::TFileContent::FromText(out.str());
     EXPECT_EQ(ReadMixtureLines(content), lines);
+}
+
+TMixtureInput Input(const char* name, const char* mode, double hc50, double dt50, double conc) {
+    TMixtureInput in;
+    in.FullName = name;
+    in.CAS = std::string(name) + "-cas";
+    in.TypeSub = "Insecticide";
+    in.ModeOfAction = mode;
+    in.HC50 = hc50;
+    in.DT50 = dt50;
+    in.Concentration = conc;
+    in.ConcentrationText = kerno::FormatGeneral(10, conc);
+    return in;
+}
+
+// The mixture's toxic units are the full values: the 4 digits of the table
+// are for show.
+TEST(Mixture, ToxicUnitsOfTheSubstancesAndTheirTotal) {
+    TExposureScheme scheme;  // 3 pulses a week apart
+    scheme.NApplications = 3;
+    scheme.Interval = 7;
+    const double missing = kerno::MissingFloat();
+    const TMixtureInput inputs[] = {Input("A", "AChE inhibition", 3, 5, 1),
+                                    Input("B", "Sodium channel modulation", 0.7, 2, 0.1),
+                                    Input("C", "AChE inhibition", 7, 20, 2)};
+    for (TToxicUnitKind kind : {tu_Peak, tu_TWA7, tu_TWA21}) {
+        SCOPED_TRACE(kind);
+        const TMixtureToxicUnits units = MixtureToxicUnits(inputs, scheme, kind);
+        ASSERT_EQ(units.Substances.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            TExposureScheme own = scheme;
+            own.Concentration = inputs[i].Concentration;
+            const double full = UnitsOfKind(ComputeToxicUnits(own, inputs[i].HC50, inputs[i].DT50), kind);
+            const TMixtureSubstance& s = units.Substances[i];
+            EXPECT_EQ(s.ToxicUnits, full);
+            EXPECT_EQ(s.ToxicUnitsText, kerno::FormatGeneral(4, full));
+            EXPECT_EQ(s.Concentration, inputs[i].ConcentrationText);
+            EXPECT_EQ(s.ModeOfAction, inputs[i].ModeOfAction);
+        }
+        // Summed by mode of action, as the combined model's title adds them.
+        const double ache = units.Substances[0].ToxicUnits + units.Substances[2].ToxicUnits;
+        EXPECT_EQ(units.Total, ache + units.Substances[1].ToxicUnits);
+        EXPECT_EQ(units.Total, TotalToxicUnits(units.Substances));
+    }
+
+    // Peak toxic units typed in place of a concentration stand as the peak.
+    TMixtureInput typed = Input("T", "Auxin", 4, 10, ConcentrationOfPeak(4, 0.3));
+    typed.TypedPeak = 0.3;
+    EXPECT_EQ(MixtureInputUnits(typed, scheme).Peak, 0.3);
+    EXPECT_GT(MixtureInputUnits(typed, scheme).TWA21, 0);
+
+    struct Case {
+        const char* name;
+        TMixtureInput input;
+        bool peak, averages;
+    } cases[] = {
+        {"no HC50", Input("N", "Auxin", missing, 5, 1), false, false},
+        {"HC50 of 0", Input("Z", "Auxin", 0, 5, 1), false, false},
+        {"no concentration", Input("X", "Auxin", 3, 5, missing), false, false},
+        {"no DT50", Input("D", "Auxin", 3, missing, 1), true, false},
+    };
+    TExposureScheme one;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TToxicUnits tu = MixtureInputUnits(c.input, one);
+        EXPECT_EQ(!kerno::IsMissingFloat(tu.Peak), c.peak);
+        EXPECT_EQ(!kerno::IsMissingFloat(tu.TWA7), c.averages);
+        const TMixtureInput both[] = {inputs[0], c.input};
+        EXPECT_TRUE(kerno::IsMissingFloat(MixtureToxicUnits(both, one, tu_TWA7).Total));
+    }
+    EXPECT_TRUE(kerno::IsMissingFloat(MixtureToxicUnits({}, one, tu_Peak).Total));
+}
+
+TEST(Mixture, CommonTypeOfTheSubstances) {
+    struct Case {
+        std::vector<std::string> types;
+        const char* common;
+    } cases[] = {
+        {{}, ""},
+        {{"Herbicide"}, "Herbicide"},
+        {{"Insecticide", "insecticide"}, "Insecticide"},
+        {{"Insecticide", "Herbicide", "Insecticide"}, "Combined"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CommonSubstanceType(c.types), c.common);
 }
 
 }  // namespace

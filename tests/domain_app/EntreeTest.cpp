@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -16,11 +17,14 @@ private slots:
         QTest::addColumn<bool>("multiple");
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("result");
-        QTest::newRow("Enter, multiple available") << true << "enter" << int(erMultiple);
+        // Enter starts the first prediction, whichever buttons there are.
+        QTest::newRow("Enter, multiple available") << true << "enter" << int(erSubstance);
         QTest::newRow("Enter, one substance only") << false << "enter" << int(erSubstance);
+        QTest::newRow("Enter on the multiple-substances button") << true << "tab, enter" << int(erMultiple);
         QTest::newRow("Ctrl+M") << false << "ctrl+m" << int(erMenuMode);
         QTest::newRow("Close") << false << "close" << int(erClose);
-        QTest::newRow("window closed") << false << "escape" << int(QDialog::Rejected);
+        QTest::newRow("window closed") << false << "system close" << int(QDialog::Rejected);
+        QTest::newRow("Escape does not end the program") << true << "escape, close" << int(erClose);
         QTest::newRow("toxicant") << false << "toxicant" << int(erSubstance);
     }
 
@@ -31,10 +35,22 @@ private slots:
         TEntreeDialog dlg(multiple);
         testing_gui::TModalScript script;
         script.Then("AQUARIX", [&](QDialog* d) {
-            if (action == "enter") QTest::keyClick(d, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), dlg.OKBtn);
+            QVERIFY(dlg.OKBtn->isDefault());
+            if (action == "enter") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (action == "tab, enter") {
+                dlg.Button2->setFocus();
+                QTest::keyClick(dlg.Button2, Qt::Key_Return);
+            }
             if (action == "ctrl+m") QTest::keyClick(d, Qt::Key_M, Qt::ControlModifier);
             if (action == "close") dlg.CancelBtn->click();
-            if (action == "escape") QTest::keyClick(d, Qt::Key_Escape);
+            if (action == "system close") d->close();
+            if (action == "escape, close") {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                QTest::qWait(50);
+                QVERIFY(d->isVisible());
+                dlg.CancelBtn->click();
+            }
             if (action == "toxicant") dlg.OKBtn->click();
         });
         QCOMPARE(dlg.exec(), result);
@@ -79,7 +95,13 @@ private slots:
         testing_gui::TModalScript script;
         script.Then("AQUARIX", [&](QDialog* d) { ++shown; static_cast<TEntreeDialog*>(d)->OKBtn->click(); })
             .Then("AQUARIX - substance data", [&](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); })
-            .Then("AQUARIX", [&](QDialog* d) { ++shown; QTest::keyClick(d, Qt::Key_M, Qt::ControlModifier); });
+            .Then("AQUARIX", [&](QDialog* d) {
+                ++shown;
+                // A second Escape, as when backing out of the wizard, keeps the program.
+                QTest::keyClick(d, Qt::Key_Escape);
+                QVERIFY(d->isVisible());
+                QTest::keyClick(d, Qt::Key_M, Qt::ControlModifier);
+            });
         QCOMPARE(form.RunEntryLoop(), int(erMenuMode));
         QCOMPARE(shown, 2);
         QVERIFY2(!script.Failed(), qPrintable(script.Failure()));

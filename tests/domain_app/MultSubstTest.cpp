@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -20,11 +24,13 @@
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
 #include "cbr/KerSettings.h"
+#include "core/KerRandom.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
 #include "domain/AquBase.h"
 #include "domain/AquCombine.h"
 #include "domain/AquExposure.h"
+#include "domain/AquMixture.h"
 #include "domain/AquModel.h"
 #include "domain_app/AquCasesDlg.h"
 #include "domain_app/AquForm.h"
@@ -189,6 +195,16 @@ private slots:
                       subShowsCases = cases->ExpGrid->isVisible() && !cases->CombinedLabel->isVisible() &&
                                       cases->MaxCases > 0 && !cases->ExpGrid->item(0, 1)->text().isEmpty();
                       testing_gui::SaveScreenshot(cases, "analogous_cases_submodel");
+                      // Enter in the record number shows that record; it does
+                      // not finish the wizard.
+                      cases->Edit1->setFocus();
+                      QTRY_VERIFY(cases->Edit1->hasFocus());
+                      cases->Edit1->selectAll();
+                      QTest::keyClicks(cases->Edit1, "5");
+                      QTest::keyClick(cases->Edit1, Qt::Key_Return);
+                      QVERIFY(cases->isVisible());
+                      QVERIFY(!Logged(ui, "Do you want to save your settings?"));
+                      QCOMPARE(cases->CurrentCase, std::min(5, cases->MaxCases) - 1);
                       cases->SubmodelChoice->SubmodelCombo->setCurrentIndex(0);
                       combinedHidesCases = !cases->ExpGrid->isVisible() && cases->CombinedLabel->isVisible() &&
                                            !cases->Edit1->isVisible();
@@ -228,7 +244,7 @@ private slots:
             s.ModeOfAction = fresh.Text(ids[i], fresh.db->varModeofAction);
             s.Concentration = conc[i].toStdString();
             s.ToxicUnitsText = kerno::FormatGeneral(4, tu.Peak);  // as the table shows them
-            s.ToxicUnits = std::stod(s.ToxicUnitsText);
+            s.ToxicUnits = tu.Peak;                               // as the model takes them
             choice.Substances.push_back(s);
         }
         choice.TypeSub = "Insecticide";
@@ -258,7 +274,152 @@ private slots:
         QCOMPARE(form.EffectMultSubstAction->text(), QString("Predict multiple substances"));
         TEntreeDialog entree(form.EffectMultSubstAction != nullptr);
         QVERIFY(entree.Button2->isEnabled());
-        QVERIFY(entree.Button2->isDefault());
+        QVERIFY(!entree.Button2->isDefault());  // Enter starts the first prediction
+        QVERIFY(entree.OKBtn->isDefault());
+    }
+
+    // Enter and Escape in the table stay in the table; Escape on the page
+    // asks before what was typed is lost.
+    void keysInTheTable() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy base;
+        TAquarix& db = *base.db;
+        const std::int32_t id = base.Substance("Insecticide");
+        TMultSubstDialog page(db);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QVERIFY(!page.HoldsTypedInput());
+        EnterSubstance(page, 0, id, {});
+        QTest::keyClicks(page.ConcEdit, "2");
+        QVERIFY(page.HoldsTypedInput());
+        const QString peak = Cell(page, 0, Col::col_Peak);
+        QVERIFY(!peak.isEmpty());
+
+        // Enter keeps what was typed and closes the editor, on the same tab.
+        QTest::keyClick(page.ConcEdit, Qt::Key_Return);
+        QCOMPARE(page.PageControl->currentIndex(), 0);
+        QVERIFY(!page.ConcEdit->isVisible());
+        QCOMPARE(Cell(page, 0, Col::col_Concentration), QString("2"));
+        QVERIFY(page.SubsGrid->hasFocus());
+        // Enter on the cell opens its editor again.
+        QTest::keyClick(page.SubsGrid, Qt::Key_Return);
+        QVERIFY(page.ConcEdit->isVisible());
+        QCOMPARE(page.PageControl->currentIndex(), 0);
+        // Escape in the editor brings the row back as it was.
+        QTest::keyClicks(page.ConcEdit, "50");
+        QVERIFY(Cell(page, 0, Col::col_Peak) != peak);
+        QTest::keyClick(page.ConcEdit, Qt::Key_Escape);
+        QVERIFY(page.isVisible());
+        QVERIFY(!page.ConcEdit->isVisible());
+        QCOMPARE(Cell(page, 0, Col::col_Concentration), QString("2"));
+        QCOMPARE(Cell(page, 0, Col::col_Peak), peak);
+        QVERIFY(ui->Log.empty());
+
+        // Escape on the page: No keeps it, Yes closes it like Cancel.
+        ui->ScriptedAnswers = {kerno::TDialogAnswer::No, kerno::TDialogAnswer::Yes};
+        QTest::keyClick(&page, Qt::Key_Escape);
+        QVERIFY(Logged(ui, "Close this window and discard what you entered?"));
+        QVERIFY(page.isVisible());
+        QCOMPARE(page.RowSubstance(0), id);
+        QTest::keyClick(&page, Qt::Key_Escape);
+        QVERIFY(!page.isVisible());
+        QCOMPARE(int(page.WhizResult), int(kerno::wrCancel));
+    }
+
+    // Back from the results on the last tab, Previous leads on to the tab
+    // before it.
+    void previousAfterTheResults() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy base;
+        TAquarix& db = *base.db;
+        const std::int32_t id = base.Substance("Insecticide");
+        kerno::TWhizard w;
+        auto* mult = static_cast<TMultSubstDialog*>(w.Add(std::make_unique<TMultSubstDialog>(db)));
+        auto* results = w.Add(std::make_unique<kerno::TMyWhizard>());
+        results->setWindowTitle("Results");
+        bool previousOn = false;
+        int tabAfterPrevious = -1;
+        testing_gui::TModalScript script;
+        script
+            .Then("Effect of multiple substances",
+                  [&](QDialog*) {
+                      EnterSubstance(*mult, 0, id, "1");
+                      QVERIFY(!mult->PrevBtn->isEnabled());
+                      while (mult->PageControl->currentIndex() < mult->PageControl->count() - 1) mult->OKBtn->click();
+                      mult->OKBtn->click();
+                  })
+            .Then("Results", [&](QDialog*) { results->PrevBtn->click(); })
+            .Then("Effect of multiple substances",
+                  [&](QDialog*) {
+                      QCOMPARE(mult->PageControl->currentIndex(), mult->PageControl->count() - 1);
+                      previousOn = mult->PrevBtn->isEnabled();
+                      mult->PrevBtn->click();
+                      tabAfterPrevious = mult->PageControl->currentIndex();
+                      mult->CancelBtn->click();
+                  });
+        w.Execute();
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+        QVERIFY(previousOn);
+        QCOMPARE(tabAfterPrevious, mult->PageControl->count() - 2);
+    }
+
+    // The window and the command line predict one mixture alike, bit for
+    // bit: both take the full toxic units, not the rounded ones of the table.
+    void windowAndCommandLineAgree() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy base;
+        TAquarix& db = *base.db;
+        const std::pair<const char*, const char*> mixture[] = {
+            {"2921-88-2", "0.1"}, {"333-41-5", "0.5"}, {"91465-08-6", "0.01"}};
+        TMultSubstDialog page(db);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        int row = 0;
+        QStringList args = {"mixture", "--casebase", base.file, "--seed", "1", "--bootstrap", "0", "--no-crossval",
+                            "--applications", "3", "--interval", "7", "--format", "json"};
+        for (auto [cas, conc] : mixture) {
+            std::int32_t id = 0;
+            const std::string key[] = {cas};
+            QVERIFY(db.CaseVars1()->FindFullID(key, id));
+            EnterSubstance(page, row++, id, conc);
+            args << "--substance" << QString(cas) + "=" + conc;
+        }
+        page.ExpTypeCombo->setCurrentIndex(page.ExpTypeCombo->findText("3 applications"));
+        page.IntervalEdit->setText("7");
+        page.BuildModel();  // as Next does
+        QCOMPARE(db.Model(), static_cast<kerno::TKernoModel*>(db.MultiModel()));
+        kerno::SetRandomSeed(1);
+        kerno::TKernoModel& model = *db.MultiModel();
+        model.Wap();
+
+        QProcess cli;
+        cli.start(AQUARIX_EXE, args);
+        QVERIFY(cli.waitForFinished(120000));
+        QCOMPARE(cli.exitCode(), 0);
+        const QJsonObject j = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+
+        const TMixtureToxicUnits units = page.MixtureUnits(tu_Peak);
+        QCOMPARE(j["total_tu"].toDouble(), units.Total);
+        QCOMPARE(j["title"].toString().toStdString(), model.Title());
+        QVERIFY(model.Title().find(" = 0.838494885615039") != std::string::npos);
+        const QJsonArray substances = j["substances"].toArray();
+        QCOMPARE(substances.size(), 3);
+        for (int i = 0; i < 3; ++i) QCOMPARE(substances[i].toObject()["tu"].toDouble(), units.Substances[i].ToxicUnits);
+        // The table itself still shows 4 digits.
+        QCOMPARE(Cell(page, 0, Col::col_Peak).toStdString(), units.Substances[0].ToxicUnitsText);
+
+        int compared = 0;
+        for (const QJsonValue g : j["groups"].toArray()) {
+            const QJsonObject group = g.toObject();
+            const QJsonArray p = group["p"].toArray();
+            for (const auto* r : model.ResponseVars) {
+                if (QString::fromStdString(r->Variable()->Name()) != group["variable"].toString()) continue;
+                const int c = static_cast<int>(*kerno::ParseNumber(r->Variable()->CurrentCategory()));
+                QCOMPARE(p[c - 1].toDouble(), r->FPrediction);
+                ++compared;
+            }
+        }
+        QCOMPARE(compared, model.ResponseVars.Count());
     }
 
     void checksAndMessages() {

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -6,11 +8,16 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QtTest>
 
+#include "CaseBaseCopy.h"
 #include "GuiTestTools.h"
 #include "app/QtPlatform.h"
 #include "core/KerTypes.h"
+#include "domain/AquModel.h"
+#include "domain_app/AquCasesDlg.h"
+#include "domain_app/EffDlg.h"
 #include "domain_app/EffFigure.h"
 #include "domain_app/InternetDlg.h"
 #include "domain_app/IrregApplDlg.h"
@@ -103,6 +110,111 @@ private slots:
         QCOMPARE(PieCentre(font, 8).x(), 60);
         QCOMPARE(ClassLegend(3, 3), QStringList{"3 clear effect"});
         QCOMPARE(ClassLegend(4, 5), (QStringList{"4 clear effect,", "  recovery unknown"}));
+    }
+
+    void unitsAsTheWindowsShowThem() {
+        const QString micro = QString::fromUtf8("\u00b5");
+        struct Case {
+            const char* text;
+            QString shown;
+        } cases[] = {
+            {"Concentration per application (ug/l)", "Concentration per application (" + micro + "g/l)"},
+            {"HC50 in ug/L", "HC50 in " + micro + "g/l"},
+            {"Koc (l/kg), 3 mg/l", "Koc (l/kg), 3 mg/l"},
+            {"plug/l", "plug/l"},
+        };
+        for (const auto& c : cases) QCOMPARE(ShownUnits(c.text), c.shown);
+    }
+
+    // Under each pie the analogous cases it rests on, named as such.
+    void pieCaptions() {
+        QCOMPARE(PieCaption(Group("Fish", {1, 0, 0, 0, 0}, 52)), (QStringList{"Fish", "n = 52", "analogous cases"}));
+        QCOMPARE(PieCaption(Group("Worms and leeches", {1, 0, 0, 0, 0}, 3)),
+                 (QStringList{"Worms and", "leeches", "n = 3", "analogous cases"}));
+    }
+
+    // A slice's tooltip names its class and gives the probability with its
+    // limits once they are computed.
+    void sliceTooltips() {
+        TEffectsFigureData d;
+        d.EnoughCases = true;
+        d.NClasses = 5;
+        d.ClassColors = FiveColours;
+        const double m = kerno::MissingFloat();
+        d.Groups = {Group("Fish", {0.5, 0.25, 0.25, 0, 0}), Group("Insects", {0.1, 0.1, 0.1, 0.1, 0.6})};
+        d.Groups[1].Low = {0.05, 0.02, 0.01, 0, 0.4};
+        d.Groups[1].High = {0.2, 0.3, 0.25, 0.3, 0.8};
+        const QFont font = FigureFont();
+        struct Case {
+            const char* name;
+            QPoint at;
+            int group, cls;
+        } cases[] = {
+            {"left of 12 o'clock: the highest class first", PieCentre(font, 0) + QPoint(-25, -25), 0, 2},
+            {"lower left", PieCentre(font, 0) + QPoint(-25, 25), 0, 1},
+            {"right", PieCentre(font, 0) + QPoint(25, 0), 0, 0},
+            {"outside the pie", PieCentre(font, 0) + QPoint(PieRadius + 3, 0), -1, -1},
+            {"second pie, class 5 from 12 o'clock", PieCentre(font, 1) + QPoint(-20, -5), 1, 4},
+        };
+        for (const auto& c : cases) {
+            int group = -2;
+            QCOMPARE(SliceAt(font, d, c.at, group), c.cls);
+            QCOMPARE(group, c.group);
+        }
+        QCOMPARE(SliceToolTip(d, 0, 2), QString("Fish: class 3 clear effect, recovery <8 weeks\nProbability 0.25 "
+                                                "(confidence limits: press \"Confidence limits\")"));
+        QCOMPARE(SliceToolTip(d, 1, 4), QString("Insects: class 5 clear effect, recovery >8 weeks\nProbability 0.6, "
+                                                "5% to 95% confidence limits 0.4 to 0.8"));
+        d.Groups[0].Values = {m, m, m, m, m};
+        int group = -2;
+        QCOMPARE(SliceAt(font, d, PieCentre(font, 0), group), -1);
+
+        // The figure on the page shows it when the mouse rests on a slice.
+        TEffFigureBox box;
+        box.FigureFont = font;
+        box.Data = d;
+        box.Relayout();
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QPoint at = PieCentre(font, 1) + QPoint(-20, -5);
+        QHelpEvent help(QEvent::ToolTip, at, box.mapToGlobal(at));
+        QApplication::sendEvent(&box, &help);
+        QTRY_COMPARE(QToolTip::text(), SliceToolTip(d, 1, 4));
+    }
+
+    // Every class text of the legend beside the observed effects shows whole.
+    void casesPageLegend() {
+        kerno::TScopedHeadless ui;
+        ui->DefaultAnswer = kerno::TDialogAnswer::No;  // no saving when the page closes
+        TCaseBaseCopy base;
+        TAquarix& db = *base.db;
+        TSubstanceChoice one;
+        one.SubstanceID = base.Substance("Insecticide");
+        one.ToxicUnits = 1;
+        one.Weight[wh_Toxic_unit] = true;
+        one.Select[sel_Nearby_toxic_unit] = true;
+        one.NEffectClasses = 5;
+        BuildModel(db, one);
+        TAquCasesDialog cases(db);
+        cases.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cases));
+        const QStringList expected = {"1 no effect", "2 slight effect", "3 clear effect, recovery <8 weeks",
+                                      "4 clear effect, recovery unknown", "5 clear effect, recovery >8 weeks"};
+        for (int c = 0; c < 5; ++c) {
+            QLabel* text = cases.ClassTexts[static_cast<std::size_t>(c)];
+            QVERIFY(text->isVisible());
+            QCOMPARE(text->text(), expected[c]);
+            QVERIFY2(text->width() >= text->sizeHint().width(), qPrintable(expected[c]));
+            QVERIFY(cases.ClassLegendBox->rect().contains(text->geometry()));
+        }
+        testing_gui::SaveScreenshot(&cases, "analogous_cases_five_classes");
+
+        TEffDialog effects(db);
+        effects.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&effects));
+        QTRY_VERIFY_WITH_TIMEOUT(effects.GofLabel->text() != "Calculating..", 60000);
+        testing_gui::SaveScreenshot(&effects, "predicted_effects_five_classes");
+        cases.reject();
     }
 
     void effectCellColours() {

@@ -80,7 +80,7 @@ private slots:
         QVERIFY(item >= 0);
         page.CasCombo->setCurrentIndex(item);
         QVERIFY(page.DeleteButton->isEnabled());
-        QCOMPARE(page.NoCasesLabel->text(), QString("0"));
+        QCOMPARE(page.NoCasesLabel->text(), QString("0 with this substance in the case base"));
         page.ExpTypeCombo->setCurrentIndex(ItemOf(page.ExpTypeCombo, "4 applications"));
         QVERIFY(page.IntervalEdit->isVisible() || !page.isVisible());
         page.ConcEdit->clear();
