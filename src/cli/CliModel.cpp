@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "cbr/ModelTypes.h"
 #include "cli/CliCommands.h"
 #include "cli/CliDataSet.h"
 #include "cli/CliModelOut.h"
@@ -132,7 +133,8 @@ void AddModelCommands(CLI::App& app, TCommandList& commands) {
         TCommand& cmd = NewCommand(*model, commands, "predict",
                                    "Predict every response variable, with bootstrapped confidence limits");
         AddModelOptions(*cmd.App, *o);
-        cmd.App->add_option("--bootstrap", o->Bootstrap, "Number of bootstrap samples (0: no limits)");
+        AddLimitedOption(*cmd.App, "--bootstrap", o->Bootstrap, kerno::OptionLimits::NBootstrap,
+                         "Number of bootstrap samples (0: no limits)");
         cmd.Run = [o](TCommand& c) { return RunPredict(c, *o, false); };
     }
     {
@@ -140,7 +142,8 @@ void AddModelCommands(CLI::App& app, TCommandList& commands) {
         TCommand& cmd = NewCommand(*model, commands, "bootstrap",
                                    "The prediction with its bootstrap samples and confidence limits");
         AddModelOptions(*cmd.App, *o);
-        cmd.App->add_option("--bootstrap", o->Bootstrap, "Number of bootstrap samples");
+        AddLimitedOption(*cmd.App, "--bootstrap", o->Bootstrap, kerno::OptionLimits::NBootstrap,
+                         "Number of bootstrap samples");
         cmd.Run = [o](TCommand& c) { return RunPredict(c, *o, true); };
     }
     {

@@ -267,7 +267,7 @@ TEST(SettingsFile, MalformedLinesNameFileAndLine) {
         {"FileMax,abc,0", "'abc' is not a valid integer value"},
         {"FileMax,5,7", "the first recent file 7 lies outside the list"},
         {"FileLst,x,/a.dat", "'x' is not a valid integer value"},
-        {"nboo,99999", "the value of nboo must lie between 0 and 32767, not 99999"},
+        {"nboo,10000001", "the value of nboo must lie between 0 and 10000000, not 10000001"},
         {"vase,-1", "the value of vase must lie between 0 and 32767, not -1"},
         {"boof,nan", "the value of boof must lie between 0 and 1, not nan"},
         {"cl_p,2", "the value of cl_p must lie between 0 and 1, not 2"},
@@ -286,6 +286,42 @@ TEST(SettingsFile, MalformedLinesNameFileAndLine) {
         EXPECT_EQ(m.ResponseVars.Count(), 1);
         EXPECT_NO_THROW(m.Wap());
         EXPECT_FALSE(IsMissingFloat(m.ResponseVars[0]->FPrediction));
+    }
+}
+
+TEST(SettingsFile, LimitedOptionsReadBackAcrossTheirWholeRange) {
+    namespace L = OptionLimits;
+    struct Case {
+        const TOptionLimit& limit;
+        std::function<double(const TKernoModel&)> value;
+    } cases[] = {
+        {L::NBootstrap, [](const TKernoModel& m) { return m.Opt().NBootstrap; }},
+        {L::BootFract, [](const TKernoModel& m) { return m.Opt().BootFract; }},
+        {L::CL_p, [](const TKernoModel& m) { return m.Opt().CL_p; }},
+        {L::GofMethod, [](const TKernoModel& m) { return m.Opt().GofMethod; }},
+        {L::VaseSize, [](const TKernoModel& m) { return m.Opt().VaseSize; }},
+        {L::NNearestPoints, [](const TKernoModel& m) { return m.NNearestPoints; }},
+        {L::MinNearestPoints, [](const TKernoModel& m) { return m.Opt().MinNearestPoints; }},
+        {L::MaxNearestPoints, [](const TKernoModel& m) { return m.Opt().MaxNearestPoints; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit.Key);
+        auto db = SettingsBase();
+        TKernoModel& m = *db->Model();
+        for (double x : {c.limit.Min, c.limit.Max}) {
+            const std::string text = FormatGeneral(15, x);
+            ReadText(m, std::string(c.limit.Key) + "," + text + "\r\n");
+            EXPECT_EQ(c.value(m), x);
+            // What was read is written back in a form that reads again.
+            ReadText(m, SavedText(m));
+            EXPECT_EQ(c.value(m), x);
+        }
+        const double step = c.limit.Max - c.limit.Min > 1 ? 1 : 0.01;  // whole numbers or fractions
+        for (double x : {c.limit.Min - step, c.limit.Max + step}) {
+            const std::string text = FormatGeneral(15, x);
+            EXPECT_EQ(ErrorOf([&] { ReadText(m, std::string(c.limit.Key) + "," + text + "\r\n"); }),
+                      "\"model.ker\", line 1: " + c.limit.OutOfRange(text));
+        }
     }
 }
 
