@@ -310,6 +310,14 @@ void ReadModelLines(TKernoModel& m, TFileContent& content, int endLine, bool Rea
     TFontDesc* font = host.WindowFont();
     bool anyVariables = false;
     int fileSlot = 0;
+    // The line of each selection criterion read, so that one that cannot
+    // select is reported where it stands.
+    std::vector<int> criterionLines;
+    auto noteCriteria = [&] {
+        const auto count = static_cast<size_t>(m.SelectionVars.Count());
+        if (criterionLines.size() > count) criterionLines.resize(count);
+        while (criterionLines.size() < count) criterionLines.push_back(content.LastSourceLine());
+    };
     while (content.CurrentLine() < endLine) {
         const TSettingsLine L(content.ReadString());
         const std::string& key = L.Key();
@@ -349,6 +357,7 @@ void ReadModelLines(TKernoModel& m, TFileContent& content, int endLine, bool Rea
         } else {
             PassToHost(m, key, value, anyVariables);
         }
+        noteCriteria();
     }
     if (!anyVariables) return;
     // The model shows its prediction at once.
@@ -359,6 +368,11 @@ void ReadModelLines(TKernoModel& m, TFileContent& content, int endLine, bool Rea
         m.CalcDistances();
         m.SortCases();
         m.PredictResponses();
+    } catch (const ESelectionError& e) {
+        m.SetChangedselection(true);
+        const auto i = static_cast<size_t>(e.Criterion);
+        const std::string line = i < criterionLines.size() ? ", line " + std::to_string(criterionLines[i]) : "";
+        throw EKernoError(FileLabel(content) + line + ": " + e.what());
     } catch (const EKernoError& e) {
         m.SetChangedselection(true);
         throw EKernoError(FileLabel(content) + ": " + e.what());

@@ -93,6 +93,8 @@ TReport RunPredict(const TCommand& cmd, const TPredictOptions& o) {
     kerno::TKernoModel& model = *m.Db->Model();
     const bool limits = m.Db->AdvancedOptions().NBootstrap > 0;
     model.Wap();
+    // A prediction from no case is no prediction.
+    if (const std::string why = model.NoCaseReason(); !why.empty()) throw kerno::EKernoError(why);
     if (limits) model.WapWithBootstrap();
     TReport r;
     FillModelHeader(m, r);

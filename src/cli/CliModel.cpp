@@ -57,6 +57,8 @@ TReport RunPredict(const TCommand& cmd, const TModelOptions& o, bool withSamples
     if (o.Bootstrap) db->AdvancedOptions().NBootstrap = *o.Bootstrap;
     kerno::TKernoModel& model = *db->Model();
     model.Wap();
+    // A prediction from no case is no prediction.
+    if (const std::string why = model.NoCaseReason(); !why.empty()) throw kerno::EKernoError(why);
     const bool limits = db->AdvancedOptions().NBootstrap > 0;
     if (limits) {
         TProgress progress;

@@ -127,6 +127,9 @@ public:
     // Binds again, after the database's variables changed.
     void Rebind() { SetExpression(FExpression); }
     bool HasID(std::int32_t AID);
+    // Raises the parser's error when the compiled text gives no truth value:
+    // HasID would fail every record without a word.
+    void CheckCondition();
     // Defines a named number in the parser: kept by the filter, or at a
     // location the caller keeps alive as long as the filter.
     void DefineVariable(const std::string& AVarName, double AValue);

@@ -338,13 +338,21 @@ TEST(SettingsFile, BinaryGarbageChangesNothing) {
 }
 
 TEST(SettingsFile, SelectionThatCannotBeEvaluatedIsReported) {
-    auto db = SettingsBase();
-    TKernoModel& m = *db->Model();
-    const std::string error =
-        ErrorOf([&] { ReadText(m, "RespVar,y,,0\r\nCondVar,x,,0,1,3\r\nSelVar3,0,0,,(nosuch>3)\r\n"); });
-    EXPECT_EQ(error.rfind("\"model.ker\": ", 0), 0u) << error;
-    EXPECT_FALSE(m.HasPrediction());
-    EXPECT_THROW(m.Wap(), EKernoError);
+    struct Case {
+        std::string criteria, message;
+    } cases[] = {
+        {"SelVar3,0,0,,(nosuch>3)\r\n", "line 3: The selection \"(nosuch>3)\" uses a name that is not a variable"},
+        {"SelVar3,0,0,,x+1\r\n", "line 3: The selection \"x+1\": Error in math expression: Expression is not boolean"},
+        {"SelVar0,0,0,x,1,NAN\r\ntitl,between\r\nSelVar3,0,0,,(x>1)or\r\n", "line 5: The selection \"(x>1)or\": "},
+    };
+    for (const auto& c : cases) {
+        auto db = SettingsBase();
+        TKernoModel& m = *db->Model();
+        const std::string error = ErrorOf([&] { ReadText(m, "RespVar,y,,0\r\nCondVar,x,,0,1,3\r\n" + c.criteria); });
+        EXPECT_EQ(error.rfind("\"model.ker\", " + c.message, 0), 0u) << error;
+        EXPECT_FALSE(m.HasPrediction());
+        EXPECT_THROW(m.Wap(), ESelectionError);
+    }
 }
 
 class SettingsFiles : public ::testing::Test {
