@@ -64,7 +64,8 @@ void InstallModelFilter(TKernoTable& table, TKernoModel& aModel) {
         joined += LogOperText(sv->FOper) + condition;
     }
     filter->SetExpression(joined);
-    if (!filter->Compiled()) throw EKernoError("The selection \"" + aModel.FSelection + "\": " + filter->ParseError());
+    if (!filter->Compiled())
+        throw EKernoError("The selection \"" + aModel.FSelection + "\": " + filter->ParseError());
     aModel.FInstalledFilter = filter.get();
     table.SetTableFilter(std::move(filter));
 }
