@@ -21,6 +21,7 @@
 #include "app/NumEdit.h"
 #include "app/QtPlatform.h"
 #include "cbr/KerModelBase.h"
+#include "cbr/ModelTypes.h"
 #include "core/KerStr.h"
 #include "core/KerTypes.h"
 #include "platform/Platform.h"
@@ -56,6 +57,13 @@ QSpinBox* UpDown(QWidget* parent, int max) {
     auto* s = new QSpinBox(parent);
     s->setRange(0, max);
     s->setMinimumWidth(90);
+    return s;
+}
+
+// The values the settings file reads back, so that what is stored here is.
+QSpinBox* UpDown(QWidget* parent, const TOptionLimit& limit) {
+    QSpinBox* s = UpDown(parent, static_cast<int>(limit.Max));
+    s->setMinimum(static_cast<int>(limit.Min));
     return s;
 }
 
@@ -121,17 +129,17 @@ TOptionsFrame::TOptionsFrame(TKernoModelBase* db, QWidget* parent) : QWidget(par
         {DistancePowerEdit, false, false, -100, -0.0001},
         {MaxDistanceEdit, true, false, 0, 100},
         {MinDistanceEdit, true, false, 0, 100},
-        {BootFractEdit, false, false, 0.01, 0.99},
-        {CL_pEdit, false, false, 0.001, 0.5},
+        {BootFractEdit, false, false, 0.01, 0.99, &OptionLimits::BootFract},
+        {CL_pEdit, false, false, 0.001, 0.5, &OptionLimits::CL_p},
         {ConvCritEdit, false, false, 0.00001, 1},
         {GOFIncEdit, false, false, 0.001, 0.99},
         {MinRangeEdit, false, false, 0.0001, 100},
         {MaxRangeEdit, false, false, 0.0001, 100},
         {minWeightEdit, false, false, 0, 100},
-        {MinNearestPoinstEdit, false, true, 1, 10000},
+        {MinNearestPoinstEdit, false, true, 1, 10000, &OptionLimits::MinNearestPoints},
         {MinDistPowerEdit, false, false, -10, -0.001},
         {MaxWeightEdit, false, false, 0, 100},
-        {MaxNearestPointsEdit, false, true, 1, 10000},
+        {MaxNearestPointsEdit, false, true, 1, 10000, &OptionLimits::MaxNearestPoints},
         {MaxDistPowerEdit, false, false, -10, -0.001},
     };
     for (const TFieldRule& r : FRules) {
@@ -158,7 +166,7 @@ void TOptionsFrame::BuildPrediction() {
     DistCombo = DropDown(PredictionSheet, DissimilarityNames);
     PredictionMethodCombo = DropDown(PredictionSheet, {"Inverse distance", "Moving averages", "Local linear regression",
                                                        "Multiple linear regression (global)"});
-    NearestPointsUpDown = UpDown(PredictionSheet, 32000);
+    NearestPointsUpDown = UpDown(PredictionSheet, OptionLimits::NNearestPoints);
     DistancePowerEdit = NumEdit(PredictionSheet, fkDigits | fkReal);
     MinDistanceEdit = NumEdit(PredictionSheet, fkDigits | fkReal | fkNan);
     MaxDistanceEdit = NumEdit(PredictionSheet, fkDigits | fkReal | fkNan);
@@ -188,7 +196,7 @@ void TOptionsFrame::BuildBootstrap() {
     BootstrapSheet = new QWidget;
     PageControl->addTab(BootstrapSheet, "Bootstrap");
     auto* g = new QGridLayout(BootstrapSheet);
-    NBootstrapUpDown = UpDown(BootstrapSheet, 32767);
+    NBootstrapUpDown = UpDown(BootstrapSheet, OptionLimits::NBootstrap);
     InstallKeyFilter(NBootstrapUpDown, [this](char& Key) { IntegerEditKeyPress(Key); });
     BootFractEdit = NumEdit(BootstrapSheet, fkDigits | fkReal);
     CL_pEdit = NumEdit(BootstrapSheet, fkDigits | fkReal);
@@ -204,7 +212,7 @@ void TOptionsFrame::BuildOptimize() {
     PageControl->addTab(OptimizeSheet, "Optimize");
     auto* g = new QGridLayout(OptimizeSheet);
     ConvCritEdit = NumEdit(OptimizeSheet, fkDigits | fkReal);
-    VaseSizeUpDown = UpDown(OptimizeSheet, 32767);
+    VaseSizeUpDown = UpDown(OptimizeSheet, OptionLimits::VaseSize);
     InstallKeyFilter(VaseSizeUpDown, [this](char& Key) { IntegerEditKeyPress(Key); });
     GofMethodCombo = DropDown(OptimizeSheet, {"Mean adj. R2", "Min. adj. R2", "Log likelihood (binary data)",
                                               "Percentage Correct (binary data)"});
@@ -278,8 +286,8 @@ void TOptionsFrame::FormShow() {
     PredictionMethodCombo->setCurrentIndex(m.PredictionMethod);
     NearestPointsUpDown->setValue(m.NNearestPoints);
     CritDissimPercUpDown->setValue(m.CritDissimPerc);
-    NBootstrapUpDown->setValue(static_cast<int>(std::min<std::uint32_t>(o.NBootstrap, 32767)));
-    VaseSizeUpDown->setValue(static_cast<int>(std::min<std::uint32_t>(o.VaseSize, 32767)));
+    NBootstrapUpDown->setValue(static_cast<int>(std::min<double>(o.NBootstrap, OptionLimits::NBootstrap.Max)));
+    VaseSizeUpDown->setValue(static_cast<int>(std::min<double>(o.VaseSize, OptionLimits::VaseSize.Max)));
 
     DistancePowerEdit->setText(NumberText(m.DistPower));
     MinDistanceEdit->setText(DistanceText(m.MinDistance));
@@ -313,6 +321,10 @@ QWidget* TOptionsFrame::CheckFields(QString& reason) const {
         }
         if (r.Integer && (*v != std::floor(*v) || std::fabs(*v) > 2147483647.0)) {
             reason = "'" + QStr(t) + "' is not a valid integer value";
+            return r.Edit;
+        }
+        if (r.Limit && !r.Limit->Contains(*v)) {
+            reason = QStr(r.Limit->OutOfRange(t));
             return r.Edit;
         }
         if (FRangeChecks && (*v < r.Min || *v > r.Max)) {

@@ -21,6 +21,7 @@ namespace kerno {
 
 class TKernoModelBase;
 struct TFontDesc;
+struct TOptionLimit;
 
 // What the options tell the main window; unset while there is none.
 struct TMainWindowHooks {
@@ -95,7 +96,9 @@ private:
         QLineEdit* Edit;
         bool NanAllowed;
         bool Integer;
-        double Min, Max;
+        double Min, Max;  // the substance page's range
+        // What the settings file reads back; always checked.
+        const TOptionLimit* Limit = nullptr;
     };
     void BuildPrediction();
     void BuildBootstrap();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/FileContent.h"
+#include "core/KerStr.h"
 #include "core/KerTable.h"
 
 namespace kerno {
@@ -17,6 +19,20 @@ void SetDefaultMethods(TKernoModel& m) {
     m.CritDissimPerc = 100;
 }
 
+namespace {
+
+// "True" and "False" are how a criterion that passes every case or none is
+// shown and saved; the expression language has no such words, so the filter
+// gets a comparison that always or never holds.
+std::string FilterCondition(const std::string& text) {
+    const std::string t = TrimText(text);
+    if (SameText(t, "true")) return "(1=1)";
+    if (SameText(t, "false")) return "(1=0)";
+    return text;
+}
+
+}  // namespace
+
 void InstallModelFilter(TKernoTable& table, TKernoModel& aModel) {
     table.SetTableFilter(nullptr);
     aModel.FInstalledFilter = nullptr;
@@ -28,11 +44,28 @@ void InstallModelFilter(TKernoTable& table, TKernoModel& aModel) {
         double* location = nullptr;
         if (sv->GetFilterVar(name, location)) filter->DefineVariable(name, location);
     }
-    filter->SetExpression(aModel.FSelection);
-    // A filter that cannot be evaluated would silently reject every case.
-    if (!filter->Compiled()) throw EKernoError(filter->ParseError());
-    if (!filter->Bound())
-        throw EKernoError("The selection \"" + aModel.FSelection + "\" uses a name that is not a variable");
+    // Each criterion is tried on its own: a filter that cannot be evaluated
+    // would silently reject every case, and once joined, a criterion that is
+    // no condition can pass for one ("(x>1) and x+1").
+    std::string joined;
+    for (int i = 0; i < aModel.SelectionVars.Count(); ++i) {
+        TSelectionVar* sv = aModel.SelectionVars[i];
+        const std::string text = sv->CleanCondition();
+        const std::string condition = FilterCondition(text);
+        filter->SetExpression(condition);
+        const std::string quoted = "The selection \"" + text + "\"";
+        if (!filter->Compiled()) throw ESelectionError(i, quoted + ": " + filter->ParseError());
+        if (!filter->Bound()) throw ESelectionError(i, quoted + " uses a name that is not a variable");
+        try {
+            filter->CheckCondition();
+        } catch (const EKernoError& e) {
+            throw ESelectionError(i, quoted + ": " + e.what());
+        }
+        joined += LogOperText(sv->FOper) + condition;
+    }
+    filter->SetExpression(joined);
+    if (!filter->Compiled())
+        throw EKernoError("The selection \"" + aModel.FSelection + "\": " + filter->ParseError());
     aModel.FInstalledFilter = filter.get();
     table.SetTableFilter(std::move(filter));
 }
@@ -227,6 +260,13 @@ void TKernoModel::SelectCases() {
         FHost.WriteModelDebug(std::to_string(c->GetID()) + " - " + (c->FSelected ? "1" : "0"));
     // Clears this model's flag: the selection just made is its own.
     FChangedSelection = false;
+}
+
+std::string TKernoModel::NoCaseReason() const {
+    for (const auto* c : SelectedCases)
+        if (c->FSelected) return {};
+    if (SelectedCases.empty()) return "No case has a value for every conditional variable and a response";
+    return "No case passes the selection \"" + FSelection + "\"";
 }
 
 bool TKernoModel::PassesFilter(std::int32_t id) {

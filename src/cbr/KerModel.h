@@ -55,10 +55,21 @@ public:
     virtual void SetCurrentModel(TKernoModel*) {}
 };
 
+// A selection criterion that cannot select: its text does not compile, names
+// what is no variable, or gives no truth value. Criterion is its position
+// among the model's selection criteria, so that a reader can say where it
+// came from.
+class ESelectionError : public EKernoError {
+public:
+    ESelectionError(int criterion, const std::string& message) : EKernoError(message), Criterion(criterion) {}
+    int Criterion;
+};
+
 // The method settings every new model starts with.
 void SetDefaultMethods(TKernoModel& aModel);
 // Removes the case table's filter and installs the model's selection (with
-// its cross-validation placeholders bound) in its place.
+// its cross-validation placeholders bound) in its place. Raises
+// ESelectionError for a criterion that cannot select.
 void InstallModelFilter(TKernoTable& table, TKernoModel& aModel);
 
 class TKernoModel : public TKernoObject {
@@ -87,6 +98,9 @@ public:
     bool HasBootstrapped() const { return FHasBootstrapped; }
     double GoodnessOfFit() const;
     const std::string& Selection() const { return FSelection; }
+    // After a prediction: why it rests on no case at all ("No case passes the
+    // selection ..."), or empty when some case took part.
+    std::string NoCaseReason() const;
     double CriticalDissimil() { return GetCriticalDissimil(); }
     const std::string& Title() const { return FTitle; }
     void SetTitle(std::string t) { FTitle = std::move(t); }

@@ -137,25 +137,22 @@ public:
     TOptionValue(const TFileContent& c, const std::string& key, const std::string& text, double x)
         : c_(c), key_(key), text_(text), x_(x) {}
 
-    std::int32_t Integer(std::int32_t lo = std::numeric_limits<std::int32_t>::min(),
-                         std::int32_t hi = std::numeric_limits<std::int32_t>::max()) const {
+    // Any 32-bit integer.
+    std::int32_t Integer() const { return Integer(TOptionLimit{key_.c_str(), -2147483648.0, 2147483647.0}); }
+    std::int32_t Integer(const TOptionLimit& limit) const {
         if (IsMissingFloat(x_)) Fail(c_, "'" + text_ + "' is not a valid integer value");
         const double r = std::nearbyint(x_);
-        if (r < lo || r > hi) OutOfRange(lo, hi);
+        if (!limit.Contains(r)) Fail(c_, limit.OutOfRange(text_));
         return static_cast<std::int32_t>(r);
     }
     double Real() const { return x_; }
-    // A real that must be present and within [lo, hi].
-    double Bounded(double lo, double hi) const {
-        if (IsMissingFloat(x_) || x_ < lo || x_ > hi) OutOfRange(lo, hi);
+    // A real that must be present and within the limit.
+    double Bounded(const TOptionLimit& limit) const {
+        if (IsMissingFloat(x_) || !limit.Contains(x_)) Fail(c_, limit.OutOfRange(text_));
         return x_;
     }
 
 private:
-    [[noreturn]] void OutOfRange(double lo, double hi) const {
-        Fail(c_, "the value of " + key_ + " must lie between " + FormatGeneral(10, lo) + " and " +
-                     FormatGeneral(10, hi) + ", not " + text_);
-    }
     const TFileContent& c_;
     const std::string& key_;
     const std::string& text_;
@@ -163,17 +160,17 @@ private:
 };
 
 bool ReadOption(TKernoModel& m, TFontDesc* font, const std::string& key, const TOptionValue& v) {
+    namespace L = OptionLimits;
     TAdvancedOptions& o = m.Opt();
-    constexpr std::int32_t kMaxCount = 32767;
     TFontDesc ignored;
     TFontDesc& f = font ? *font : ignored;
-    if (key == "nnea") m.NNearestPoints = v.Integer();
+    if (key == "nnea") m.NNearestPoints = v.Integer(L::NNearestPoints);
     else if (key == "crdi") m.CritDissimPerc = v.Integer();
-    else if (key == "nboo") o.NBootstrap = static_cast<std::uint32_t>(v.Integer(0, kMaxCount));
-    else if (key == "mine") o.MinNearestPoints = v.Integer();
-    else if (key == "mane") o.MaxNearestPoints = v.Integer();
-    else if (key == "gofm") o.GofMethod = static_cast<TGofMethod>(v.Integer(gof_MeanAdjR2, gof_FractionCorrect));
-    else if (key == "vase") o.VaseSize = static_cast<std::uint32_t>(v.Integer(0, kMaxCount));
+    else if (key == "nboo") o.NBootstrap = static_cast<std::uint32_t>(v.Integer(L::NBootstrap));
+    else if (key == "mine") o.MinNearestPoints = v.Integer(L::MinNearestPoints);
+    else if (key == "mane") o.MaxNearestPoints = v.Integer(L::MaxNearestPoints);
+    else if (key == "gofm") o.GofMethod = static_cast<TGofMethod>(v.Integer(L::GofMethod));
+    else if (key == "vase") o.VaseSize = static_cast<std::uint32_t>(v.Integer(L::VaseSize));
     else if (key == "fsiz") f.Size = v.Integer();
     else if (key == "fcol") f.Color = v.Integer();
     else if (key == "dpow") m.DistPower = v.Real();
@@ -181,8 +178,8 @@ bool ReadOption(TKernoModel& m, TFontDesc* font, const std::string& key, const T
     else if (key == "maxd") m.MaxDistance = v.Real();
     // A fraction or tail probability outside [0, 1] would drive the bootstrap
     // off its case list.
-    else if (key == "boof") o.BootFract = v.Bounded(0, 1);
-    else if (key == "cl_p") o.CL_p = v.Bounded(0, 1);
+    else if (key == "boof") o.BootFract = v.Bounded(L::BootFract);
+    else if (key == "cl_p") o.CL_p = v.Bounded(L::CL_p);
     else if (key == "miwe") o.minWeight = v.Real();
     else if (key == "mawe") o.maxWeight = v.Real();
     else if (key == "mira") o.minRange = v.Real();
@@ -313,6 +310,14 @@ void ReadModelLines(TKernoModel& m, TFileContent& content, int endLine, bool Rea
     TFontDesc* font = host.WindowFont();
     bool anyVariables = false;
     int fileSlot = 0;
+    // The line of each selection criterion read, so that one that cannot
+    // select is reported where it stands.
+    std::vector<int> criterionLines;
+    auto noteCriteria = [&] {
+        const auto count = static_cast<size_t>(m.SelectionVars.Count());
+        if (criterionLines.size() > count) criterionLines.resize(count);
+        while (criterionLines.size() < count) criterionLines.push_back(content.LastSourceLine());
+    };
     while (content.CurrentLine() < endLine) {
         const TSettingsLine L(content.ReadString());
         const std::string& key = L.Key();
@@ -352,6 +357,7 @@ void ReadModelLines(TKernoModel& m, TFileContent& content, int endLine, bool Rea
         } else {
             PassToHost(m, key, value, anyVariables);
         }
+        noteCriteria();
     }
     if (!anyVariables) return;
     // The model shows its prediction at once.
@@ -362,6 +368,11 @@ void ReadModelLines(TKernoModel& m, TFileContent& content, int endLine, bool Rea
         m.CalcDistances();
         m.SortCases();
         m.PredictResponses();
+    } catch (const ESelectionError& e) {
+        m.SetChangedselection(true);
+        const auto i = static_cast<size_t>(e.Criterion);
+        const std::string line = i < criterionLines.size() ? ", line " + std::to_string(criterionLines[i]) : "";
+        throw EKernoError(FileLabel(content) + line + ": " + e.what());
     } catch (const EKernoError& e) {
         m.SetChangedselection(true);
         throw EKernoError(FileLabel(content) + ": " + e.what());

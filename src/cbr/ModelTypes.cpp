@@ -1,5 +1,7 @@
 #include "cbr/ModelTypes.h"
 
+#include "core/KerStr.h"
+
 namespace kerno {
 
 std::string PredictionMethodName(TPredictionMethod method) {
@@ -12,6 +14,11 @@ std::string GofMethodName(TGofMethod method) {
     static const char* const names[] = {"Mean adj. R2", "Min. adj. R2", "Log likelihood (binary data)",
                                         "Percentage Correct (binary data)"};
     return method <= gof_FractionCorrect ? names[method] : "";
+}
+
+std::string TOptionLimit::OutOfRange(const std::string& text) const {
+    return std::string("the value of ") + Key + " must lie between " + FormatGeneral(10, Min) + " and " +
+           FormatGeneral(10, Max) + ", not " + text;
 }
 
 std::string LogOperText(TLogOper oper) {

@@ -17,6 +17,33 @@ std::string GofMethodName(TGofMethod method);
 // " and ", " or ", " xor " or "" as written into filter texts.
 std::string LogOperText(TLogOper oper);
 
+// The values a numeric option of the settings file can take. The settings
+// reader, the command line and the options window all check against these,
+// so that whatever one of them stores the others take back.
+struct TOptionLimit {
+    const char* Key;  // the option's key in the settings file
+    double Min, Max;
+
+    bool Contains(double x) const { return x >= Min && x <= Max; }
+    // "the value of nboo must lie between 0 and 10000000, not 40000000"
+    std::string OutOfRange(const std::string& text) const;
+};
+
+namespace OptionLimits {
+// Each repetition keeps one prediction per response variable: ten million
+// of them are 40 MB a response, well beyond what confidence limits need.
+inline constexpr TOptionLimit NBootstrap{"nboo", 0, 10'000'000};
+// A fraction of the cases drawn, and a tail probability of the limits.
+inline constexpr TOptionLimit BootFract{"boof", 0, 1};
+inline constexpr TOptionLimit CL_p{"cl_p", 0, 1};
+inline constexpr TOptionLimit GofMethod{"gofm", 0, 3};
+inline constexpr TOptionLimit VaseSize{"vase", 0, 32767};
+// Numbers of cases.
+inline constexpr TOptionLimit NNearestPoints{"nnea", 0, 2147483647};
+inline constexpr TOptionLimit MinNearestPoints{"mine", 0, 2147483647};
+inline constexpr TOptionLimit MaxNearestPoints{"mane", 0, 2147483647};
+}  // namespace OptionLimits
+
 struct TAdvancedOptions {
     std::uint32_t NBootstrap = 500;
     double BootFract = 0.7;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cbr/ModelTypes.h"
 #include "core/KerFile.h"
 #include "core/KerRandom.h"
 #include "core/KerStr.h"
@@ -52,6 +53,18 @@ void AddNumberOption(CLI::App& app, const std::string& name, TNumberOption& targ
                 return kerno::ParseNumber(text) ? std::string() : "\"" + text + "\" is not a number";
             },
             "NUMBER"));
+}
+
+void AddLimitedOption(CLI::App& app, const std::string& name, std::optional<std::uint32_t>& target,
+                      const kerno::TOptionLimit& limit, const std::string& description) {
+    app.add_option(name, target, description)
+        ->check(CLI::Validator(
+            [&limit](std::string& text) -> std::string {
+                // A text that is no number is left to the option's own conversion.
+                const auto v = kerno::ParseNumber(text);
+                return !v || limit.Contains(*v) ? std::string() : limit.OutOfRange(text);
+            },
+            "INT in [" + kerno::FormatGeneral(10, limit.Min) + " - " + kerno::FormatGeneral(10, limit.Max) + "]"));
 }
 
 std::string BundledCaseBase() { return kerno::Platform().ProgramFolder() + BundledName; }

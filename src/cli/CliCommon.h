@@ -11,6 +11,9 @@
 namespace CLI {
 class App;
 }
+namespace kerno {
+struct TOptionLimit;
+}
 
 namespace aquarix::cli {
 
@@ -44,6 +47,12 @@ struct TNumberOption {
 // Adds a number option; a text that is not a number is a usage error.
 void AddNumberOption(CLI::App& app, const std::string& name, TNumberOption& target,
                      const std::string& description);
+
+// Adds a whole-number option that must lie within an option limit of the
+// model (the range the settings file reads back); outside it is a usage error
+// with the settings reader's message.
+void AddLimitedOption(CLI::App& app, const std::string& name, std::optional<std::uint32_t>& target,
+                      const kerno::TOptionLimit& limit, const std::string& description);
 
 // The bundled case base beside the executable.
 std::string BundledCaseBase();

@@ -132,10 +132,9 @@ TReport RunEval(TCommand& cmd, const TEvalOptions& o) {
         CheckExpression(*filter, "Filter");
         // A filter that is no condition would quietly hide every case.
         try {
-            filter->Parser()->GetAsBoolean(filter->Parser()->AddExpression(o.Filter));
+            filter->CheckCondition();
         } catch (const kerno::EKernoError& e) {
-            if (std::string(e.what()).find("not boolean") != std::string::npos)
-                throw kerno::EKernoError("Filter \"" + o.Filter + "\": " + e.what());
+            throw kerno::EKernoError("Filter \"" + o.Filter + "\": " + e.what());
         }
     }
     TReport r;

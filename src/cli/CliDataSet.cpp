@@ -1,6 +1,7 @@
 #include "cli/CliDataSet.h"
 
 #include <fstream>
+#include <iostream>
 #include <ostream>
 
 #include "cli/CliCaseBase.h"
@@ -102,7 +103,8 @@ std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TF
     }
     auto db = NewDatabase(path, type);
     try {
-        db->ReadData(path, type);
+        // What the import left out is told, and the data it took are used.
+        for (const auto& warning : db->ReadData(path, type).Warnings) std::cerr << "aquarix: " << warning << '\n';
     } catch (const kerno::EKernoError& e) {
         const std::string what = e.what();
         if (what.find(path) != std::string::npos) throw;

@@ -97,6 +97,8 @@ TReport RunPredict(const TCommand& cmd, const TPredictOptions& o) {
     if (const auto warning = GofMethodWarning(model.Opt().GofMethod)) std::cerr << "aquarix: " << *warning << '\n';
     const bool limits = m.Db->AdvancedOptions().NBootstrap > 0;
     model.Wap();
+    // A prediction from no case is no prediction.
+    if (const std::string why = model.NoCaseReason(); !why.empty()) throw kerno::EKernoError(why);
     if (limits) model.WapWithBootstrap();
     TReport r;
     FillModelHeader(m, r);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cbr/ModelTypes.h"
 #include "core/FileContent.h"
 #include "core/KerFile.h"
 #include "core/KerStr.h"
@@ -145,7 +146,8 @@ void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o) {
     app.add_option("--exposure", o.Exposure, "Exposure regime");
     app.add_option("--settings", o.Settings, "Start from a saved model (.ker)");
     app.add_option("--save", o.Save, "Save the model to a settings file (.ker)");
-    app.add_option("--bootstrap", o.Bootstrap, "Number of bootstrap samples for the confidence limits");
+    AddLimitedOption(app, "--bootstrap", o.Bootstrap, kerno::OptionLimits::NBootstrap,
+                     "Number of bootstrap samples for the confidence limits");
     app.add_flag("--no-crossval", o.NoCrossval, "Skip the cross-validation (no goodness of fit)");
 }
 

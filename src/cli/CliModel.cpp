@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "cbr/ModelTypes.h"
 #include "cli/CliCommands.h"
 #include "cli/CliDataSet.h"
 #include "cli/CliModelOut.h"
@@ -56,6 +57,8 @@ TReport RunPredict(const TCommand& cmd, const TModelOptions& o, bool withSamples
     if (o.Bootstrap) db->AdvancedOptions().NBootstrap = *o.Bootstrap;
     kerno::TKernoModel& model = *db->Model();
     model.Wap();
+    // A prediction from no case is no prediction.
+    if (const std::string why = model.NoCaseReason(); !why.empty()) throw kerno::EKernoError(why);
     const bool limits = db->AdvancedOptions().NBootstrap > 0;
     if (limits) {
         TProgress progress;
@@ -132,7 +135,8 @@ void AddModelCommands(CLI::App& app, TCommandList& commands) {
         TCommand& cmd = NewCommand(*model, commands, "predict",
                                    "Predict every response variable, with bootstrapped confidence limits");
         AddModelOptions(*cmd.App, *o);
-        cmd.App->add_option("--bootstrap", o->Bootstrap, "Number of bootstrap samples (0: no limits)");
+        AddLimitedOption(*cmd.App, "--bootstrap", o->Bootstrap, kerno::OptionLimits::NBootstrap,
+                         "Number of bootstrap samples (0: no limits)");
         cmd.Run = [o](TCommand& c) { return RunPredict(c, *o, false); };
     }
     {
@@ -140,7 +144,8 @@ void AddModelCommands(CLI::App& app, TCommandList& commands) {
         TCommand& cmd = NewCommand(*model, commands, "bootstrap",
                                    "The prediction with its bootstrap samples and confidence limits");
         AddModelOptions(*cmd.App, *o);
-        cmd.App->add_option("--bootstrap", o->Bootstrap, "Number of bootstrap samples");
+        AddLimitedOption(*cmd.App, "--bootstrap", o->Bootstrap, kerno::OptionLimits::NBootstrap,
+                         "Number of bootstrap samples");
         cmd.Run = [o](TCommand& c) { return RunPredict(c, *o, true); };
     }
     {

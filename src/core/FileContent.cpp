@@ -75,29 +75,51 @@ std::string TFileContent::ReadString() {
 }
 
 namespace {
-// Whether the text holds a ";" outside quotes; `quote` carries an open quote
-// character over to the next line of a value that spans lines.
-bool EndsLogicalLine(std::string_view text, char& quote) {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsQuote(char c) { return c == '\'' || c == '"'; }
+
+// Where a scan of a logical line stands between characters: inside a quoted
+// field (and which quote closes it), or whether a field starts here. Carried
+// from one physical line to the next of a value that spans lines.
+struct TFieldScan {
+    char quote = 0;
+    bool fieldStart = true;
+};
+
+// Whether the text holds a ";" that ends the logical line. A quote opens a
+// quoted field only where a field starts, as NextField reads it: an apostrophe
+// inside a value (O'Brien) is an ordinary character.
+bool EndsLogicalLine(std::string_view text, TFieldScan& scan) {
     for (char c : text) {
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
+        if (scan.quote) {
+            if (c == scan.quote) scan.quote = 0;
         } else if (c == ';') {
             return true;
+        } else if (c == ',') {
+            scan.fieldStart = true;
+        } else if (scan.fieldStart && IsQuote(c)) {
+            scan.quote = c;
+            scan.fieldStart = false;
+        } else if (!IsBlank(c)) {
+            scan.fieldStart = false;
         }
     }
     return false;
 }
+
 }  // namespace
 
 std::string TFileContent::ReadLine() {
     std::string s = ReadString();
-    char quote = 0;
-    bool done = EndsLogicalLine(s, quote);
-    while (!done && !Eof()) {
+    TFieldScan scan;
+    bool done = EndsLogicalLine(s, scan);
+    // A section line is never part of a logical line: a line left open (a
+    // missing ";" or quote) ends before it instead of swallowing the section.
+    while (!done && !Eof() && s.find('[') == std::string::npos &&
+           Line(FCurrentLine).find('[') == std::string::npos) {
         std::string next = ReadString();
-        done = EndsLogicalLine(next, quote);
+        done = EndsLogicalLine(next, scan);
         s += "\n\t";
         s += next;
     }
@@ -115,21 +137,23 @@ std::string TFileContent::Where() const {
 }
 
 void NextField(std::string& line, std::string& field) {
-    size_t i = 0;
     const size_t n = line.size();
-    while (i < n && line[i] != ',' && line[i] != ';' && line[i] != '\'' && line[i] != '"') ++i;
-    if (i < n && (line[i] == '\'' || line[i] == '"')) {
-        char quote = line[i];
-        size_t close = line.find(quote, i + 1);
+    size_t start = 0;
+    while (start < n && IsBlank(line[start])) ++start;
+    size_t i = 0;
+    if (start < n && IsQuote(line[start])) {
+        const char quote = line[start];
+        const size_t close = line.find(quote, start + 1);
         if (close == std::string::npos) {
-            field = line.substr(i + 1);
+            field = line.substr(start + 1);
             line.clear();
             return;
         }
-        field = line.substr(i + 1, close - i - 1);
+        field = line.substr(start + 1, close - start - 1);
         i = close + 1;
         while (i < n && line[i] != ',' && line[i] != ';') ++i;
     } else {
+        while (i < n && line[i] != ',' && line[i] != ';') ++i;
         field = line.substr(0, i);
     }
     if (i < n)

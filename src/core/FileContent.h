@@ -20,7 +20,8 @@ public:
     // The line under the cursor, and advance; empty at the end.
     std::string ReadString();
     // One logical line: lines joined by a line feed and a tab until the text
-    // holds a ";" (outside quotes, so a quoted value may span lines).
+    // holds a ";" outside a quoted field (so a quoted value may span lines),
+    // and never joined with a section line (one that holds "[").
     std::string ReadLine();
 
     int CurrentLine() const { return FCurrentLine; }
@@ -44,9 +45,11 @@ private:
     int FCurrentLine = 0;
 };
 
-// Takes the first field off `line` (separators "," and ";"); a field with a
-// quote character is the text between that quote and the next one of the same
-// kind. `line` keeps what follows the separator, or becomes empty.
+// Takes the first field off `line` (separators "," and ";"). A field whose
+// first character after blanks is a quote is the text between that quote and
+// the next one of the same kind; any other field is taken verbatim, blanks
+// and quotes included. `line` keeps what follows the separator, or becomes
+// empty.
 void NextField(std::string& line, std::string& field);
 // The field as written in data and settings files: quoted when it must be;
 // raises "Cannot write this field: " + text when it holds both quote kinds.

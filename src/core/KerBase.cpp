@@ -188,28 +188,26 @@ void TKerno::ClearTables() {
     SetDataChanged(true);
 }
 
-void TKerno::ReadData(const std::string& aFileName, int FileType) {
+TImportResult TKerno::ReadData(const std::string& aFileName, int FileType) {
     CheckChangesAllowed();
     switch (FileType) {
         case 2:
-            ReadDelimData(aFileName, '\t');
-            return;
+            return ReadDelimData(aFileName, '\t');
         case 3:
-            ReadDelimData(aFileName, ',');
-            return;
+            return ReadDelimData(aFileName, ',');
         case 4:
             ReadBin(aFileName);
-            return;
+            return {};
         case 5:
             ReadModelFile(aFileName, false);
-            return;
+            return {};
         default:
             break;
     }
     std::string path = aFileName;
     if (!FileExists(path)) {
         path = Platform().ProgramFolder() + std::filesystem::path(aFileName).filename().string();
-        if (!FileExists(path)) return;
+        if (!FileExists(path)) return {};
     }
     try {
         ReadDataFile(path);
@@ -219,6 +217,7 @@ void TKerno::ReadData(const std::string& aFileName, int FileType) {
         throw;
     }
     SetDataChanged(true);
+    return {};
 }
 
 bool TKerno::SaveData(const std::string& aFileName, bool Overwrite) {

@@ -28,6 +28,12 @@ public:
 };
 
 using TParserFactory = std::function<std::unique_ptr<TKernoParser>()>;
+
+// What an import tells besides the data it took (rows it had to leave out,
+// and the like), one text each, for the window or the command line to show.
+struct TImportResult {
+    std::vector<std::string> Warnings;
+};
 using TVariableIndex = TSortedStringKeys<TVariable, false>;
 
 class TKerno : public TKernoObject {
@@ -88,15 +94,15 @@ public:
 
     // By file type: 2 tab, 3 comma delimited, 4 FOLIO, 5 model settings, else
     // the data file (tried in the program's folder too; absent: nothing).
-    void ReadData(const std::string& aFileName, int FileType);
+    TImportResult ReadData(const std::string& aFileName, int FileType);
     // Asks before overwriting unless Overwrite; false when the user declined.
     bool SaveData(const std::string& aFileName, bool Overwrite);
-    void ReadDelimData(const std::string& aFileName, char Delimiter);
+    TImportResult ReadDelimData(const std::string& aFileName, char Delimiter);
     // Delimited import of lines (the first non-empty one the header); the
     // header cells may be renamed in the list's rows by the user.
-    void ReadDelimList(std::vector<std::string>& TheList, char Delimiter);
+    TImportResult ReadDelimList(std::vector<std::string>& TheList, char Delimiter);
     // Imports the clipboard's text, tab-delimited.
-    void Paste();
+    TImportResult Paste();
     // Every case of "Records" with every variable, as delimited text.
     void SaveDelimited(const std::string& aFileName, char Delimiter, bool shortNames);
     void ReadBin(const std::string& aFileName);

@@ -65,21 +65,12 @@ std::vector<std::string> SplitFields(std::string line) {
     return fields;
 }
 
-// The lines of a section run up to the next section line; the file loop reads
-// that line again.
+// The lines of a section run up to the next section line, which is left for
+// the file loop (a logical line never runs into it).
 template <class Handle>
 void ReadSection(TFileContent& content, Handle handle) {
-    while (!content.Eof()) {
-        int start = content.CurrentLine();
-        std::string line = content.ReadLine();
-        if (line.find('[') != std::string::npos) {
-            int at = start;
-            while (content.Line(at).find('[') == std::string::npos) ++at;
-            content.SetCurrentLine(at);
-            return;
-        }
-        handle(line);
-    }
+    while (!content.Eof() && content.Line(content.CurrentLine()).find('[') == std::string::npos)
+        handle(content.ReadLine());
 }
 
 }  // namespace

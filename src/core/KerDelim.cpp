@@ -1,5 +1,7 @@
 #include "core/KerDelim.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -372,10 +374,54 @@ void CheckHeader(TKerno& db, std::vector<TDelimRow>& rows, const std::string& mi
     }
 }
 
-void ImportDelimited(TKerno& db, std::vector<std::string>& lines, char delimiter, const std::string& source) {
+// "lines 3, 7 and 9", with at most a screenful of numbers.
+std::string LineList(const std::vector<int>& lines) {
+    constexpr size_t Shown = 20;
+    std::string text = lines.size() == 1 ? "line " : "lines ";
+    for (size_t i = 0; i < lines.size() && i < Shown; ++i) {
+        if (i > 0) text += i + 1 == lines.size() ? " and " : ", ";
+        text += std::to_string(lines[i]);
+    }
+    if (lines.size() > Shown) text += " and " + std::to_string(lines.size() - Shown) + " more";
+    return text;
+}
+
+// One warning per group of rows left out alike, naming every table that left
+// them out (a row without a substance is lost to the substances and the cases).
+std::vector<std::string> KeylessWarnings(const std::vector<std::pair<std::string, TKeylessRows>>& byTable,
+                                         const std::string& source) {
+    std::vector<std::string> warnings;
+    std::vector<bool> told(byTable.size(), false);
+    for (size_t i = 0; i < byTable.size(); ++i) {
+        if (told[i]) continue;
+        const TKeylessRows& rows = byTable[i].second;
+        std::vector<std::string> tables;
+        for (size_t j = i; j < byTable.size(); ++j) {
+            const TKeylessRows& other = byTable[j].second;
+            if (told[j] || other.Keys != rows.Keys || other.Lines != rows.Lines) continue;
+            told[j] = true;
+            tables.push_back(byTable[j].first);
+        }
+        std::string where = LineList(rows.Lines);
+        where = source.empty() ? static_cast<char>(std::toupper(where[0])) + where.substr(1)
+                               : "\"" + source + "\", " + where;
+        const bool one = rows.Lines.size() == 1;
+        std::string text = where + ": no " + rows.Keys + (one ? ", so the row was" : ", so the rows were") +
+                           " left out of ";
+        for (size_t t = 0; t < tables.size(); ++t) {
+            if (t > 0) text += t + 1 == tables.size() ? " and " : ", ";
+            text += tables[t];
+        }
+        warnings.push_back(std::move(text));
+    }
+    return warnings;
+}
+
+TImportResult ImportDelimited(TKerno& db, std::vector<std::string>& lines, char delimiter, const std::string& source) {
+    TImportResult result;
     size_t first = 0;
     while (first < lines.size() && TrimText(lines[first]).empty()) ++first;
-    if (first == lines.size()) return;
+    if (first == lines.size()) return result;
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
     std::vector<TDelimRow> rows = SplitDelimited(lines, delimiter);
     for (auto& r : rows) r.Line += static_cast<int>(first);
@@ -383,9 +429,12 @@ void ImportDelimited(TKerno& db, std::vector<std::string>& lines, char delimiter
 
     auto answer = Platform().InputBox("Missing values", "Enter string used for missing values", "");
     const std::string missingValue = answer ? *answer : std::string();
+    std::vector<std::pair<std::string, TKeylessRows>> keyless;
     try {
         CheckHeader(db, rows, missingValue);
-        for (auto* table : db.Tables()) table->ReadDelimList(rows, missingValue);
+        for (auto* table : db.Tables())
+            for (auto& group : table->ReadDelimList(rows, missingValue))
+                keyless.emplace_back(table->TableName(), std::move(group));
     } catch (const EDelimRowError& e) {
         // What was imported before stays, and counts as a change.
         db.SetDataChanged(true);
@@ -396,12 +445,16 @@ void ImportDelimited(TKerno& db, std::vector<std::string>& lines, char delimiter
         throw;
     }
     db.SetDataChanged(true);
+    result.Warnings = KeylessWarnings(keyless, source);
+    return result;
 }
 
 }  // namespace
 
-void TKernoTable::ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue) {
-    if (rows.empty()) return;
+std::vector<TKeylessRows> TKernoTable::ReadDelimList(const std::vector<TDelimRow>& rows,
+                                                     const std::string& MissingValue) {
+    std::vector<TKeylessRows> keyless;
+    if (rows.empty()) return keyless;
     const TDelimRow& header = rows[0];
     const size_t columns = HeaderColumns(header);
     const int nFull = FNFullIDs;
@@ -421,7 +474,7 @@ void TKernoTable::ReadDelimList(const std::vector<TDelimRow>& rows, const std::s
     int keysFound = 0;
     for (int kc : keyColumns)
         if (kc >= 0) ++keysFound;
-    if (keysFound < nFull - 1 || dataColumns.empty()) return;
+    if (keysFound < nFull - 1 || dataColumns.empty()) return keyless;
 
     // Only records held before this import are re-keyed: a number in the file
     // that meets a record this import made (rows sorted by another column,
@@ -431,14 +484,21 @@ void TKernoTable::ReadDelimList(const std::vector<TDelimRow>& rows, const std::s
     for (size_t r = 1; r < rows.size(); ++r) {
         const TDelimRow& row = rows[r];
         if (IsEmptyRow(row)) continue;
-        bool keyless = false;
+        std::string emptyKeys;
         for (int k = 0; k < nFull; ++k) {
             int kc = keyColumns[static_cast<size_t>(k)];
             values[static_cast<size_t>(k)] = ImportCell(row, kc >= 0 ? static_cast<size_t>(kc) : 0, MissingValue);
-            if (values[static_cast<size_t>(k)].empty()) keyless = true;
+            if (values[static_cast<size_t>(k)].empty())
+                emptyKeys += (emptyKeys.empty() ? "" : ", ") + GetFullIDField(k)->Name();
         }
         // Without a whole key the row's data have no record to go to.
-        if (keyless) continue;
+        if (!emptyKeys.empty()) {
+            auto group = std::find_if(keyless.begin(), keyless.end(),
+                                      [&](const TKeylessRows& g) { return g.Keys == emptyKeys; });
+            if (group == keyless.end()) group = keyless.insert(keyless.end(), {emptyKeys, {}});
+            group->Lines.push_back(row.Line);
+            continue;
+        }
         auto keys = std::span<const std::string>(values).first(static_cast<size_t>(nFull));
         if (idColumn >= 0) {
             std::string cell = ImportCell(row, static_cast<size_t>(idColumn), MissingValue);
@@ -454,6 +514,7 @@ void TKernoTable::ReadDelimList(const std::vector<TDelimRow>& rows, const std::s
             AddFullRecord(values);
         }
     }
+    return keyless;
 }
 
 void TKernoTable::ReKey(std::int32_t AID, std::span<const std::string> values, int line) {
@@ -493,18 +554,18 @@ void TKernoTable::ReKey(std::int32_t AID, std::span<const std::string> values, i
     FUniqueRecords.Add(std::move(holder));
 }
 
-void TKerno::ReadDelimData(const std::string& aFileName, char Delimiter) {
+TImportResult TKerno::ReadDelimData(const std::string& aFileName, char Delimiter) {
     std::vector<std::string> lines = ReadDelimFile(aFileName);
-    ImportDelimited(*this, lines, Delimiter, aFileName);
+    return ImportDelimited(*this, lines, Delimiter, aFileName);
 }
 
-void TKerno::ReadDelimList(std::vector<std::string>& TheList, char Delimiter) {
-    ImportDelimited(*this, TheList, Delimiter, {});
+TImportResult TKerno::ReadDelimList(std::vector<std::string>& TheList, char Delimiter) {
+    return ImportDelimited(*this, TheList, Delimiter, {});
 }
 
-void TKerno::Paste() {
+TImportResult TKerno::Paste() {
     std::vector<std::string> lines = SplitTextLines(Platform().ClipboardText());
-    ImportDelimited(*this, lines, '\t', {});
+    return ImportDelimited(*this, lines, '\t', {});
 }
 
 void TKerno::SaveDelimited(const std::string& aFileName, char Delimiter, bool shortNames) {

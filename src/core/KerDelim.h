@@ -27,6 +27,13 @@ struct TDelimRow {
     int Line = 0;
 };
 
+// Rows a table's import had to leave out because a key field had no value:
+// the names of those key fields and the lines (from 1) where the rows start.
+struct TKeylessRows {
+    std::string Keys;
+    std::vector<int> Lines;
+};
+
 // Lines as text files and the clipboard hold them: CR LF, LF and a lone CR
 // each end a line; a line break at the very end adds no empty line.
 std::vector<std::string> SplitTextLines(std::string_view text);

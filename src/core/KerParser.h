@@ -39,6 +39,9 @@ public:
     virtual double EvaluateCurrent() = 0;
     // Truth value of expression `index`; raises when it is not boolean.
     virtual bool GetAsBoolean(int index) = 0;
+    // Raises the error GetAsBoolean would raise for an expression that gives
+    // no truth value, without evaluating it.
+    virtual void CheckBoolean(int index) = 0;
 };
 
 }  // namespace kerno

@@ -242,6 +242,10 @@ bool TTableFilter::HasID(std::int32_t AID) {
     }
 }
 
+void TTableFilter::CheckCondition() {
+    if (FCompiled) FParser->CheckBoolean(FExprIndex);
+}
+
 void TTableFilter::DefineVariable(const std::string& AVarName, double AValue) {
     FDefined.push_back(AValue);
     FParser->DefineVariable(AVarName, &FDefined.back());

@@ -23,6 +23,7 @@ class TKernoTable;
 class TCalculatedField;
 class TFileContent;
 struct TDelimRow;
+struct TKeylessRows;
 
 // A variable that belongs to a table.
 class TVariable : public TAbstrVariable {
@@ -126,6 +127,9 @@ public:
     // Binds again, after the database's variables changed.
     void Rebind() { SetExpression(FExpression); }
     bool HasID(std::int32_t AID);
+    // Raises the parser's error when the compiled text gives no truth value:
+    // HasID would fail every record without a word.
+    void CheckCondition();
     // Defines a named number in the parser: kept by the filter, or at a
     // location the caller keeps alive as long as the filter.
     void DefineVariable(const std::string& AVarName, double AValue);
@@ -260,8 +264,9 @@ public:
     void WriteVariables(std::ostream& F);
     void WriteRecords(std::ostream& F);
     // This table's share of a delimited import (header row first); the rows
-    // come from KerDelim's SplitDelimited.
-    void ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue);
+    // come from KerDelim's SplitDelimited. Returns the rows it left out for
+    // want of a key, grouped by the key fields that were empty.
+    std::vector<TKeylessRows> ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue);
 
     // Stores a calculated value by ID, protected when its inputs are. With
     // `pending`, a new record waits there for AddRecords, so that a whole

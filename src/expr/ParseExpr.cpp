@@ -292,15 +292,26 @@ double TExpressionParser::GetResults(int AIndex) {
     return EvaluateCurrent();
 }
 
-bool TExpressionParser::CurrentIsBoolean() const {
-    return FCurrentList && FCurrentList->Last && FCurrentList->Last->ExprWord->VarType() == vtBoolean;
+namespace {
+bool EndsBoolean(const TCompiledList* list) {
+    return list && list->Last && list->Last->ExprWord->VarType() == vtBoolean;
 }
+
+[[noreturn]] void NotBoolean() { throw EParserException("Error in math expression: Expression is not boolean"); }
+}  // namespace
+
+bool TExpressionParser::CurrentIsBoolean() const { return EndsBoolean(FCurrentList); }
+
+bool TExpressionParser::IsBoolean(int AIndex) const { return AIndex >= 0 && EndsBoolean(At(AIndex).List.get()); }
 
 bool TExpressionParser::GetAsBoolean(int AIndex) {
     const double r = GetResults(AIndex);
-    if (AIndex < 0 || !CurrentIsBoolean())
-        throw EParserException("Error in math expression: Expression is not boolean");
+    if (AIndex < 0 || !CurrentIsBoolean()) NotBoolean();
     return std::isnan(r) || r >= 0.1 || r <= -0.1;
+}
+
+void TExpressionParser::CheckBoolean(int AIndex) {
+    if (!IsBoolean(AIndex)) NotBoolean();
 }
 
 std::string TExpressionParser::GetAsString(int AIndex) {

@@ -120,6 +120,7 @@ public:
     double GetResults(int AIndex);
     double AsFloat(int AIndex) { return GetResults(AIndex); }
     bool GetAsBoolean(int AIndex) override;
+    void CheckBoolean(int AIndex) override;
     std::string GetAsString(int AIndex);
     std::string GetAsHexadecimal(int AIndex);
     std::string GetExpression(int AIndex) const;
@@ -135,8 +136,10 @@ private:
         std::unique_ptr<TCompiledList> List;
     };
     const TStoredExpression& At(int AIndex) const;
-    // Whether the last step of the current list has a boolean word.
+    // Whether the last step of the current list, or of list AIndex, has a
+    // boolean word.
     bool CurrentIsBoolean() const;
+    bool IsBoolean(int AIndex) const;
 
     std::vector<TStoredExpression> Expressions;
     int FCurrentIndex = -1;

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
+#include <sstream>
 
 #include "GuiTestTools.h"
 #include "app/OptionsDlg.h"
@@ -15,6 +16,8 @@
 #include "cbr/KerModel.h"
 #include "cbr/KerModelBase.h"
 #include "cbr/KerSettings.h"
+#include "cbr/ModelTypes.h"
+#include "core/FileContent.h"
 #include "core/KerTypes.h"
 #include "platform/Platform.h"
 
@@ -245,6 +248,49 @@ private slots:
         QCOMPARE(db->Model()->NNearestPoints, 11);
         QCOMPARE(db->AdvancedOptions().MaxNearestPoints, 12);
         QVERIFY(IsMissingFloat(db->Model()->MinDistance));
+    }
+
+    void storesOnlyWhatTheSettingsFileReadsBack() {
+        TScopedHeadless ui;
+        auto db = MakeDatabase<TPlainBase>();
+        db->AdvancedOptions().NBootstrap = 40000;
+        TOptionsDialog dlg(*db);
+        dlg.show();
+        TOptionsFrame& f = *dlg.OptionsFrame;
+        QCOMPARE(f.NBootstrapUpDown->value(), 40000);
+        QCOMPARE(f.NBootstrapUpDown->maximum(), int(OptionLimits::NBootstrap.Max));
+        QCOMPARE(f.NearestPointsUpDown->maximum(), int(OptionLimits::NNearestPoints.Max));
+        f.NBootstrapUpDown->setValue(1000000);
+
+        struct Case {
+            QLineEdit* edit;
+            const char* text;
+            const char* message;
+        } cases[] = {
+            {f.BootFractEdit, "1.5", "the value of boof must lie between 0 and 1, not 1.5"},
+            {f.CL_pEdit, "-0.1", "the value of cl_p must lie between 0 and 1, not -0.1"},
+            {f.MinNearestPoinstEdit, "-3", "the value of mine must lie between 0 and 2147483647, not -3"},
+        };
+        for (const Case& c : cases) {
+            const QString before = c.edit->text();
+            c.edit->setText(c.text);
+            dlg.OKBtn->click();
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(ui->Log.back(), std::string("message: ") + c.message);
+            c.edit->setText(before);
+        }
+        QCOMPARE(db->AdvancedOptions().NBootstrap, 40000u);
+        dlg.OKBtn->click();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(db->AdvancedOptions().NBootstrap, 1000000u);
+
+        // Saved and read again, the model keeps it.
+        std::ostringstream out;
+        db->Model()->SaveModel(out, false);
+        db->AdvancedOptions().NBootstrap = 500;
+        TFileContent content = TFileContent::FromText(out.str(), "model.ker");
+        db->Model()->ReadModel(&content, false);
+        QCOMPARE(db->AdvancedOptions().NBootstrap, 1000000u);
     }
 
     void fontOfTheWindows() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "ModelFixture.h"
@@ -116,6 +117,76 @@ TEST(ModelFilter, UnusableSelectionIsReportedNotSilentlyEmpty) {
 
     m.SelectionVars[0]->FCondition = "x >";
     EXPECT_THROW(m.Wap(), EKernoError);
+}
+
+TEST(ModelFilter, CriteriaPassingEveryClassOrNone) {
+    auto nominal = [](TTestBase& db, std::vector<std::string> classes) {
+        auto c = std::make_unique<TSelectionVar>(db.Var("colour"), loAnd);
+        for (const auto& k : classes) c->AddClass(k);
+        return c;
+    };
+    auto below = [](TTestBase& db, double max) {
+        auto c = std::make_unique<TSelectionVar>(db.Var("x"), loAnd);
+        c->FMax = max;
+        return c;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TTestBase&, TKernoModel&)> criteria;
+        std::string selection;
+        int selected;
+    } cases[] = {
+        {"every class", [&](TTestBase& db, TKernoModel& m) { m.AddSelectionVar(nominal(db, {"red", "blue"})); },
+         "True", 6},
+        {"no bounds",
+         [](TTestBase& db, TKernoModel& m) { m.AddSelectionVar(std::make_unique<TSelectionVar>(db.Var("x"), loAnd)); },
+         "True", 6},
+        {"no class", [&](TTestBase& db, TKernoModel& m) { m.AddSelectionVar(nominal(db, {})); }, "False", 0},
+        {"every class and a bound",
+         [&](TTestBase& db, TKernoModel& m) {
+             m.AddSelectionVar(nominal(db, {"blue", "red"}));
+             m.AddSelectionVar(below(db, 5));
+         },
+         "True and (x<5)", 4},
+        {"a bound or no class",
+         [&](TTestBase& db, TKernoModel& m) {
+             m.AddSelectionVar(below(db, 3));
+             auto none = nominal(db, {});
+             none->FOper = loOr;
+             m.AddSelectionVar(std::move(none));
+         },
+         "(x<3) or False", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = Base();
+        TKernoModel& m = PlainModel(*db, "3");
+        c.criteria(*db, m);
+        m.Wap();
+        EXPECT_EQ(m.Selection(), c.selection);
+        EXPECT_EQ(m.FNSelectedCases, c.selected);
+        EXPECT_EQ(m.NoCaseReason(), c.selected ? "" : "No case passes the selection \"" + c.selection + "\"");
+    }
+}
+
+TEST(ModelFilter, CriterionThatIsNoConditionIsReportedWhenUsed) {
+    auto db = Base();
+    TKernoModel& m = PlainModel(*db, "3");
+    auto fixed = std::make_unique<TSelectionVar>(db->Var("x"), loAnd);
+    fixed->FMin = 1;
+    m.AddSelectionVar(std::move(fixed));
+    auto free = TSelectionVar::CreateLike();
+    free->FCondition = "x+1";
+    m.AddSelectionVar(std::move(free));
+    try {
+        m.Wap();
+        FAIL() << "no error";
+    } catch (const ESelectionError& e) {
+        EXPECT_EQ(e.Criterion, 1);
+        EXPECT_STREQ(e.what(), "The selection \"x+1\": Error in math expression: Expression is not boolean");
+    }
+    EXPECT_FALSE(m.HasPrediction());
+    EXPECT_EQ(db->Records()->TableFilter(), nullptr);
 }
 
 // A cross-validation tests the same records many times: their values are read

@@ -267,7 +267,7 @@ TEST(SettingsFile, MalformedLinesNameFileAndLine) {
         {"FileMax,abc,0", "'abc' is not a valid integer value"},
         {"FileMax,5,7", "the first recent file 7 lies outside the list"},
         {"FileLst,x,/a.dat", "'x' is not a valid integer value"},
-        {"nboo,99999", "the value of nboo must lie between 0 and 32767, not 99999"},
+        {"nboo,10000001", "the value of nboo must lie between 0 and 10000000, not 10000001"},
         {"vase,-1", "the value of vase must lie between 0 and 32767, not -1"},
         {"boof,nan", "the value of boof must lie between 0 and 1, not nan"},
         {"cl_p,2", "the value of cl_p must lie between 0 and 1, not 2"},
@@ -289,6 +289,42 @@ TEST(SettingsFile, MalformedLinesNameFileAndLine) {
     }
 }
 
+TEST(SettingsFile, LimitedOptionsReadBackAcrossTheirWholeRange) {
+    namespace L = OptionLimits;
+    struct Case {
+        const TOptionLimit& limit;
+        std::function<double(const TKernoModel&)> value;
+    } cases[] = {
+        {L::NBootstrap, [](const TKernoModel& m) { return m.Opt().NBootstrap; }},
+        {L::BootFract, [](const TKernoModel& m) { return m.Opt().BootFract; }},
+        {L::CL_p, [](const TKernoModel& m) { return m.Opt().CL_p; }},
+        {L::GofMethod, [](const TKernoModel& m) { return m.Opt().GofMethod; }},
+        {L::VaseSize, [](const TKernoModel& m) { return m.Opt().VaseSize; }},
+        {L::NNearestPoints, [](const TKernoModel& m) { return m.NNearestPoints; }},
+        {L::MinNearestPoints, [](const TKernoModel& m) { return m.Opt().MinNearestPoints; }},
+        {L::MaxNearestPoints, [](const TKernoModel& m) { return m.Opt().MaxNearestPoints; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit.Key);
+        auto db = SettingsBase();
+        TKernoModel& m = *db->Model();
+        for (double x : {c.limit.Min, c.limit.Max}) {
+            const std::string text = FormatGeneral(15, x);
+            ReadText(m, std::string(c.limit.Key) + "," + text + "\r\n");
+            EXPECT_EQ(c.value(m), x);
+            // What was read is written back in a form that reads again.
+            ReadText(m, SavedText(m));
+            EXPECT_EQ(c.value(m), x);
+        }
+        const double step = c.limit.Max - c.limit.Min > 1 ? 1 : 0.01;  // whole numbers or fractions
+        for (double x : {c.limit.Min - step, c.limit.Max + step}) {
+            const std::string text = FormatGeneral(15, x);
+            EXPECT_EQ(ErrorOf([&] { ReadText(m, std::string(c.limit.Key) + "," + text + "\r\n"); }),
+                      "\"model.ker\", line 1: " + c.limit.OutOfRange(text));
+        }
+    }
+}
+
 TEST(SettingsFile, BinaryGarbageChangesNothing) {
     auto db = SettingsBase();
     TKernoModel& m = *db->Model();
@@ -302,13 +338,21 @@ TEST(SettingsFile, BinaryGarbageChangesNothing) {
 }
 
 TEST(SettingsFile, SelectionThatCannotBeEvaluatedIsReported) {
-    auto db = SettingsBase();
-    TKernoModel& m = *db->Model();
-    const std::string error =
-        ErrorOf([&] { ReadText(m, "RespVar,y,,0\r\nCondVar,x,,0,1,3\r\nSelVar3,0,0,,(nosuch>3)\r\n"); });
-    EXPECT_EQ(error.rfind("\"model.ker\": ", 0), 0u) << error;
-    EXPECT_FALSE(m.HasPrediction());
-    EXPECT_THROW(m.Wap(), EKernoError);
+    struct Case {
+        std::string criteria, message;
+    } cases[] = {
+        {"SelVar3,0,0,,(nosuch>3)\r\n", "line 3: The selection \"(nosuch>3)\" uses a name that is not a variable"},
+        {"SelVar3,0,0,,x+1\r\n", "line 3: The selection \"x+1\": Error in math expression: Expression is not boolean"},
+        {"SelVar0,0,0,x,1,NAN\r\ntitl,between\r\nSelVar3,0,0,,(x>1)or\r\n", "line 5: The selection \"(x>1)or\": "},
+    };
+    for (const auto& c : cases) {
+        auto db = SettingsBase();
+        TKernoModel& m = *db->Model();
+        const std::string error = ErrorOf([&] { ReadText(m, "RespVar,y,,0\r\nCondVar,x,,0,1,3\r\n" + c.criteria); });
+        EXPECT_EQ(error.rfind("\"model.ker\", " + c.message, 0), 0u) << error;
+        EXPECT_FALSE(m.HasPrediction());
+        EXPECT_THROW(m.Wap(), ESelectionError);
+    }
 }
 
 class SettingsFiles : public ::testing::Test {

@@ -46,6 +46,33 @@ TEST(CliConvert, DataFileThroughDelimitedTextAndBack) {
     EXPECT_EQ(ReadFile(odd), ReadFile(csv));
 }
 
+TEST(CliConvert, ApostrophesInValuesKeepEveryCase) {
+    const std::string in = TempPath("refs.dat"), out = TempPath("refs.csv");
+    WriteFile(in,
+              "#001 KERNO data file\r\n"
+              "[\"Records\" variables]\r\n"
+              "Ref,BASE,Author's reference,String;\r\n"
+              "X,BASE,Dose,Float;\r\n"
+              "[\"Records\" data]\r\n"
+              "c1,Ref,O'Brien;\r\n"
+              "c2,Ref,O'Neill;\r\n"
+              "c3,Ref,\"Smith's, Jones'\";\r\n"
+              "c3,X,2;\r\n");
+    json j = AquarixJson("convert '" + in + "' '" + out + "'");
+    EXPECT_EQ(j["cases"], 3);
+    EXPECT_NE(ReadFile(out).find("\r\n1,c1,O'Brien,\r\n"), std::string::npos) << ReadFile(out);
+    EXPECT_NE(ReadFile(out).find("\r\n3,c3,\"Smith's, Jones'\",2\r\n"), std::string::npos) << ReadFile(out);
+}
+
+TEST(CliConvert, RowsWithoutAKeyAreReported) {
+    const std::string in = TempPath("keyless.csv"), out = TempPath("keyless.dat");
+    WriteFile(in, "Case,X,Y\nc01,1,2\n,2,3\nc03,3,4\n");
+    TRun r = Aquarix("convert '" + in + "' '" + out + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find(": 2 cases"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Err, "aquarix: \"" + in + "\", line 3: no Case, so the row was left out of Records\n");
+}
+
 TEST(CliConvert, SettingsFileDataReference) {
     const std::string csv = TempPath("ref.csv"), fresh = TempPath("fresh.ker"), model = TempPath("model.ker");
     const std::string small = "'" + Fixture("small.dat") + "'";

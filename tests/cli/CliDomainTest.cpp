@@ -305,6 +305,23 @@ TEST(CliPredict, AdjustedR2WarnsOnStandardError) {
     }
 }
 
+TEST(CliPredict, SelectionOfTheOnlyCategoryTakesEveryCase) {
+    // A case base whose experiments are all lentic: hydrology has one category.
+    std::string lentic = ReadFile(Fixture("casebase.dat"));
+    for (size_t at; (at = lentic.find(",Lotic;")) != std::string::npos;) lentic.replace(at, 7, ",Lentic;");
+    const std::string casebase = TempPath("lentic.dat");
+    WriteFile(casebase, lentic);
+    const std::string args = std::string("predict --seed 2 --no-crossval --bootstrap 0 --cas ") + Traxefos +
+                             " --conc 3 --casebase '" + casebase + "'";
+    json selected = AquarixJson(args + " --select-using hydrology");
+    json all = AquarixJson(args + " --select-using none");
+    ASSERT_EQ(selected["groups"].size(), all["groups"].size());
+    for (size_t g = 0; g < all["groups"].size(); ++g) {
+        EXPECT_GT(selected["groups"][g]["n_cases"].get<int>(), 0);
+        EXPECT_EQ(selected["groups"][g]["p"], all["groups"][g]["p"]);
+    }
+}
+
 TEST(CliGradient, DoublingStepsWithPredictions) {
     const double hc50 = Substance(Traxefos)["hc50"].get<double>();
     json j = AquarixJson(std::string("gradient --seed 3 --bootstrap 20 --cas ") + Traxefos + " --conc 3 --steps 4 --from 0.1");

@@ -34,6 +34,8 @@ TEST(CliErrors, ClearMessageAndExitStatus) {
         {"bad expression", "eval --data " + small + " 'X+'", 1, "X+"},
         {"unknown variable", "eval --data " + small + " 'X+Q'", 1, "unknown variable"},
         {"filter not a condition", "eval --data " + small + " --filter X Y", 1, "not boolean"},
+        {"too many bootstrap repetitions", "predict --cas 990148-88-4 --conc 1 --bootstrap 20000000", 2,
+         "the value of nboo must lie between 0 and 10000000, not 20000000"},
         {"settings missing", "model predict --data " + small + " --settings /nonexistent/m.ker", 1,
          "/nonexistent/m.ker"},
     });

@@ -120,6 +120,36 @@ TEST(CliSettings, SavedPredictionModelIsReused) {
     EXPECT_EQ(three["classes"].size(), 3u);
 }
 
+TEST(CliSettings, ManyBootstrapRepetitionsReadBack) {
+    const std::string ker = TempPath("many.ker");
+    const std::string args = "predict --seed 4 --no-crossval --cas 990148-88-4 --conc 3";
+    json first = AquarixJson(args + " --bootstrap 40000 --save '" + ker + "'");
+    EXPECT_NE(ReadFile(ker).find("\r\nnboo,40000\r\n"), std::string::npos);
+    json again = AquarixJson("predict --seed 4 --no-crossval --bootstrap 0 --settings '" + ker + "'");
+    ExpectNear(again["groups"][0]["p"], first["groups"][0]["p"]);
+}
+
+TEST(CliSettings, SelectionThatCannotSelectIsReported) {
+    const std::string small = "'" + Fixture("small.dat") + "'";
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"no condition", "SelVar3,0,0,,X+1",
+         "\", line 8: The selection \"X+1\": Error in math expression: Expression is not boolean"},
+        {"no case passes", "SelVar0,0,0,X,100,NAN", "No case passes the selection \"(X>100)\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string ker = TempPath("selection.ker");
+        WriteFile(ker, ReadFile(Fixture("small.ker")) + c.line + "\r\n");
+        TRun r = Aquarix("model predict --data " + small + " --settings '" + ker + "'");
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find(c.message), std::string::npos) << r.Err;
+    }
+}
+
 }  // namespace
 }  // namespace aquarix::clitest
 

@@ -65,6 +65,10 @@ public:
         double v = Eval(exprs.at(static_cast<size_t>(index)));
         return !std::isnan(v) && v != 0;
     }
+    void CheckBoolean(int index) override {
+        const char op = exprs.at(static_cast<size_t>(index)).op;
+        if (op != '>' && op != '<' && op != '=') throw EKernoError("Expression is not boolean");
+    }
 
 private:
     struct Opnd {

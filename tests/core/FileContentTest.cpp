@@ -40,6 +40,28 @@ TEST(FileContent, LogicalLinesJoinUntilSemicolon) {
     EXPECT_EQ(c.ReadLine(), "");
 }
 
+TEST(FileContent, LogicalLineEndsOutsideQuotedFieldsOnly) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"apostrophe inside a value", "c1,name,O'Brien;\nc2,name,x;", {"c1,name,O'Brien;", "c2,name,x;"}},
+        {"declaration with an apostrophe", "D,BASE,Lake's depth,Float;\nE,BASE,E,Float;",
+         {"D,BASE,Lake's depth,Float;", "E,BASE,E,Float;"}},
+        {"quoted value over lines", "m,'one;\ntwo';\nx;", {"m,'one;\n\ttwo';", "x;"}},
+        {"quote after blanks opens", "m, \"a;\nb\";", {"m, \"a;\n\tb\";"}},
+        {"open line stops at a section", "m,'open\n[\"CAS\" data]\nx;", {"m,'open", "[\"CAS\" data]", "x;"}},
+        {"missing semicolon stops at a section", "a,b\n[\"CAS\" data]", {"a,b", "[\"CAS\" data]"}},
+    };
+    for (const auto& c : cases) {
+        auto content = TFileContent::FromText(c.text);
+        std::vector<std::string> got;
+        while (!content.Eof()) got.push_back(content.ReadLine());
+        EXPECT_EQ(got, c.lines) << c.name;
+    }
+}
+
 TEST(FileContent, MissingFileIsEmpty) {
     EXPECT_EQ(TFileContent("").Count(), 0);
     EXPECT_EQ(TFileContent("/nonexistent/file.dat").Count(), 0);
@@ -55,7 +77,9 @@ TEST(FileContent, NextFieldSplitsAndUnquotes) {
         {"50-00-0,7,X,3.5;", {"50-00-0", "7", "X", "3.5"}},
         {"'a,b;c',\"it's\";", {"a,b;c", "it's"}},
         {" keep blanks ,x;", {" keep blanks ", "x"}},
-        {"pre'quoted'post,x;", {"quoted", "x"}},
+        {"pre'quoted'post,x;", {"pre'quoted'post", "x"}},
+        {"c1,name,O'Brien;", {"c1", "name", "O'Brien"}},
+        {"a, 'b; c' ,5\" pipe;", {"a", "b; c", "5\" pipe"}},
         {"a,,b;", {"a", "", "b"}},
         {"'unterminated", {"unterminated"}},
         {"last", {"last"}},
@@ -72,7 +96,8 @@ TEST(FileContent, NextFieldSplitsAndUnquotes) {
 }
 
 TEST(FileContent, QuoteFieldRoundTripsThroughNextField) {
-    for (std::string text : {"plain", "a,b", "semi;colon", "it's", "say \"hi\"", ""}) {
+    for (std::string text : {"plain", "a,b", "semi;colon", "it's", "say \"hi\"", "", "'quoted'", " 'lead",
+                             "O'Brien, J.; O'Neill"}) {
         std::string line = QuoteField(text) + ";", field;
         NextField(line, field);
         EXPECT_EQ(field, text);

@@ -269,3 +269,65 @@ TEST_F(DataFile, UnwritableValuesStopTheSaveAndKeepTheOldFile) {
         EXPECT_EQ(ReadTextFile(path), "old contents");
     }
 }
+
+TEST_F(DataFile, BundledCaseBaseReadsWhole) {
+    // One record per key and one value per data line, as the program has always
+    // read the case base.
+    auto db = MakeDatabase<TTestDatabase>();
+    db->ReadData(std::string(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", 1);
+    struct Case {
+        TKernoTable* table;
+        int records, values;
+    } cases[] = {
+        {db->Substances, 59, 469},
+        {db->Experiments, 1004, 5531},
+        {db->References, 219, 438},
+        {db->Records(), 1004, 6608},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.table->UniqueRecords().Count(), c.records) << c.table->TableName();
+        EXPECT_EQ(c.table->Records().Count(), c.values) << c.table->TableName();
+    }
+}
+
+TEST_F(DataFile, ApostrophesInsideValuesEndNoLine) {
+    auto db = MakeDatabase<TTestDatabase>();
+    db->ReadData(Write("refs.dat",
+                       "h\n"
+                       "[\"CAS\" variables]\n"
+                       "Depth,BASE,Lake's depth,Float;\n"
+                       "Note,BASE,Note,String;\n"
+                       "[\"CAS\" data]\n"
+                       "50-00-0,Name,O'Brien;\n"
+                       "60-00-0,Name,O'Neill;\n"
+                       "70-00-0,Name,plain;\n"
+                       "70-00-0,Depth,2.5;\n"),
+                 1);
+    EXPECT_EQ(db->Substances->UniqueRecords().Count(), 3);
+    EXPECT_EQ(Text(*db, db->Substances, {"50-00-0"}, "Name"), "O'Brien");
+    EXPECT_EQ(Text(*db, db->Substances, {"60-00-0"}, "Name"), "O'Neill");
+    EXPECT_EQ(Text(*db, db->Substances, {"70-00-0"}, "Depth"), "2.5");
+    EXPECT_EQ(db->GetVariable("Depth")->FullName(), "Lake's depth");
+    ASSERT_NE(db->GetVariable("Note"), nullptr);
+}
+
+TEST_F(DataFile, QuotesAndSeparatorsInTextsReadBack) {
+    const char* const texts[] = {"O'Brien",          "O'Brien, J.; O'Neill", "say \"hi\"", "a,b",
+                                 "a;b",              "'single'",             "\"double\"", "'open only",
+                                 "x'y'z, and more", "5\" pipe; 2\" tap",      "plain"};
+    auto db = MakeDatabase<TTestDatabase>();
+    db->Records()->AddAdditionalField("Ref", "Author's reference; short", "String");
+    int n = 0;
+    for (const char* text : texts) db->Put(db->Records(), {"50-00-0", std::to_string(++n), "Ref", text});
+    auto path = (dir / "quotes.dat").string();
+    ASSERT_TRUE(db->SaveData(path, true));
+    SaveTextSafely(path, "h\r\n" + ReadTextFile(path));
+
+    auto again = MakeDatabase<TTestDatabase>();
+    again->ReadData(path, 1);
+    EXPECT_EQ(again->Records()->UniqueRecords().Count(), n);
+    EXPECT_EQ(again->GetVariable("Ref")->FullName(), "Author's reference; short");
+    n = 0;
+    for (const char* text : texts)
+        EXPECT_EQ(Text(*again, again->Records(), {"50-00-0", std::to_string(++n)}, "Ref"), text);
+}

@@ -118,6 +118,25 @@ TEST_F(DelimImport, ShortRowsEmptyCellsAndExtraCells) {
     EXPECT_EQ(db->Substances->UniqueRecIDs().Count(), 2);
 }
 
+TEST_F(DelimImport, RowsWithoutAKeyAreNamedInTheWarnings) {
+    const std::string text = "CAS,Numrec,Conc,Name\nA,1,1,alpha\n,2,2,beta\nB,,3,gamma\n,4,4,\nC,5,5,delta\n";
+    const std::string file = File("keyless.csv", text);
+    EXPECT_EQ(db->ReadData(file, 3).Warnings,
+              (std::vector<std::string>{
+                  "\"" + file + "\", lines 3 and 5: no CAS, so the rows were left out of Substances and Records",
+                  "\"" + file + "\", line 4: no Numrec, so the row was left out of Records"}));
+    EXPECT_EQ(Value("A", "1", "Conc"), "1");
+    EXPECT_EQ(Value("C", "5", "Conc"), "5");
+    EXPECT_EQ(db->Records()->UniqueRecIDs().Count(), 2);
+    EXPECT_EQ(db->Substances->UniqueRecIDs().Count(), 3) << "B has a substance, only its case lacks a key";
+
+    // Pasted text has no file to name; a whole table gives no warning.
+    auto lines = SplitTextLines(text);
+    EXPECT_EQ(db->ReadDelimList(lines, ',').Warnings.front().substr(0, 19), "Lines 3 and 5: no C");
+    lines = SplitTextLines("CAS,Numrec,Conc\nA,1,1\n");
+    EXPECT_TRUE(db->ReadDelimList(lines, ',').Warnings.empty());
+}
+
 TEST_F(DelimImport, FullIDFieldWithoutColumnTakesTheFirstColumn) {
     Import("Numrec,Conc\n5,1.5\n");
     EXPECT_EQ(Value("5", "5", "Conc"), "1.5");

@@ -483,6 +483,14 @@ TEST(ExpressionParser, BooleanStringAndHexReadings) {
     }
     EXPECT_TRUE(p.GetAsBoolean(p.AddExpression("x > 1")));
     EXPECT_FALSE(p.GetAsBoolean(p.AddExpression("0 = 1")));
+
+    // Told apart without running: the assignment is not made.
+    double y = 0;
+    p.DefineVariable("y", &y);
+    EXPECT_THROW(p.CheckBoolean(p.AddExpression("y := 5")), EParserException);
+    EXPECT_NO_THROW(p.CheckBoolean(p.AddExpression("(y := 5) > 1")));
+    EXPECT_NO_THROW(p.CheckBoolean(p.AddExpression("(1=1)")));
+    EXPECT_EQ(y, 0);
 }
 
 TEST(ExpressionParser, TextFunctionsAndVariables) {
