@@ -3,6 +3,7 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <string>
 
 class QFrame;
 class QHBoxLayout;
@@ -13,6 +14,12 @@ namespace kerno {
 
 // "html/dlg_" + the key in lower case with blanks as "_" + ".html".
 QString HelpPageOf(const QString& aKey);
+// Opens a file of the user guide in the browser, or says that the guide is
+// not installed when the file is empty.
+void OpenHelpFile(const std::string& file);
+// A page of the guide by file name (the Help menu's contents and keyword
+// list); the contents when the page is missing.
+void ShowHelpPage(const char* aPage);
 
 class TMyDialog : public QDialog {
     Q_OBJECT
@@ -28,8 +35,8 @@ public:
 
     // Prefixes the caption with "n: ".
     void SetCaptionNr(int n);
-    // Opens the help page of aKey from the program's folder in the browser,
-    // or says that no help page is installed.
+    // Opens the help page of aKey from the guide beside the program in the
+    // browser; the guide's contents when the key has no page of its own.
     void HelpKey(const QString& aKey);
 
 protected:
