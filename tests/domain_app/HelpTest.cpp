@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -28,6 +29,7 @@
 #include "app/PredDlg.h"
 #include "app/QtPlatform.h"
 #include "core/KerHelp.h"
+#include "core/KerStr.h"
 #include "domain/AquModel.h"
 #include "domain_app/AquCasesDlg.h"
 #include "domain_app/AquForm.h"
@@ -72,11 +74,11 @@ struct TOpenedPages {
 
 // A one-substance model that weighs and selects by toxic units, so that
 // every window of a prediction can be made.
-void BuildInsecticideModel(TAquarix& db, std::int32_t substance) {
+void BuildInsecticideModel(TAquarix& db, std::int32_t substance, double hc50) {
     TSubstanceChoice c;
     c.SubstanceID = substance;
     c.ToxicUnits = 0.5;
-    c.ConcentrationText = "1";
+    c.ConcentrationText = kerno::FormatGeneral(4, 0.5 * hc50);
     c.Weight[wh_Toxic_unit] = true;
     c.Weight[wh_Mode_of_action] = true;
     c.Select[sel_Nearby_toxic_unit] = true;
@@ -149,10 +151,16 @@ private slots:
             TSubstDialog subst(db);
             eachTab("substance page", &subst, subst.PageControl);
         }
-        BuildInsecticideModel(db, insecticide);
+        BuildInsecticideModel(db, insecticide, f.Number(insecticide, db.varHC50));
         {
             TEffDialog effects(db);
             f1("predicted effects", &effects);
+            // A picture for the guide, once the goodness of fit is in.
+            effects.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&effects));
+            QTRY_VERIFY_WITH_TIMEOUT(effects.GofLabel->text() != "Calculating..", 60000);
+            testing_gui::SaveScreenshot(&effects, "help_predicted_effects");
+            effects.hide();
             TAquCasesDialog cases(db);
             f1("analogous cases", &cases);
             kerno::TPredDialog limits(db);
