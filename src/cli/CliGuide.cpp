@@ -184,8 +184,8 @@ std::string CommandLinePage() {
     std::ostringstream out;
     out << PageStart("The command line");
     out << R"(<p>With a subcommand, <code>aquarix</code> runs without a window: <code>aquarix predict
---cas 2921-88-2 --conc 0.2</code>. Without one it starts the windows. The same engine answers in
-both, so a prediction on the command line equals the one in the windows with the same choices.</p>
+--cas 2921-88-2 --conc 0.2</code>. Without one it starts the windows. Both call the same engine, so
+the command line predicts as the windows do with the same choices.</p>
 <ul>
 <li>Output is an aligned table; <code>--format json</code> or <code>--format csv</code> is meant for
 scripts.</li>
