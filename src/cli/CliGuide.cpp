@@ -233,8 +233,15 @@ TReport RunHelp(const THelpOptions& o) {
     r.Data["folder"] = folder;
     r.Data["contents"] = contents;
     r.Data["keywords"] = folder + kerno::HelpKeywordsPage;
-    r.Text = "The user guide is installed in " + folder + "\nOpen " + contents +
-             " in a web browser.\nThe windows open their own page of it with their Help button or F1.\n";
+    r.Text = "The user guide is installed in " + folder +
+             "\nOpen its contents in a web browser; the windows open their own page with Help or F1.\n";
+    TTextTable t;
+    t.Header = {"Page", "File"};
+    t.Rows = {{"Contents", contents},
+              {"Index", folder + kerno::HelpKeywordsPage},
+              {"Command line", folder + CommandLinePageName},
+              {"Expression language", folder + ExpressionPageName}};
+    r.Tables.push_back(std::move(t));
     return r;
 }
 

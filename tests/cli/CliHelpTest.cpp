@@ -1,8 +1,10 @@
 // The user guide that the build installs beside the program: `aquarix help`
 // finds it, its links hold, and its generated pages say what this build does.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -58,6 +60,15 @@ TEST(CliHelp, SaysWhereTheGuideIs) {
     EXPECT_TRUE(fs::is_regular_file(j["keywords"].get<std::string>()));
     // The folder lies beside the program.
     EXPECT_EQ(fs::path(GuideFolder()).parent_path().parent_path(), fs::path(AQUARIX_EXE).parent_path());
+
+    // A program without its guide says so.
+    const std::string alone = TempPath("alone/aquarix");
+    fs::create_directories(fs::path(alone).parent_path());
+    fs::copy_file(AQUARIX_EXE, alone, fs::copy_options::overwrite_existing);
+    const int status = std::system(("'" + alone + "' help >/dev/null 2>'" + alone + ".err'").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFile(alone + ".err").find("the user guide is not installed"), std::string::npos);
+    fs::remove_all(fs::path(alone).parent_path());
 }
 
 // Every href and src of every page names a page of the guide that exists and,
