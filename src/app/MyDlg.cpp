@@ -11,14 +11,23 @@
 #include <QVBoxLayout>
 
 #include "app/QtPlatform.h"
+#include "core/KerHelp.h"
 
 namespace kerno {
 
 QString HelpPageOf(const QString& aKey) {
-    QString key = aKey.toLower();
-    key.replace(' ', '_');
-    return "html/dlg_" + key + ".html";
+    return QStr(std::string(HelpFolderName) + "/" + HelpPageName(StdStr(aKey)));
 }
+
+void OpenHelpFile(const std::string& file) {
+    if (file.empty())
+        Platform().ShowMessage("The user guide is not installed: " + HelpFolder() + HelpContentsPage +
+                               " does not exist.");
+    else
+        OpenInBrowser(QUrl::fromLocalFile(QStr(file)));
+}
+
+void ShowHelpPage(const char* aPage) { OpenHelpFile(HelpFileOf(HelpFolder(), aPage)); }
 
 TMyDialog::TMyDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Dialog");
@@ -48,15 +57,7 @@ TMyDialog::TMyDialog(QWidget* parent) : QDialog(parent) {
 
 void TMyDialog::SetCaptionNr(int n) { setWindowTitle(QString::number(n) + ": " + windowTitle()); }
 
-void TMyDialog::HelpKey(const QString& aKey) {
-    const QString page = QStr(Platform().ProgramFolder()) + HelpPageOf(aKey);
-    if (QFile::exists(page)) {
-        OpenInBrowser(QUrl::fromLocalFile(page));
-    } else {
-        Platform().ShowMessage("No help page is installed for \"" + StdStr(aKey) + "\" (" + StdStr(HelpPageOf(aKey)) +
-                               ").");
-    }
-}
+void TMyDialog::HelpKey(const QString& aKey) { OpenHelpFile(HelpFileFor(HelpFolder(), StdStr(aKey))); }
 
 void TMyDialog::Button1Click() { HelpKey(HelpKeyword()); }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <string>
 
 class QFrame;
 class QHBoxLayout;
@@ -16,6 +17,12 @@ namespace kerno {
 QString HelpPageOf(const QString& aKey);
 // Return or Enter without Shift, Ctrl or Alt.
 bool IsEnterKey(const QKeyEvent* event);
+// Opens a file of the user guide in the browser, or says that the guide is
+// not installed when the file is empty.
+void OpenHelpFile(const std::string& file);
+// A page of the guide by file name (the Help menu's contents and keyword
+// list); the contents when the page is missing.
+void ShowHelpPage(const char* aPage);
 
 class TMyDialog : public QDialog {
     Q_OBJECT
@@ -31,8 +38,8 @@ public:
 
     // Prefixes the caption with "n: ".
     void SetCaptionNr(int n);
-    // Opens the help page of aKey from the program's folder in the browser,
-    // or says that no help page is installed.
+    // Opens the help page of aKey from the guide beside the program in the
+    // browser; the guide's contents when the key has no page of its own.
     void HelpKey(const QString& aKey);
 
 protected:

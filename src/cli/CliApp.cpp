@@ -3,7 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "cli/CliCommands.h"
 #include "core/KerTypes.h"
@@ -45,18 +48,43 @@ int UsageError(CLI::App& app, const std::string& message) {
     return 2;
 }
 
+// The program's parser with every subcommand.
+std::unique_ptr<CLI::App> NewApp(TCommandList& commands) {
+    auto app = std::make_unique<CLI::App>(
+        "Effects of pesticides on freshwater organism groups, predicted by case-based reasoning "
+        "over published experiments.",
+        "aquarix");
+    app->require_subcommand(1);
+    app->set_version_flag("--version", "aquarix 0.1.0");
+    AddDataCommands(*app, commands);
+    AddDomainCommands(*app, commands);
+    AddModelCommands(*app, commands);
+    AddGuideCommand(*app, commands);
+    return app;
+}
+
+void AddPaths(const CLI::App& app, const std::string& prefix, std::vector<std::string>& paths) {
+    for (const CLI::App* sub : app.get_subcommands({})) {
+        const std::string path = prefix.empty() ? sub->get_name() : prefix + " " + sub->get_name();
+        paths.push_back(path);
+        AddPaths(*sub, path, paths);
+    }
+}
+
 }  // namespace
 
-int Run(int argc, char** argv) {
-    CLI::App app("Effects of pesticides on freshwater organism groups, predicted by case-based reasoning "
-                 "over published experiments.",
-                 "aquarix");
-    app.require_subcommand(1);
-    app.set_version_flag("--version", "aquarix 0.1.0");
+std::vector<std::string> SubcommandPaths() {
     TCommandList commands;
-    AddDataCommands(app, commands);
-    AddDomainCommands(app, commands);
-    AddModelCommands(app, commands);
+    auto app = NewApp(commands);
+    std::vector<std::string> paths;
+    AddPaths(*app, "", paths);
+    return paths;
+}
+
+int Run(int argc, char** argv) {
+    TCommandList commands;
+    auto owned = NewApp(commands);
+    CLI::App& app = *owned;
 
     // Named here, as the parser would only say that a subcommand is missing.
     for (int i = 1, depth = 0; i < argc && depth < 2; ++i) {

@@ -47,5 +47,7 @@ void AddMixtureCommand(CLI::App& app, TCommandList& commands);
 void AddModelCommands(CLI::App& app, TCommandList& commands);
 // model optimize|stepwise
 void AddOptimizeCommands(CLI::App& model, TCommandList& commands);
+// help: where the user guide is installed
+void AddGuideCommand(CLI::App& app, TCommandList& commands);
 
 }  // namespace aquarix::cli

@@ -7,7 +7,9 @@
 #include <QMenuBar>
 #include <filesystem>
 
+#include "app/MyDlg.h"
 #include "app/QtPlatform.h"
+#include "core/KerHelp.h"
 #include "domain/AquBase.h"
 #include "domain_app/AquCasesDlg.h"
 #include "domain_app/AquOptions.h"
@@ -45,6 +47,10 @@ TAquarixForm::TAquarixForm(QWidget* parent) : QMainWindow(parent) {
     OptionsAction = options->addAction("Options...", this, [this] { OptionsActionExecute(); });
 
     auto* help = menuBar()->addMenu("&Help");
+    HelpContentsAction = help->addAction("&Contents", this, [] { kerno::ShowHelpPage(kerno::HelpContentsPage); });
+    HelpContentsAction->setShortcut(QKeySequence::HelpContents);
+    HelpIndexAction = help->addAction("&Index", this, [] { kerno::ShowHelpPage(kerno::HelpKeywordsPage); });
+    help->addSeparator();
     HelpAbout1 = help->addAction("&About", this, [this] {
         TAboutBox about(this);
         about.exec();

@@ -21,6 +21,8 @@ public:
     QAction* FileOpenAction = nullptr;
     QAction* EffecSubstAction = nullptr;
     QAction* EffectMultSubstAction = nullptr;
+    QAction* HelpContentsAction = nullptr;  // the guide's contents page
+    QAction* HelpIndexAction = nullptr;     // its keyword list
     QAction* HelpAbout1 = nullptr;
     QAction* OptionsAction = nullptr;
 

@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(int(w.WhizResult), int(wrCancel));
     }
 
-    void helpOpensThePageOrSaysThereIsNone() {
+    void helpOpensThePageOrTheGuidesContents() {
         TScopedHeadless ui;
         std::vector<QUrl> opened;
         auto previous = SetUrlOpener([&](const QUrl& u) {
@@ -248,13 +248,12 @@ private slots:
         });
         TMyDialog dlg;
         dlg.setWindowTitle("Zz help test");
-        QTest::keyClick(&dlg, Qt::Key_F1);
-        QVERIFY(opened.empty());
-        QCOMPARE(ui->Log.size(), size_t(1));
-        QVERIFY(QString::fromStdString(ui->Log[0]).contains("No help page is installed"));
-
         const QString folder = QString::fromStdString(Platform().ProgramFolder()) + "html";
-        QDir().mkpath(folder);
+        QTest::keyClick(&dlg, Qt::Key_F1);
+        QCOMPARE(opened.size(), size_t(1));
+        QCOMPARE(opened[0].toLocalFile(), folder + "/index.html");
+        QVERIFY(ui->Log.empty());
+
         const QString page = folder + "/dlg_zz_help_test.html";
         QFile f(page);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -262,8 +261,8 @@ private slots:
         f.close();
         dlg.Button1->click();
         QFile::remove(page);
-        QCOMPARE(opened.size(), size_t(1));
-        QCOMPARE(opened[0].toLocalFile(), page);
+        QCOMPARE(opened.size(), size_t(2));
+        QCOMPARE(opened[1].toLocalFile(), page);
         SetUrlOpener(previous);
     }
 

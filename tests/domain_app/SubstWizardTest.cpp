@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 #include "GuiTestTools.h"
 #include "app/MyWhiz.h"
 #include "app/PredDlg.h"
+#include "app/QtPlatform.h"
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
 #include "core/KerTable.h"
@@ -149,9 +151,17 @@ private slots:
         page.EffectKindCombo->setCurrentIndex(1);
         QCOMPARE(page.WeighCheckList->item(0)->text(), QString("TWA7 ToxUnit"));
         QCOMPARE(page.SelectCheckList->item(0)->text(), QString("Nearby TWA7 ToxUnit"));
+        // Help explains the tab on view.
+        std::vector<QUrl> opened;
+        auto previous = kerno::SetUrlOpener([&](const QUrl& u) {
+            opened.push_back(u);
+            return true;
+        });
         page.PageControl->setCurrentIndex(1);
-        page.Button1->click();  // no help pages are installed beside the tests
-        QVERIFY(ui->Log.back().find("\"Weight/Select using tab\"") != std::string::npos);
+        page.Button1->click();
+        kerno::SetUrlOpener(previous);
+        QCOMPARE(opened.size(), size_t(1));
+        QCOMPARE(QFileInfo(opened[0].toLocalFile()).fileName(), QString("dlg_weight_select_using_tab.html"));
     }
 
     void oneSubstanceWizardAsAUserRunsIt() {
