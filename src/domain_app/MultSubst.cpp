@@ -76,8 +76,8 @@ TMultSubstDialog::TMultSubstDialog(TAquarix& aDb, QWidget* parent) : TSubstDialo
     }
     {
         const QSignalBlocker block(ExpTypeCombo);
-        const int irregular = ExpTypeCombo->findText("Irregular applications");
-        if (irregular >= 0) ExpTypeCombo->removeItem(irregular);
+        for (const char* single : {"Irregular applications", ProfileItemText})
+            if (const int item = ExpTypeCombo->findText(single); item >= 0) ExpTypeCombo->removeItem(item);
     }
 
     BuildTablePage();
