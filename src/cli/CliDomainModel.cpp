@@ -52,7 +52,7 @@ Json WindowJson(const TProfileWindow& w) {
 }
 
 std::string WindowText(const TProfileWindow& w) {
-    return Cell(w.Average, 5) + " ug/l, days " + Cell(w.Start, 6) + " to " + Cell(w.End(), 6) +
+    return Cell(w.Average, 5) + " ug/l, days " + Cell(w.Start, 4) + " to " + Cell(w.End(), 4) +
            (w.Shortened ? " (the whole profile)" : "");
 }
 
