@@ -1,14 +1,19 @@
 // The bundled case base: loading it (the calculated toxic units and effect
 // classes included) and one prediction a user waits for, with 500 bootstrap
-// repetitions.
+// repetitions; and the toxic units of a year's hourly concentration profile.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "cbr/KerModel.h"
 #include "core/KerTable.h"
 #include "domain/AquBase.h"
+#include "domain/AquExposure.h"
 #include "domain/AquGradient.h"
 #include "domain/AquModel.h"
 
@@ -77,6 +82,56 @@ void BM_GradientSweep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GradientSweep)->Unit(benchmark::kMillisecond);
+
+// A year of hourly concentrations as a fate model gives them for a ditch:
+// six spray events that dissipate over days, on a drainage background.
+aquarix::TExposureScheme HourlyYear() {
+    aquarix::TExposureScheme scheme;
+    scheme.Kind = aquarix::TExposureKind::Profile;
+    const double sprays[] = {95, 110, 130, 160, 200, 240};
+    for (int h = 0; h < 8760; ++h) {
+        const double day = h / 24.0;
+        double c = 0.02 + 0.01 * std::sin(day / 58);
+        for (double s : sprays)
+            if (day >= s) c += 3.0 * std::exp(-std::log(2.0) / 4 * (day - s));
+        scheme.Profile.Days.push_back(day);
+        scheme.Profile.Conc.push_back(c);
+    }
+    return scheme;
+}
+
+void BM_ProfileToxicUnits(benchmark::State& state) {
+    const aquarix::TExposureScheme scheme = HourlyYear();
+    for (auto _ : state) {
+        const aquarix::TToxicUnits tu = aquarix::ComputeToxicUnits(scheme, 0.5, 5);
+        benchmark::DoNotOptimize(tu.TWA21);
+    }
+}
+BENCHMARK(BM_ProfileToxicUnits)->Unit(benchmark::kMillisecond);
+
+// The same from its file, as the command line and the substance window read it.
+void BM_ProfileFileToxicUnits(benchmark::State& state) {
+    const aquarix::TExposureScheme year = HourlyYear();
+    const std::string path = (std::filesystem::temp_directory_path() / "aquarix_bench_profile.txt").string();
+    {
+        std::ofstream out(path);
+        out << "hour\tug/l\n";
+        char line[64];
+        for (std::size_t i = 0; i < year.Profile.Days.size(); ++i) {
+            std::snprintf(line, sizeof line, "%d\t%.6g\n", static_cast<int>(i), year.Profile.Conc[i]);
+            out << line;
+        }
+    }
+    for (auto _ : state) {
+        aquarix::TExposureScheme scheme;
+        scheme.Kind = aquarix::TExposureKind::Profile;
+        scheme.Profile = aquarix::ReadProfileFile({path, true, false});
+        const aquarix::TToxicUnits tu = aquarix::ComputeToxicUnits(scheme, 0.5, 5);
+        benchmark::DoNotOptimize(tu.TWA21);
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_ProfileFileToxicUnits)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

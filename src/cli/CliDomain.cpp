@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "cbr/KerModel.h"
 #include "cli/CliCommands.h"
@@ -55,7 +56,9 @@ TReport RunToxicUnits(const TCommand& cmd, const TToxicUnitsOptions& o) {
     auto db = OpenCaseBase(cmd.Common.CaseBaseFile());
     const TSubstance s = FindSubstance(*db, o.Cas);
     std::string note;
-    const TToxicUnits tu = ComputeSituation(s, SituationScheme(s, o.Exposure, note));
+    const TExposureScheme scheme = SituationScheme(s, o.Exposure, note);
+    const TToxicUnits tu = ComputeSituation(s, scheme);
+    const std::optional<TProfileSummary> profile = SituationProfile(scheme, note);
     if (!note.empty()) std::cerr << "aquarix: " << note << '\n';
     TReport r;
     r.Data["cas"] = s.CAS;
@@ -68,9 +71,12 @@ TReport RunToxicUnits(const TCommand& cmd, const TToxicUnitsOptions& o) {
     r.Data["n_applications"] = tu.NApplications;
     r.Data["mean_conc"] = JsonNumber(tu.MeanConcentration);
     r.Data["note"] = note.empty() ? Json(nullptr) : Json(note);
+    r.Data["profile"] = ProfileJson(profile, scheme.Profile.Source);
     TTextTable t;
     t.Title = s.Name + " (CAS " + s.CAS + "), HC50 = " + Cell(s.HC50, 5) + " ug/l, DT50 = " +
-              (KnownDissipation(s.DT50) ? Cell(s.DT50, 5) + " d" : std::string("unknown, so no TWA7 or TWA21"));
+              (profile                     ? std::string("not used with a profile")
+               : KnownDissipation(s.DT50) ? Cell(s.DT50, 5) + " d"
+                                          : std::string("unknown, so no TWA7 or TWA21"));
     t.Header = {"Measure", "Toxic units", "Concentration (ug/l)"};
     auto row = [&](const char* name, double v) {
         const double conc = kerno::IsMissingFloat(v) || kerno::IsMissingFloat(s.HC50) ? kerno::MissingFloat() : v * s.HC50;
@@ -80,6 +86,7 @@ TReport RunToxicUnits(const TCommand& cmd, const TToxicUnitsOptions& o) {
     row("TWA7", tu.TWA7);
     row("TWA21", tu.TWA21);
     r.Tables.push_back(std::move(t));
+    if (profile) r.Tables.push_back(ProfileTable(*profile, scheme.Profile.Source));
     return r;
 }
 

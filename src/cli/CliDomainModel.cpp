@@ -19,6 +19,7 @@ namespace {
 
 std::string ConcentrationText(const TExposureScheme& scheme, const TExposureOptions& exposure,
                               const TToxicUnits& tu) {
+    if (scheme.Kind == TExposureKind::Profile) return ProfileConcentrationText(scheme.Profile.Source);
     if (scheme.Kind == TExposureKind::Irregular) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "ca. %5.5g", tu.MeanConcentration);
@@ -29,7 +30,69 @@ std::string ConcentrationText(const TExposureScheme& scheme, const TExposureOpti
     return kerno::TrimText(exposure.Conc.Text);
 }
 
+// The profile a settings file names, read again: its toxic units are those
+// of the file as it is now.
+TExposureScheme SavedProfileScheme(const TProfileSource& source, const std::string& settings) {
+    TExposureScheme scheme;
+    scheme.Kind = TExposureKind::Profile;
+    try {
+        scheme.Profile = ReadProfileFile(source);
+    } catch (const kerno::EKernoError& e) {
+        throw kerno::EKernoError(settings + ": the model's concentration profile cannot be read: " + e.what());
+    }
+    return scheme;
+}
+
+Json WindowJson(const TProfileWindow& w) {
+    return {{"start_day", JsonNumber(w.Start)},
+            {"end_day", JsonNumber(w.End())},
+            {"days", JsonNumber(w.Days)},
+            {"conc", JsonNumber(w.Average)},
+            {"shortened", w.Shortened}};
+}
+
+std::string WindowText(const TProfileWindow& w) {
+    return Cell(w.Average, 5) + " ug/l, days " + Cell(w.Start, 4) + " to " + Cell(w.End(), 4) +
+           (w.Shortened ? " (the whole profile)" : "");
+}
+
 }  // namespace
+
+std::optional<TProfileSummary> SituationProfile(const TExposureScheme& scheme, std::string& note) {
+    if (scheme.Kind != TExposureKind::Profile) return std::nullopt;
+    TProfileSummary summary = SummarizeProfile(scheme.Profile);
+    const std::string windows = ProfileWindowNote(summary);
+    if (!windows.empty()) note += (note.empty() ? "" : "; ") + windows;
+    return summary;
+}
+
+Json ProfileJson(const std::optional<TProfileSummary>& summary, const TProfileSource& source) {
+    if (!summary) return nullptr;
+    const TProfileSummary& s = *summary;
+    return {{"file", source.FileName},
+            {"time_unit", source.Hours ? "hours" : "days"},
+            {"conc_unit", source.MilligramsPerLitre ? "mg/l" : "ug/l"},
+            {"points", s.Points},
+            {"first_day", JsonNumber(s.First)},
+            {"last_day", JsonNumber(s.Last)},
+            {"span_days", JsonNumber(s.Span())},
+            {"peak_conc", JsonNumber(s.Peak)},
+            {"peak_day", JsonNumber(s.PeakDay)},
+            {"twa7", WindowJson(s.TWA7)},
+            {"twa21", WindowJson(s.TWA21)}};
+}
+
+TTextTable ProfileTable(const TProfileSummary& s, const TProfileSource& source) {
+    TTextTable t;
+    t.Title = "Concentration profile " + source.FileName;
+    t.Header = {"Profile", "Value"};
+    t.Rows = {{"Points", std::to_string(s.Points)},
+              {"Days", Cell(s.First, 6) + " to " + Cell(s.Last, 6) + " (" + Cell(s.Span(), 5) + " days)"},
+              {"Peak", Cell(s.Peak, 5) + " ug/l on day " + Cell(s.PeakDay, 6)},
+              {"Largest 7-day average", WindowText(s.TWA7)},
+              {"Largest 21-day average", WindowText(s.TWA21)}};
+    return t;
+}
 
 TTuKind KindOf(TToxicUnitKind kind) {
     return kind == tu_TWA7 ? TTuKind::TWA7 : kind == tu_TWA21 ? TTuKind::TWA21 : TTuKind::Peak;
@@ -132,13 +195,20 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
 
     const double missing = kerno::MissingFloat();
     std::string regime = exposure.Regime();
-    if (exposure.Given()) {
-        const TExposureScheme scheme = SituationScheme(s, exposure, m.Note);
-        m.Units = ComputeSituation(s, scheme);
+    std::optional<TExposureScheme> scheme;
+    if (exposure.Given())
+        scheme = SituationScheme(s, exposure, m.Note);
+    else if (fileSubstance && s.ID == choice.SubstanceID && !choice.Profile.Empty())
+        scheme = SavedProfileScheme(choice.Profile, o.Settings);
+    if (scheme) {
+        m.Units = ComputeSituation(s, *scheme);
+        m.Profile = SituationProfile(*scheme, m.Note);
+        m.ProfileSource = scheme->Profile.Source;
         choice.ToxicUnits = SituationUnits(s, m.Units, m.Kind);
-        choice.ConcentrationText = ConcentrationText(scheme, exposure, m.Units);
+        choice.ConcentrationText = ConcentrationText(*scheme, exposure, m.Units);
         choice.NApplications = m.Units.NApplications;
-        regime = RegimeOf(scheme);
+        choice.Profile = m.Profile ? m.ProfileSource : TProfileSource{};
+        regime = RegimeOf(*scheme);
         if (!m.Note.empty()) std::cerr << "aquarix: " << m.Note << '\n';
     } else if (fileSubstance && s.ID == choice.SubstanceID && choice.ToxicUnits > 0) {
         m.Units = {missing, missing, missing, missing, choice.NApplications};
@@ -146,7 +216,7 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
         if (m.Kind == TTuKind::TWA7) m.Units.TWA7 = choice.ToxicUnits;
         if (m.Kind == TTuKind::TWA21) m.Units.TWA21 = choice.ToxicUnits;
     } else {
-        throw TUsageError("--conc is required (or --scheme)");
+        throw TUsageError("--conc is required (or --scheme or --profile)");
     }
     choice.SubstanceID = s.ID;
 
@@ -180,6 +250,7 @@ void FillModelHeader(const TSubstanceModel& m, TReport& r) {
                              {"twa7", JsonNumber(m.Units.TWA7)},
                              {"twa21", JsonNumber(m.Units.TWA21)}};
     r.Data["note"] = m.Note.empty() ? Json(nullptr) : Json(m.Note);
+    r.Data["profile"] = ProfileJson(m.Profile, m.ProfileSource);
 }
 
 void SaveIfAsked(TCaseBase& db, const TModelChoiceOptions& options) {

@@ -2,6 +2,7 @@
 // substance dialog builds it from its controls, and sweeping its toxic units.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,22 @@ struct TSubstanceModel {
     int Classes = 3;
     std::string Warning;  // the range check's, empty when none
     std::string Note;     // how the exposure was taken, empty when as given
+    std::optional<TProfileSummary> Profile;  // of a profile exposure
+    TProfileSource ProfileSource;
 };
 
 // The scheme the options describe for the substance. Without a DT50 it is one
 // pulse, as in the substance dialog, and `note` says so when that changed the
 // exposure (else it is emptied).
 TExposureScheme SituationScheme(const TSubstance& s, const TExposureOptions& exposure, std::string& note);
+
+// The summary of a profile exposure (nothing for the other kinds); a note on
+// windows longer than the profile is added to `note`.
+std::optional<TProfileSummary> SituationProfile(const TExposureScheme& scheme, std::string& note);
+// The profile's summary as JSON (null without one), days as the unit of time.
+Json ProfileJson(const std::optional<TProfileSummary>& summary, const TProfileSource& source);
+// The same as a table of the text forms.
+TTextTable ProfileTable(const TProfileSummary& summary, const TProfileSource& source);
 
 // The command line's name for the domain's kind of toxic units.
 TTuKind KindOf(TToxicUnitKind kind);

@@ -1,6 +1,7 @@
 #include "cli/CliDomainOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 
 #include "cbr/ModelTypes.h"
 #include "core/FileContent.h"
@@ -11,12 +12,25 @@
 namespace aquarix::cli {
 
 bool TExposureOptions::Given() const {
-    return Conc.Given() || !Scheme.empty() || Continuous || Interval.Given() || Duration.Given() ||
-           Applications != 1;
+    return Conc.Given() || !Scheme.empty() || !Profile.empty() || Continuous || Interval.Given() ||
+           Duration.Given() || Applications != 1 || Hours || Mg;
 }
 
 TExposureScheme TExposureOptions::Scheme_() const {
     TExposureScheme s;
+    if (!Profile.empty()) {
+        if (!Scheme.empty() || Conc.Given() || Continuous || Interval.Given() || Duration.Given() ||
+            Applications != 1)
+            throw TUsageError("--profile describes the whole exposure; leave out --conc, --scheme, --applications, "
+                              "--interval, --continuous and --duration");
+        RequireFile(Profile);
+        s.Kind = TExposureKind::Profile;
+        s.Profile = ReadProfileFile({Profile, Hours, Mg});
+        // Kept whole, so that a saved model finds it from anywhere.
+        s.Profile.Source.FileName = std::filesystem::absolute(Profile).lexically_normal().string();
+        return s;
+    }
+    if (Mg) throw TUsageError("--mg applies to --profile only");
     if (!Scheme.empty()) {
         if (Conc.Given() || Continuous || Interval.Given() || Duration.Given() || Applications != 1)
             throw TUsageError("--scheme describes the whole exposure; leave out --conc, --applications, "
@@ -26,8 +40,8 @@ TExposureScheme TExposureOptions::Scheme_() const {
         ReadSchemeFile(Scheme, s);
         return s;
     }
-    if (Hours) throw TUsageError("--hours applies to --scheme only");
-    if (!Conc.Given()) throw TUsageError("--conc is required (or --scheme)");
+    if (Hours) throw TUsageError("--hours applies to --scheme and --profile only");
+    if (!Conc.Given()) throw TUsageError("--conc is required (or --scheme or --profile)");
     s.Concentration = Conc.Value();
     if (s.Concentration < 0) throw TUsageError("--conc must not be negative");
     if (Continuous) {
@@ -52,9 +66,10 @@ TExposureScheme TExposureOptions::Scheme_() const {
 
 std::string TExposureOptions::Regime() const {
     TExposureScheme s;
-    s.Kind = !Scheme.empty() ? TExposureKind::Irregular
-             : Continuous    ? TExposureKind::Continuous
-                             : TExposureKind::Pulses;
+    s.Kind = !Profile.empty() ? TExposureKind::Profile
+             : !Scheme.empty() ? TExposureKind::Irregular
+             : Continuous      ? TExposureKind::Continuous
+                               : TExposureKind::Pulses;
     s.NApplications = Applications;
     return RegimeOf(s);
 }
@@ -62,6 +77,8 @@ std::string TExposureOptions::Regime() const {
 std::string RegimeOf(const TExposureScheme& scheme) {
     switch (scheme.Kind) {
         case TExposureKind::Continuous:
+        // A profile is an exposure that lasts, whatever its shape.
+        case TExposureKind::Profile:
             return "multiple/constant";
         case TExposureKind::Pulses:
             return scheme.NApplications >= 2 ? "multiple/constant" : "single/pulse";
@@ -78,7 +95,10 @@ void AddExposureOptions(CLI::App& app, TExposureOptions& o, bool withConcentrati
     AddNumberOption(app, "--duration", o.Duration, "Days a continuous concentration is held");
     if (withConcentration) {
         app.add_option("--scheme", o.Scheme, "File of irregular applications: time and concentration added");
-        app.add_flag("--hours", o.Hours, "Times of --scheme are hours");
+        app.add_option("--profile", o.Profile,
+                       "File of a concentration time series: time and concentration (ug/l)");
+        app.add_flag("--hours", o.Hours, "Times of --scheme or --profile are hours");
+        app.add_flag("--mg", o.Mg, "Concentrations of --profile are mg/l");
     }
 }
 

@@ -21,8 +21,8 @@ struct TExposureOptions {
     TNumberOption Conc, Interval, Duration;
     int Applications = 1;
     bool Continuous = false;
-    std::string Scheme;
-    bool Hours = false;
+    std::string Scheme, Profile;
+    bool Hours = false, Mg = false;
     CLI::Option* ConcOption = nullptr;
     CLI::Option* SchemeOption = nullptr;
 
@@ -39,8 +39,8 @@ struct TExposureOptions {
 // dialog proposes it.
 std::string RegimeOf(const TExposureScheme& scheme);
 
-// withConcentration false leaves out --conc and --scheme (mixtures give a
-// concentration per substance).
+// withConcentration false leaves out --conc, --scheme and --profile (mixtures
+// give a concentration per substance).
 void AddExposureOptions(CLI::App& app, TExposureOptions& o, bool withConcentration);
 // Reads a two-column scheme file (time, concentration added); an error names
 // the file and the line that cannot be honoured.

@@ -74,6 +74,7 @@ void TAquarix::ReadModelFile(const std::string& aFileName, bool ReadFileList) {
     if (aFileName.empty() || !std::filesystem::exists(aFileName, ec)) return;
     kerno::TFileContent content(aFileName);
     SetisMultiple(content.Count() > 0 && content.Line(0) == "*** combinemodel ***");
+    CurrentProfile = {};
     content.SetCurrentLine(0);
     Model()->ReadModel(&content, ReadFileList);
 }
@@ -193,6 +194,12 @@ void TAquarix::WriteDataFileRef(std::ostream& F) {
     }
     F << "fTU , " << Scientific(FDefaultSettings.fTu) << "\r\n";
     F << "cCas, " << CurrentCAS << "\r\n";
+    // Readers that do not know these keys pass over them.
+    if (!FisMultiple && !CurrentProfile.Empty()) {
+        F << "cPrf, " << EncodeSettingsText(CurrentProfile.FileName) << "\r\n";
+        F << "cPrt, " << (CurrentProfile.Hours ? "hours" : "days") << "\r\n";
+        F << "cPrc, " << (CurrentProfile.MilligramsPerLitre ? "mg/l" : "ug/l") << "\r\n";
+    }
 }
 
 void TAquarix::ReadSettingsKey(const std::string& key, const std::string& value) {
@@ -201,6 +208,18 @@ void TAquarix::ReadSettingsKey(const std::string& key, const std::string& value)
     const std::string v = kerno::TrimText(value);
     if (k == "cCas") {
         CurrentCAS = v;
+        return;
+    }
+    if (k == "cPrf") {
+        CurrentProfile.FileName = DecodeSettingsText(v);
+        return;
+    }
+    if (k == "cPrt") {
+        CurrentProfile.Hours = kerno::SameText(v, "hours");
+        return;
+    }
+    if (k == "cPrc") {
+        CurrentProfile.MilligramsPerLitre = kerno::SameText(v, "mg/l");
         return;
     }
     const auto number = kerno::ParseNumber(v);

@@ -11,6 +11,7 @@
 
 #include "core/KerTypes.h"
 #include "domain/AquGroups.h"
+#include "domain/AquProfile.h"
 #include "optim/KerOptimBase.h"
 
 namespace aquarix {
@@ -60,7 +61,8 @@ public:
     std::unique_ptr<kerno::TKernoParser> CreateParser() override;
     // A file that starts with "*** combinemodel ***" is read by the mixture
     // model, any other by the single-substance model; the reader becomes the
-    // current model. A file that does not exist reads nothing.
+    // current model. A file that does not exist reads nothing. The profile of
+    // the model read is the file's (none when it names none).
     void ReadModelFile(const std::string& aFileName, bool ReadFileList) override;
     // The optimised weights, transformations and toxic-unit range factor
     // become the feature defaults; then the model is written.
@@ -110,9 +112,11 @@ public:
     std::array<kerno::TVariable*, NFungGroups> varFungEff{}, varFungEffShort{};
     std::array<kerno::TVariable*, NCombGroups> varCombEff{}, varCombEffShort{};
 
-    // The substance being predicted.
+    // The substance being predicted, and the concentration profile it is
+    // exposed to (empty for the other kinds of exposure).
     double CurrentHC50;
     std::string CurrentCAS;
+    TProfileSource CurrentProfile;
 
 private:
     kerno::TVariable* FindOrCreateThreeClass(const TEffectGroup& g, kerno::TVariable* v5,

@@ -220,6 +220,9 @@ bool TakeAsOnePulse(TExposureScheme& scheme, double DT50) {
             break;
         case TExposureKind::Continuous:
             break;
+        case TExposureKind::Profile:
+            // The profile holds the substance's fate already.
+            return false;
         case TExposureKind::Irregular: {
             std::vector<double> times, added;
             CompleteApplications(scheme, times, added);
@@ -239,6 +242,14 @@ TToxicUnits ComputeToxicUnits(const TExposureScheme& scheme, double HC50, double
     const double missing = kerno::MissingFloat();
     TToxicUnits tu{missing, missing, missing, missing, 0};
     if (std::isnan(HC50) || !(HC50 > 0)) return tu;
+    if (scheme.Kind == TExposureKind::Profile) {
+        const TProfileSummary s = SummarizeProfile(scheme.Profile);
+        tu.Peak = s.Peak / HC50;
+        tu.TWA7 = s.TWA7.Average / HC50;
+        tu.TWA21 = s.TWA21.Average / HC50;
+        tu.NApplications = 1;
+        return tu;
+    }
     const bool decays = KnownDissipation(DT50);
     const double k = decays ? std::log(2.0) / DT50 : 0;
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/AquProfile.h"
+
 namespace aquarix {
 
 // A scheme longer than this is refused: the count comes from data files and
@@ -43,13 +45,14 @@ double TwaOfApplications(double c, double n, double d, double k, double T);
 // parser's missing value; missing when there is none above -1e39.
 double MaxOfPresent(std::span<const double> values);
 
-enum class TExposureKind { Pulses, Continuous, Irregular };
+enum class TExposureKind { Pulses, Continuous, Irregular, Profile };
 enum class TTimeUnit { Days, Hours };
 
 // A situation the user describes. For pulses: `NApplications` of
 // `Concentration` every `Interval` days; for continuous exposure
 // `Concentration` held for `Interval` days; for an irregular scheme the
-// pairs (Times[i], Added[i]) in `TimeUnit`, pairs with a missing side skipped.
+// pairs (Times[i], Added[i]) in `TimeUnit`, pairs with a missing side skipped;
+// for a profile the concentrations of `Profile`, whatever the DT50.
 struct TExposureScheme {
     TExposureKind Kind = TExposureKind::Pulses;
     double Concentration = 0;
@@ -58,6 +61,7 @@ struct TExposureScheme {
     TTimeUnit TimeUnit = TTimeUnit::Days;
     std::vector<double> Times;
     std::vector<double> Added;
+    TConcentrationProfile Profile;
 };
 
 // Toxic units of a situation; a measure that cannot be computed is
@@ -106,12 +110,13 @@ bool KnownDissipation(double DT50);
 // substance without DT50 is exposed to one pulse only: the largest
 // concentration added (the concentration held, for continuous exposure). The
 // peak of that pulse is the peak such a substance is given anyway. Returns
-// true when `scheme` described more than one pulse and was replaced.
+// true when `scheme` described more than one pulse and was replaced. A
+// profile stays as it is: it holds the fate already.
 bool TakeAsOnePulse(TExposureScheme& scheme, double DT50);
 
 // Toxic units of `scheme` for a substance with the given HC50 and DT50 (days;
 // unknown dissipation gives the peak only, for an irregular scheme that of
-// its largest addition). Raises on an irregular scheme that cannot be
+// its largest addition; a profile needs no DT50). Raises on an irregular scheme that cannot be
 // honoured (as ReadSchemeRows, the row counted in the lists).
 TToxicUnits ComputeToxicUnits(const TExposureScheme& scheme, double HC50, double DT50);
 

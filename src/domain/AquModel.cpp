@@ -107,6 +107,7 @@ void BuildModel(TAquarix& db, const TSubstanceChoice& choice) {
     const std::int32_t id = choice.SubstanceID;
     const std::string cas = SubstanceText(db, id, db.varCas);
     db.CurrentCAS = cas;
+    db.CurrentProfile = choice.Profile;
     if (choice.Weight[wh_Substance]) AddCondition(model, db.varCas, cas, w.CAS);
 
     model.SetTitle(ModelTitle(db, choice, SubstanceText(db, id, db.varFullName)));
@@ -251,6 +252,8 @@ TSubstanceChoice ShowModelSettings(TAquarix& db) {
     if (hasToxicUnits && choice.SubstanceID != 0 &&
         db.CaseVars1()->GetAsDouble(choice.SubstanceID, db.varHC50, hc50) && !kerno::IsMissingFloat(hc50))
         choice.ConcentrationText = kerno::FormatGeneral(10, choice.ToxicUnits * hc50);
+    choice.Profile = db.CurrentProfile;
+    if (hasToxicUnits && !choice.Profile.Empty()) choice.ConcentrationText = ProfileConcentrationText(choice.Profile);
     return choice;
 }
 

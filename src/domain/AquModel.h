@@ -55,6 +55,7 @@ struct TSubstanceChoice {
     std::string Exposure;
     TToxicUnitKind ToxicUnitKind = tu_Peak;
     int NEffectClasses = 3;
+    TProfileSource Profile;  // the concentration profile exposed to; empty for the other kinds
 };
 
 // The toxic-unit variable of that kind (null when the case base lacks it).
@@ -94,7 +95,8 @@ std::optional<std::string> GofMethodWarning(kerno::TGofMethod method);
 // The substance is the one the model weighs, else the one last predicted
 // (`CurrentCAS`); `ToxicUnits` is set only when the model names them. With
 // both, and an HC50 of the substance, `ConcentrationText` is TU x HC50 with 10
-// significant digits; otherwise it stays empty.
+// significant digits (for a profile, the profile's text); otherwise it stays
+// empty. `Profile` is the model's profile (`CurrentProfile`).
 TSubstanceChoice ShowModelSettings(TAquarix& db);
 
 // The optimised model's weights and transformations become the defaults of

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "app/NumEdit.h"
 #include "app/QtPlatform.h"
@@ -24,6 +25,7 @@
 #include "domain_app/GradDlg.h"
 #include "domain_app/IrregApplDlg.h"
 #include "domain_app/NewSubst.h"
+#include "domain_app/ProfilePlot.h"
 
 namespace aquarix {
 
@@ -139,7 +141,7 @@ void TSubstDialog::BuildFirstPage(QWidget* page) {
     ExpTypeCombo = new QComboBox(page);
     ExpTypeCombo->addItem("1 pulse");
     for (int n = 2; n <= 10; ++n) ExpTypeCombo->addItem(QString::number(n) + " applications");
-    ExpTypeCombo->addItems({"Irregular applications", "Continuous exposure"});
+    ExpTypeCombo->addItems({"Irregular applications", "Continuous exposure", ProfileItemText});
     grid->addWidget(ExpTypeCombo, 4, 1);
     ConcLabel = new QLabel("Added concentration (\u00b5g/l):", page);
     grid->addWidget(ConcLabel, 5, 0);
@@ -154,6 +156,7 @@ void TSubstDialog::BuildFirstPage(QWidget* page) {
     IntervalEdit = new QLineEdit("1", page);
     kerno::InstallNumberKeyFilter(IntervalEdit, kerno::fkDigits | kerno::fkReal);
     grid->addWidget(IntervalEdit, 6, 1);
+    BuildProfileRow(page, grid);
 
     TULabel = new QLabel("Calculated exposure (based on HC50 and DT50)", page);
     QFont bold = TULabel->font();
@@ -174,6 +177,7 @@ void TSubstDialog::BuildFirstPage(QWidget* page) {
 
     connect(CasCombo, &QComboBox::currentIndexChanged, this, [this] { SubstanceChanged(); });
     connect(ExpTypeCombo, &QComboBox::currentIndexChanged, this, [this] { ExposureTypeChanged(); });
+    connect(ExpTypeCombo, &QComboBox::activated, this, [this] { ExposureTypeChosen(); });
     connect(ConcEdit, &QLineEdit::textChanged, this, [this] { ConcentrationChanged(); });
     connect(IntervalEdit, &QLineEdit::textChanged, this, [this] { ConcentrationChanged(); });
     connect(SchemeButton, &QPushButton::clicked, this, [this] {
@@ -183,6 +187,46 @@ void TSubstDialog::BuildFirstPage(QWidget* page) {
     connect(AddNewButton, &QPushButton::clicked, this, [this] { EditSubstance(true); });
     connect(EditButton, &QPushButton::clicked, this, [this] { EditSubstance(false); });
     connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteSubstance(); });
+}
+
+void TSubstDialog::BuildProfileRow(QWidget* page, QGridLayout* grid) {
+    ProfileBox = new QWidget(page);
+    auto* row = new QHBoxLayout(ProfileBox);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel("Profile file:", ProfileBox));
+    ProfileFileLabel = new QLabel(ProfileBox);
+    ProfileFileLabel->setMinimumWidth(120);
+    row->addWidget(ProfileFileLabel, 1);
+    ProfileButton = new QPushButton("File...", ProfileBox);
+    ProfileButton->setAutoDefault(false);
+    ProfileButton->setToolTip("Choose the file of the concentration profile: time and concentration per line");
+    row->addWidget(ProfileButton);
+    row->addWidget(new QLabel("Time in:", ProfileBox));
+    ProfileTimeCombo = new QComboBox(ProfileBox);
+    ProfileTimeCombo->addItems({"days", "hours"});
+    row->addWidget(ProfileTimeCombo);
+    row->addWidget(new QLabel("Concentration in:", ProfileBox));
+    ProfileConcCombo = new QComboBox(ProfileBox);
+    ProfileConcCombo->addItems({"\u00b5g/l", "mg/l"});
+    row->addWidget(ProfileConcCombo);
+    grid->addWidget(ProfileBox, 5, 0, 1, 4);
+    ProfilePlot = new TProfilePlot(page);
+    grid->addWidget(ProfilePlot, 11, 0, 1, 4);
+    ProfileInfoLabel = new QLabel(page);
+    ProfileInfoLabel->setWordWrap(true);
+    grid->addWidget(ProfileInfoLabel, 12, 0, 1, 4);
+
+    connect(ProfileButton, &QPushButton::clicked, this, [this] { ChooseProfileFile(); });
+    for (QComboBox* combo : {ProfileTimeCombo, ProfileConcCombo})
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] {
+            TProfileSource source = ProfileSource;
+            source.Hours = ProfileTimeCombo->currentIndex() == 1;
+            source.MilligramsPerLitre = ProfileConcCombo->currentIndex() == 1;
+            if (source.Empty())
+                ProfileSource = source;
+            else
+                LoadProfile(source, true);
+        });
 }
 
 void TSubstDialog::BuildSecondPage(QWidget* page) {
@@ -290,12 +334,9 @@ void TSubstDialog::SubstanceChanged() {
     db.CurrentHC50 = HC50;
     x = kerno::MissingFloat();
     DT50 = db.CaseVars1()->GetAsDouble(id, db.vardT50, x) ? x : kerno::MissingFloat();
-    if (!KnownDissipation(DT50)) {  // one pulse is all that can be described without it
-        ExpTypeCombo->setCurrentIndex(0);
-        ExpTypeCombo->setEnabled(false);
-    } else {
-        ExpTypeCombo->setEnabled(true);
-    }
+    // Without it one pulse is all that can be described, besides a profile,
+    // which holds the fate itself.
+    if (!KnownDissipation(DT50) && !ProfileInUse()) ExpTypeCombo->setCurrentIndex(0);
     std::string cas;
     db.CaseVars1()->GetAsString(id, db.varCas, cas, false);
     int n = 0;
@@ -314,29 +355,53 @@ bool TSubstDialog::IntervalInUse() const {
     return repeated || t.startsWith("Continuous");
 }
 
-bool TSubstDialog::ConcentrationInUse() const { return !ExpTypeCombo->currentText().startsWith("Irregular"); }
+bool TSubstDialog::ConcentrationInUse() const {
+    return !ExpTypeCombo->currentText().startsWith("Irregular") && !ProfileInUse();
+}
+
+bool TSubstDialog::ProfileInUse() const { return ExpTypeCombo->currentText() == ProfileItemText; }
+
+void TSubstDialog::ExposureTypeChosen() {
+    if (db.isMultiple()) return;
+    if (!KnownDissipation(DT50) && !ProfileInUse() && ExpTypeCombo->currentIndex() != 0) {
+        ExpTypeCombo->setCurrentIndex(0);
+        std::string name;
+        db.CaseVars1()->GetAsString(CasCombo->currentData().toInt(), db.varFullName, name, false);
+        Platform().ShowMessage(name + " has no DT50: its exposure is one pulse, or a concentration profile, which "
+                                      "holds the fate itself");
+        return;
+    }
+    // The profile asks for its file at once.
+    if (ProfileInUse() && ProfileSource.Empty()) ChooseProfileFile();
+}
 
 void TSubstDialog::ExposureTypeChanged() {
     const QString t = ExpTypeCombo->currentText();
     const bool continuous = t.startsWith("Continuous");
     const bool interval = IntervalInUse() && !continuous;
-    const bool irregular = !ConcentrationInUse();
+    const bool irregular = t.startsWith("Irregular");
+    const bool profile = ProfileInUse();
     updating_ = true;
     if (continuous) {
         ExposureCombo->setCurrentText("multiple/constant");
         ConcLabel->setText("Maintained concentration(\u00b5g/l):");
         IntervalLabel->setText("Duration (d):");
     } else {
-        ExposureCombo->setCurrentText(interval ? "multiple/constant" : "single/pulse");
+        // A profile is an exposure that lasts, whatever its shape.
+        ExposureCombo->setCurrentText(interval || profile ? "multiple/constant" : "single/pulse");
         ConcLabel->setText("Added concentration (\u00b5g/l):");
         IntervalLabel->setText("Interval (d):");
     }
     updating_ = false;
     IntervalLabel->setVisible(interval || continuous);
     IntervalEdit->setVisible(interval || continuous);
-    ConcLabel->setVisible(!irregular);
-    ConcEdit->setVisible(!irregular);
+    ConcLabel->setVisible(!irregular && !profile);
+    ConcEdit->setVisible(!irregular && !profile);
     SchemeButton->setVisible(irregular);
+    ProfileBox->setVisible(profile);
+    ProfilePlot->setVisible(profile);
+    ProfileInfoLabel->setVisible(profile);
+    ShowProfile();
     ConcentrationChanged();
 }
 
@@ -371,6 +436,10 @@ void TSubstDialog::ComputeToxicUnits() {
             scheme.Times = s.Times;
             scheme.Added = s.Added;
             scheme.TimeUnit = s.Hours ? TTimeUnit::Hours : TTimeUnit::Days;
+        } else if (ProfileInUse()) {
+            if (!Profile) return;
+            scheme.Kind = TExposureKind::Profile;
+            scheme.Profile = *Profile;
         } else {
             QString conc = ConcEdit->text();
             if (conc.startsWith("ca. ")) conc = conc.mid(4);
@@ -402,7 +471,7 @@ void TSubstDialog::ComputeToxicUnits() {
         return;
     }
     ToxUnitLabel->setText(TUText("Peak", peakTU));
-    if (KnownDissipation(DT50)) {
+    if (KnownDissipation(DT50) || scheme.Kind == TExposureKind::Profile) {
         TWA7Label->setText(TUText("TWA7", twa7TU));
         TWA21Label->setText(TUText("TWA21", twa21TU));
     }
@@ -470,6 +539,10 @@ TSubstanceChoice TSubstDialog::Choice() const {
     c.ToxicUnits = k == 1 ? twa7TU : k == 2 ? twa21TU : peakTU;
     c.ToxicUnitKind = k == 1 ? tu_TWA7 : k == 2 ? tu_TWA21 : tu_Peak;
     c.ConcentrationText = StdStr(ConcEdit->text());
+    if (ProfileInUse()) {
+        c.ConcentrationText = ProfileConcentrationText(ProfileSource);
+        c.Profile = ProfileSource;
+    }
     c.NApplications = ntimes;
     for (int i = 0; i < wh_Count; ++i) c.Weight[i] = IsChecked(WeighCheckList, i);
     for (int i = 0; i < sel_Count; ++i) c.Select[i] = IsChecked(SelectCheckList, i);
@@ -485,6 +558,13 @@ void TSubstDialog::ShowModelSettings() {
     if (!db.isMultiple()) {
         EffectKindCombo->setCurrentIndex(c.ToxicUnitKind);
         if (c.SubstanceID != 0) SelectSubstance(c.SubstanceID);
+        if (!c.Profile.Empty()) {
+            ExpTypeCombo->setCurrentText(ProfileItemText);
+            LoadProfile(c.Profile, false);
+        } else if (ProfileInUse() && !c.ConcentrationText.empty()) {
+            // A model of a pulse: its concentration needs the field.
+            ExpTypeCombo->setCurrentIndex(0);
+        }
         if (!c.ConcentrationText.empty() && ConcentrationInUse()) ConcEdit->setText(QStr(c.ConcentrationText));
     }
     for (int i = 0; i < wh_Count; ++i) SetCheck(WeighCheckList, i, c.Weight[i]);
@@ -499,7 +579,7 @@ void TSubstDialog::ShowModelSettings() {
 void TSubstDialog::BuildModel() { aquarix::BuildModel(db, Choice()); }
 
 bool TSubstDialog::CheckEntries() {
-    auto refuse = [this](QLineEdit* field, const std::string& message) {
+    auto refuse = [this](QWidget* field, const std::string& message) {
         PageControl->setCurrentIndex(0);
         if (!message.empty()) Platform().ShowMessage(message);
         if (field->isVisibleTo(this)) field->setFocus();
@@ -510,6 +590,10 @@ bool TSubstDialog::CheckEntries() {
         // The question that comes up says what is wrong.
         if (!kerno::AskValidNumberIn(ConcEdit, false)) return refuse(ConcEdit, {});
     }
+    if (ProfileInUse() && !Profile)
+        return refuse(ProfileButton, ProfileSource.Empty()
+                                         ? "Error: no concentration profile chosen"
+                                         : "Error: the concentration profile cannot be read: " + ProfileError);
     if (IntervalInUse()) {
         const bool duration = ExpTypeCombo->currentText().startsWith("Continuous");
         if (IntervalEdit->text().trimmed().isEmpty())
@@ -635,6 +719,60 @@ void TSubstDialog::EditSubstance(bool isNew) {
     FillSubstanceList(0);
     if (db.CaseVars1()->FindFullID(key, id)) SelectSubstance(id);
     SubstanceChanged();
+}
+
+void TSubstDialog::ChooseProfileFile() {
+    const QString name = QFileDialog::getOpenFileName(
+        this, "Concentration profile", QStr(ProfileSource.FileName),
+        "Profiles (*.txt *.csv *.tsv *.dat);;All files (*)");
+    if (name.isEmpty()) return;
+    TProfileSource source = ProfileSource;
+    source.FileName = StdStr(name);
+    LoadProfile(source, true);
+}
+
+bool TSubstDialog::LoadProfile(const TProfileSource& source, bool tell) {
+    ProfileSource = source;
+    {
+        const QSignalBlocker b1(ProfileTimeCombo), b2(ProfileConcCombo);
+        ProfileTimeCombo->setCurrentIndex(source.Hours ? 1 : 0);
+        ProfileConcCombo->setCurrentIndex(source.MilligramsPerLitre ? 1 : 0);
+    }
+    Profile.reset();
+    ProfileError.clear();
+    try {
+        kerno::TBusyCursor busy;
+        Profile = ReadProfileFile(source);
+    } catch (const std::exception& e) {
+        ProfileError = e.what();
+    }
+    ShowProfile();
+    ComputeToxicUnits();
+    if (!Profile && tell) Platform().ShowMessage(ProfileError);
+    return Profile.has_value();
+}
+
+void TSubstDialog::ShowProfile() {
+    const bool shown = ProfileInUse() && Profile;
+    ProfilePlot->SetProfile(shown ? Profile : std::nullopt);
+    const QString file = QStr(std::filesystem::path(ProfileSource.FileName).filename().string());
+    ProfileFileLabel->setText(ProfileSource.Empty() ? QString("(none chosen)") : file);
+    ProfileFileLabel->setToolTip(QStr(ProfileSource.FileName));
+    if (!ProfileError.empty()) {
+        ProfileInfoLabel->setText("Cannot read the concentration profile: " + QStr(ProfileError));
+    } else if (!shown) {
+        ProfileInfoLabel->setText("Choose a file of a concentration time series, a time and a concentration per line "
+                                  "(a tab, semicolon or comma between them).");
+    } else {
+        const TProfileSummary& s = ProfilePlot->Summary();
+        auto n = [](double v) { return QStr(kerno::FormatGeneral(5, v)); };
+        QString info = QString("%1 points over %2 days; peak %3 \u00b5g/l on day %4. Largest 7-day average from day %5, "
+                               "largest 21-day average from day %6. The profile holds the fate: DT50 is not used.")
+                           .arg(s.Points)
+                           .arg(n(s.Span()), n(s.Peak), n(s.PeakDay), n(s.TWA7.Start), n(s.TWA21.Start));
+        if (const std::string note = ProfileWindowNote(s); !note.empty()) info += "\n" + QStr(note) + ".";
+        ProfileInfoLabel->setText(info);
+    }
 }
 
 void TSubstDialog::LoadSettings(const QString& fileName) {

@@ -2,12 +2,15 @@
 // toxic units, and which features weigh in the analogy or restrict the cases.
 #pragma once
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/MyWhiz.h"
 #include "domain/AquExposure.h"
 #include "domain/AquModel.h"
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -18,10 +21,14 @@ namespace aquarix {
 
 class TAquOptionsPage;
 class TIrregApplDialog;
+class TProfilePlot;
 
 class TSubstDialog : public kerno::TMyWhizard {
     Q_OBJECT
 public:
+    // The exposure type of a concentration profile.
+    static constexpr const char* ProfileItemText = "Concentration profile (file)...";
+
     // Raises "One or more variables not found" for a case base without the
     // domain's variables.
     explicit TSubstDialog(TAquarix& db, QWidget* parent = nullptr);
@@ -36,6 +43,13 @@ public:
     QLabel *ConcLabel = nullptr, *IntervalLabel = nullptr;
     QLineEdit *ConcEdit = nullptr, *IntervalEdit = nullptr;
     QPushButton* SchemeButton = nullptr;
+    // The profile's file and units, its plot and what it tells.
+    QWidget* ProfileBox = nullptr;
+    QLabel* ProfileFileLabel = nullptr;
+    QPushButton* ProfileButton = nullptr;
+    QComboBox *ProfileTimeCombo = nullptr, *ProfileConcCombo = nullptr;
+    TProfilePlot* ProfilePlot = nullptr;
+    QLabel* ProfileInfoLabel = nullptr;
     QLabel *TULabel = nullptr, *ToxUnitLabel = nullptr, *TWA7Label = nullptr, *TWA21Label = nullptr;
     QPushButton* ResetButton = nullptr;
     QListWidget *WeighCheckList = nullptr, *SelectCheckList = nullptr;
@@ -48,10 +62,19 @@ public:
     double HC50, DT50;
     int ntimes = 1;
     double peakTU, twa7TU, twa21TU;
+    // The profile chosen (kept while another exposure type is on view), and
+    // what it holds, or why it could not be read.
+    TProfileSource ProfileSource;
+    std::optional<TConcentrationProfile> Profile;
+    std::string ProfileError;
 
     virtual void FillSubstanceList(int aMode);
     void ComputeToxicUnits();
     void SelectSubstance(std::int32_t id);
+    // Reads the profile of the source and shows it with its toxic units;
+    // false when it cannot be read (the page says why, and a message does
+    // when `tell`).
+    bool LoadProfile(const TProfileSource& source, bool tell);
     virtual void Reset();
     // What the page describes, as the model is built from it.
     TSubstanceChoice Choice() const;
@@ -79,6 +102,7 @@ protected:
 
 protected:
     void BuildFirstPage(QWidget* page);
+    void BuildProfileRow(QWidget* page, QGridLayout* grid);
     void BuildSecondPage(QWidget* page);
     virtual void SubstanceChanged();
     virtual void ExposureTypeChanged();
@@ -88,6 +112,14 @@ protected:
     // concentration field (all but an irregular scheme).
     bool IntervalInUse() const;
     bool ConcentrationInUse() const;
+    bool ProfileInUse() const;
+    // The user chose an exposure type: one that needs a DT50 the substance
+    // lacks is turned back, saying why; a profile without a file asks for it.
+    void ExposureTypeChosen();
+    // The file chooser of the profile.
+    void ChooseProfileFile();
+    // The profile's plot and summary, or why there is none.
+    void ShowProfile();
     // The concentration and interval in use must be numbers, and the toxic
     // units weighed or selected on must be known; a refused entry gets a
     // message and the focus.

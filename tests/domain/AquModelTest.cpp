@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
+#include "cbr/KerSettings.h"
 #include "core/KerTable.h"
 #include "domain/AquBase.h"
 #include "domain/AquMixture.h"
@@ -278,6 +280,39 @@ TEST_F(SubstanceModel, SubstanceLastPredictedComesBackUnweighed) {
     back = ShowModelSettings(*db);
     EXPECT_EQ(back.SubstanceID, c.SubstanceID);
     EXPECT_EQ(back.ConcentrationText, "");  // no toxic units to go by
+}
+
+// A model built on a concentration profile keeps the profile's file and
+// units in its settings file; a file without them names no profile, whatever
+// was predicted before.
+TEST_F(SubstanceModel, ProfileComesBackFromTheSettingsFile) {
+    const std::string withProfile = ::testing::TempDir() + "/aquarix_profile.ker";
+    const std::string without = ::testing::TempDir() + "/aquarix_no_profile.ker";
+    TSubstanceChoice c = Choice("Insecticide", 0.5);
+    BuildModel(*db, c);
+    kerno::SaveModelFile(*db->Model(), without, true);
+
+    c.Profile = {"/scenarios/D1, ditch {2024}.txt", true, true};
+    c.ConcentrationText = ProfileConcentrationText(c.Profile);
+    BuildModel(*db, c);
+    kerno::SaveModelFile(*db->Model(), withProfile, true);
+    std::ifstream in(withProfile, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\r\ncPrf, /scenarios/D1%2C ditch %7B2024%7D.txt\r\ncPrt, hours\r\ncPrc, mg/l\r\n"),
+              std::string::npos)
+        << text;
+
+    db->ReadModelFile(without, false);
+    EXPECT_TRUE(ShowModelSettings(*db).Profile.Empty());
+    db->ReadModelFile(withProfile, false);
+    const TSubstanceChoice back = ShowModelSettings(*db);
+    EXPECT_EQ(back.Profile, c.Profile);
+    EXPECT_EQ(back.ConcentrationText, "profile D1; ditch (2024).txt");
+    EXPECT_EQ(db->Model()->Title().find(SubstanceText(c.SubstanceID, db->varFullName) + " = profile D1; ditch (2024).txt - "),
+              0u)
+        << db->Model()->Title();
+    std::remove(withProfile.c_str());
+    std::remove(without.c_str());
 }
 
 TEST_F(SubstanceModel, OptimisedWeightsBecomeDefaults) {

@@ -113,7 +113,14 @@ private slots:
         page.ExpTypeCombo->setCurrentIndex(3);
         page.CasCombo->setCurrentIndex(ItemOf(page.CasCombo, "Nodtazine"));
         QCOMPARE(page.ExpTypeCombo->currentIndex(), 0);
-        QVERIFY(!page.ExpTypeCombo->isEnabled());
+        // A user who chooses repeated applications all the same is turned
+        // back, told why; the list stays open for a concentration profile.
+        QVERIFY(page.ExpTypeCombo->isEnabled());
+        page.ExpTypeCombo->setCurrentIndex(3);
+        emit page.ExpTypeCombo->activated(3);
+        QCOMPARE(page.ExpTypeCombo->currentIndex(), 0);
+        QCOMPARE(ui->Log.back(), std::string("message: Nodtazine has no DT50: its exposure is one pulse, or a "
+                                             "concentration profile, which holds the fate itself"));
         page.ConcEdit->setText("10");
         QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 2  toxic units"));
         QVERIFY(page.TWA7Label->text().isEmpty());
