@@ -76,6 +76,7 @@ void TAquarix::ReadModelFile(const std::string& aFileName, bool ReadFileList) {
     SetisMultiple(content.Count() > 0 && content.Line(0) == "*** combinemodel ***");
     content.SetCurrentLine(0);
     Model()->ReadModel(&content, ReadFileList);
+    SetModelFileName(aFileName);
 }
 
 int TAquarix::NClasses() const {

@@ -121,6 +121,8 @@ TOptimization PrepareOptimize(TKernoModel& M, const TOptimizeRec& Optim, const s
     double* gof = GofReference(copy);
     // Without a measure there is nothing a search could compare.
     if (!gof) throw EKernoError("The goodness-of-fit method is unknown; choose one in the options");
+    // Assign leaves the title; the optimised model is saved under it.
+    copy.SetTitle(M.Title());
     TKernoParList params = MakeOptimParams(copy, Optim);
     if (params.empty()) return run;
     const int n = static_cast<int>(params.size());
