@@ -256,7 +256,7 @@ void TCRSDialog::SaveChosenModel() {
             KeepOptimum(*copy, nullptr, *db.Model());
         }
     // The result window has made sure that the file may be replaced.
-    db.SaveOptimizedAs(StdStr(FSaveFile), true);
+    db.SaveOptimizedAs(StdStr(FSaveFile));
     if (FUseNow) db.ReadModelFile(StdStr(FSaveFile), false);
 }
 

@@ -32,7 +32,8 @@ public:
     QLabel *GofLabel = nullptr, *ConvergLabel = nullptr, *BestLabel = nullptr;
     QTableWidget* ParamsGrid = nullptr;
     QPushButton* StopBtn = nullptr;  // "Stop CRS" / "Resume"
-    // OKBtn is "Close", CancelBtn "Cancel" (close without the result window).
+    // OKBtn is "Close", CancelBtn "Cancel" (close without the result window,
+    // saving nothing).
 
     // Where OK in the result window saves the model (the result window may
     // change it); set before the run starts.

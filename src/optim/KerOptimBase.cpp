@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "core/KerFile.h"
-#include "platform/Platform.h"
 #include "optim/RegComp2.h"
+#include "platform/Platform.h"
 
 namespace kerno {
 
@@ -492,12 +492,10 @@ void TKernoOptimBase::SaveOptimized() {
     SaveFileSafely(SaveFileName(), [&](std::ostream& F) { WriteOptimizedModel(F, model); });
 }
 
-bool TKernoOptimBase::SaveOptimizedAs(const std::string& fileName, bool Overwrite) {
+void TKernoOptimBase::SaveOptimizedAs(const std::string& fileName) {
     CheckNotWorking("The optimised model cannot be saved");
-    if (!Overwrite && !MayOverwrite(fileName)) return false;
     SetSaveFileName(fileName);
     SaveOptimized();
-    return true;
 }
 
 std::string TKernoOptimBase::ModelFolder() const {

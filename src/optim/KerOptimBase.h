@@ -161,10 +161,10 @@ public:
     // nothing without an optimised model or a file name. The end of a run
     // calls it only when a file was named before the run.
     void SaveOptimized() override;
-    // Saves the optimised model of a run that is over into fileName (which
-    // becomes SaveFileName); unless Overwrite, an existing file is replaced
-    // only when the user agrees. False when the user declined.
-    bool SaveOptimizedAs(const std::string& fileName, bool Overwrite);
+    // Saves the optimised model of a run that is over into fileName, which
+    // becomes SaveFileName. A window asks first whether an existing file may
+    // be replaced (MayOverwrite).
+    void SaveOptimizedAs(const std::string& fileName);
     // Where the optimised model belongs: the folder of the settings file the
     // model was read from, else of the data file; a folder that is the
     // program's own or cannot be written does not count. Empty for none.
