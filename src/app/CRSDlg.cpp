@@ -102,6 +102,9 @@ void TCRSDialog::StartRun(const TOptimizeRec& Optim) {
 void TCRSDialog::BeginRun(const std::function<void()>& start) {
     // Another run belongs to another window: this one must not touch it.
     if (db.OptimizeRunning()) throw EKernoError("An optimisation is already running");
+    // The run writes nothing by itself: the model is saved only when the
+    // user confirms the result.
+    db.SetSaveFileName("");
     db.SetKeepCRS(true);
     try {
         start();
@@ -133,8 +136,9 @@ void TCRSDialog::Poll() {
         StopBtn->setText("Stop CRS");
         StopBtn->setEnabled(false);
         if (!p.Error.empty()) Platform().ShowMessage("The optimization ended early: " + p.Error);
-        // The end of a run closes the window as its Close button would.
-        OKBtnClick();
+        // The end of a run closes the window as its Close button would,
+        // unless the result window has already told the user.
+        if (!FEndReported) OKBtnClick();
     }
 }
 
@@ -159,11 +163,7 @@ void TCRSDialog::UpdateCRS(const TOptimProgress& p) {
 }
 
 void TCRSDialog::OKBtnClick() {
-    try {
-        db.WaitForSuspend();
-    } catch (const EKernoError& e) {
-        Platform().ShowMessage(e.what());
-    }
+    // Closing pauses the run first, remembering whether it was running.
     close();
 }
 
@@ -201,35 +201,20 @@ bool TCRSDialog::PauseForClosing() {
     return wasPaused;
 }
 
-bool TCRSDialog::SaveBest() {
-    try {
-        // The copy does not take over the title; the saved model should keep it.
-        if (TKernoModel* copy = db.OptimizedModel(); copy && copy->Title().empty()) copy->SetTitle(db.Model()->Title());
-        if (TKerCRSObj* crs = db.CRS()) {
-            const int n = crs->GetParCount();
-            std::vector<float> trial(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i) trial[static_cast<std::size_t>(i)] = crs->GetParamValue(i);
-            crs->SetBestPars();
-            struct TPutBack {
-                TKerCRSObj* crs;
-                std::vector<float>& trial;
-                ~TPutBack() {
-                    for (int i = 0; i < static_cast<int>(trial.size()); ++i)
-                        crs->SetParamValue(i, trial[static_cast<std::size_t>(i)]);
-                }
-            } putBack{crs, trial};
-            db.SaveOptimized();
-        } else {
-            db.SaveOptimized();
-        }
-        return db.OptimizedModel() && !db.SaveFileName().empty();
-    } catch (const std::exception& e) {
-        Platform().ShowMessage(e.what());
-        return false;
-    }
+TRunOutcome TCRSDialog::Outcome(bool, const TOptimProgress& p) const {
+    // Closing only pauses an ordinary run: whatever ended it came first.
+    return p.Finished && p.Converged ? TRunOutcome::Converged : TRunOutcome::Stopped;
 }
 
 bool TCRSDialog::FormCloseQuery() {
+    // The user has seen the result of the ended run and kept the window:
+    // closing it now asks nothing more and saves nothing.
+    if (FEndReported) {
+        FAbort = false;
+        FSave = false;
+        return true;
+    }
+    const bool endedBefore = db.Progress().Finished;
     bool wasPaused = false;
     try {
         wasPaused = PauseForClosing();
@@ -237,8 +222,10 @@ bool TCRSDialog::FormCloseQuery() {
         Platform().ShowMessage(e.what());
         return false;
     }
-    const bool saved = SaveBest();
-    const bool mayClose = FAbort || MakeResDialog(saved);
+    const TOptimProgress p = db.Progress();
+    if (p.Finished) FEndReported = true;
+    const bool mayClose = FAbort || MakeResDialog(Outcome(endedBefore, p));
+    FSave = !FAbort && mayClose;
     FAbort = false;
     if (mayClose)
         db.TerminateOptimize();
@@ -247,27 +234,30 @@ bool TCRSDialog::FormCloseQuery() {
     return mayClose;
 }
 
-bool TCRSDialog::MakeResDialog(bool saved) {
+bool TCRSDialog::MakeResDialog(TRunOutcome outcome) {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    TCRSResDialog res(db, saved, this);
+    TCRSResDialog res(db, FSaveFile, outcome, this);
     if (res.exec() != QDialog::Accepted) return false;
-    FUseNow = saved && res.UseNowCheck->isChecked();
+    FSaveFile = res.FileName();
+    FUseNow = res.UseNowCheck->isChecked();
     FChosenRank = res.Rank();
     return true;
 }
 
-void TCRSDialog::UseChosenModel() {
-    // The end of the run has saved the best member again; a lower rank is put
-    // into the copy as its own setting and saved over it, so that the file
-    // and the model read from it hold the set the user chose.
+void TCRSDialog::SaveChosenModel() {
+    TKernoModel* copy = db.OptimizedModel();
+    if (!copy) return;
+    // The end of the run has put the best member into the copy; a lower rank
+    // is put in as the copy's own setting, so that the file and the model
+    // read from it hold the set the user chose.
     if (FChosenRank > 0)
-        if (TKerCRSObj* crs = db.CRS(); crs && FChosenRank < crs->GetParCount())
-            if (TKernoModel* copy = db.OptimizedModel()) {
-                crs->SetNthBestPars(FChosenRank);
-                KeepOptimum(*copy, nullptr, *db.Model());
-                db.SaveOptimized();
-            }
-    db.ReadModelFile(db.SaveFileName(), false);
+        if (TKerCRSObj* crs = db.CRS(); crs && FChosenRank < crs->GetParCount()) {
+            crs->SetNthBestPars(FChosenRank);
+            KeepOptimum(*copy, nullptr, *db.Model());
+        }
+    // The result window has made sure that the file may be replaced.
+    db.SaveOptimizedAs(StdStr(FSaveFile));
+    if (FUseNow) db.ReadModelFile(StdStr(FSaveFile), false);
 }
 
 void TCRSDialog::FormClose() {
@@ -277,8 +267,9 @@ void TCRSDialog::FormClose() {
         TBusyCursor busy;
         db.WaitOptimize();
     }
-    if (FUseNow) try {
-            UseChosenModel();
+    if (FSave) try {
+            TBusyCursor busy;
+            SaveChosenModel();
         } catch (const std::exception& e) {
             Platform().ShowMessage(e.what());
         }
@@ -311,6 +302,12 @@ void TStepCRSDialog::OKBtnClick() {
 }
 
 bool TStepCRSDialog::FormCloseQuery() { return FFinished && TCRSDialog::FormCloseQuery(); }
+
+TRunOutcome TStepCRSDialog::Outcome(bool endedBefore, const TOptimProgress& p) const {
+    // Closing ends a stepwise run: it went through its candidates only when
+    // it had ended before.
+    return endedBefore && p.Error.empty() ? TRunOutcome::Finished : TRunOutcome::Stopped;
+}
 
 bool TStepCRSDialog::PauseForClosing() {
     // A stepwise run does not pause between its candidates: it ends, keeping

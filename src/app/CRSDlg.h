@@ -1,12 +1,14 @@
 // The windows that follow an optimisation run while it goes on: the progress
 // of the search, refreshed from the worker's progress snapshot on the GUI
 // thread, with pause, resume and close; the stepwise variant adds the report
-// of the candidates. Closing saves the best model and asks through the result
-// window whether the run may end.
+// of the candidates. Closing asks through the result window whether the run
+// may end; only its OK saves the model, once the run is over.
 #pragma once
+#include <QString>
 #include <cstdint>
 #include <functional>
 
+#include "app/CRSResDlg.h"
 #include "app/MyDlg.h"
 #include "optim/KerOptim.h"
 
@@ -30,10 +32,16 @@ public:
     QLabel *GofLabel = nullptr, *ConvergLabel = nullptr, *BestLabel = nullptr;
     QTableWidget* ParamsGrid = nullptr;
     QPushButton* StopBtn = nullptr;  // "Stop CRS" / "Resume"
-    // OKBtn is "Close", CancelBtn "Cancel" (close without the result window).
+    // OKBtn is "Close", CancelBtn "Cancel" (close without the result window,
+    // saving nothing).
+
+    // Where OK in the result window saves the model (the result window may
+    // change it); set before the run starts.
+    void SetSaveFile(const QString& fileName) { FSaveFile = fileName; }
+    const QString& SaveFile() const { return FSaveFile; }
 
     // Starts the run this dialog follows; errors pass to the caller, who
-    // then calls Discard.
+    // then calls Discard. The run itself writes no file.
     virtual void StartRun(const TOptimizeRec& Optim);
     // Drops a dialog whose run did not start.
     void Discard();
@@ -43,9 +51,9 @@ public:
     virtual void OKBtnClick();
     void StopBtnClick();
     void AbortBtnClick();
-    // Shows the result window modally; true when it was confirmed. Its rank
-    // and "Use this model now" take effect when the run has ended.
-    bool MakeResDialog(bool saved);
+    // Shows the result window modally; true when it was confirmed. Its
+    // file, rank and "Use this model now" take effect when the run has ended.
+    bool MakeResDialog(TRunOutcome outcome);
 
     // The dialog that follows the run going on, or null: the program's
     // progress window, while it exists the model must not be changed.
@@ -61,6 +69,9 @@ protected:
     virtual bool FormCloseQuery();
     // Pauses the run for closing; whether it was paused before.
     virtual bool PauseForClosing();
+    // What the result window reports, from whether the run had ended before
+    // the closing began and the progress after the pause.
+    virtual TRunOutcome Outcome(bool endedBefore, const TOptimProgress& p) const;
     virtual void UpdateSteps() {}
     // Runs `start`, which starts the worker, and follows the run.
     void BeginRun(const std::function<void()>& start);
@@ -70,19 +81,23 @@ protected:
 
 private:
     void Poll();
-    // Puts the best member into the optimised copy and saves it; the trial
-    // values of a paused run are put back so that it can go on.
-    bool SaveBest();
-    void UseChosenModel();
+    // After the run: the chosen rank into the optimised copy, the copy into
+    // the file agreed on, and read back as the current model when asked.
+    void SaveChosenModel();
     void ForgetRun();
 
     QTimer* FPoll = nullptr;
     std::uint64_t FSeen = ~std::uint64_t(0);
+    QString FSaveFile;
     bool FAbort = false;
     bool FEndSeen = false;
+    // The result window has reported the end of the run; it does not come
+    // up again, by itself or on closing.
+    bool FEndReported = false;
     bool FClosing = false;
     bool FClosed = false;
     bool FStarted = false;
+    bool FSave = false;
     bool FUseNow = false;
     int FChosenRank = 0;
 };
@@ -101,6 +116,7 @@ public:
 protected:
     bool FormCloseQuery() override;
     bool PauseForClosing() override;
+    TRunOutcome Outcome(bool endedBefore, const TOptimProgress& p) const override;
     void UpdateSteps() override;
 
 private:

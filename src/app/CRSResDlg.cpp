@@ -1,9 +1,11 @@
 #include "app/CRSResDlg.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <algorithm>
@@ -27,9 +29,20 @@ QString RankHeader(int rank) {
     }
 }
 
-TCRSResDialog::TCRSResDialog(TKernoOptimBase& aDb, bool saved, QWidget* parent)
-    : TMyDialog(parent), db(aDb), FSaved(saved) {
-    setWindowTitle("Optimization stopped");
+QString OutcomeTitle(TRunOutcome outcome) {
+    switch (outcome) {
+        case TRunOutcome::Converged:
+            return "Optimization converged";
+        case TRunOutcome::Finished:
+            return "Optimization finished";
+        default:
+            return "Optimization stopped";
+    }
+}
+
+TCRSResDialog::TCRSResDialog(TKernoOptimBase& aDb, const QString& fileName, TRunOutcome outcome, QWidget* parent)
+    : TMyDialog(parent), db(aDb), FFileName(fileName) {
+    setWindowTitle(OutcomeTitle(outcome));
     setSizeGripEnabled(true);
     auto* grid = new QGridLayout(Client);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -69,17 +82,16 @@ TCRSResDialog::TCRSResDialog(TKernoOptimBase& aDb, bool saved, QWidget* parent)
     NthBestUpDown->setRange(1, n > 0 ? n : 1);
     NthBestUpDown->setValue(1);
     NthBestUpDown->setEnabled(n > 1);
-    UseNowCheck->setEnabled(FSaved);
     connect(NthBestUpDown, &QSpinBox::valueChanged, this, [this] { Fill(); });
-    Fill();
     resize(440, 420);
+    Fill();
 }
 
 int TCRSResDialog::Rank() const { return NthBestUpDown->value() - 1; }
 
 void TCRSResDialog::Fill() {
     const int r = Rank();
-    ModelLabel->setText(FSaved ? QStr(db.SaveFileName()) : "(not saved)");
+    ModelLabel->setText(FFileName);
     GOFLabel1->setVisible(r > 0);
     GOFLabel->setVisible(r > 0);
     TKerCRSObj* crs = db.CRS();
@@ -96,7 +108,41 @@ void TCRSResDialog::Fill() {
         value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ParamsGrid->setItem(i, 1, value);
     }
-    ParamsGrid->resizeColumnToContents(0);
+    FitGrid();
+}
+
+void TCRSResDialog::FitGrid() {
+    // A stretched last column keeps its size; measured unstretched, it
+    // takes the width of its texts.
+    QHeaderView* header = ParamsGrid->horizontalHeader();
+    header->setStretchLastSection(false);
+    ParamsGrid->resizeColumnsToContents();
+    const int columns = header->length();
+    header->setStretchLastSection(true);
+    const int frame = 2 * ParamsGrid->frameWidth();
+    // Room for a vertical scroll bar, which long lists of parameters get.
+    const int bar = ParamsGrid->verticalScrollBar()->sizeHint().width();
+    ParamsGrid->setMinimumWidth(std::max(ParamsGrid->minimumWidth(), columns + frame + bar));
+    // Laid out now, the window grows at once to its new minimum width.
+    Client->layout()->activate();
+    layout()->activate();
+}
+
+bool TCRSResDialog::ConfirmFile() {
+    for (;;) {
+        if (MayOverwrite(StdStr(FFileName))) return true;
+        const QString name = QFileDialog::getSaveFileName(this, "Save optimized model", FFileName,
+                                                          "Model files (*.ker);;All files (*)", nullptr,
+                                                          QFileDialog::DontConfirmOverwrite);
+        if (name.isEmpty()) return false;
+        FFileName = name;
+        ModelLabel->setText(FFileName);
+    }
+}
+
+void TCRSResDialog::done(int r) {
+    if (r == QDialog::Accepted && !ConfirmFile()) return;
+    TMyDialog::done(r);
 }
 
 }  // namespace kerno

@@ -1,6 +1,6 @@
 // The window shown when an optimisation run is closed: the convergence, the
-// best goodness of fit, the parameter set of a chosen rank, where the model
-// was saved, and whether to use it now.
+// best goodness of fit, the parameter set of a chosen rank, the file the model
+// is saved to, and whether to use it now.
 #pragma once
 #include <QString>
 
@@ -18,13 +18,22 @@ class TKernoOptimBase;
 // "Best", "2nd Best", "3rd Best", then "4th Best" and on.
 QString RankHeader(int rank);
 
+// How a run came to the result window; the window is titled after it.
+enum class TRunOutcome {
+    Stopped,    // the user closed it, or it ran out of evaluations or failed
+    Converged,  // it reached the convergence criterion
+    Finished,   // a stepwise run went through all its candidates
+};
+QString OutcomeTitle(TRunOutcome outcome);
+
 class TCRSResDialog : public TMyDialog {
     Q_OBJECT
 public:
     // The run must be paused or over: the dialog reads the search directly.
-    // Without `saved` the model label says that nothing was written and the
-    // model cannot be used.
-    TCRSResDialog(TKernoOptimBase& db, bool saved, QWidget* parent = nullptr);
+    // OK saves the model into fileName, so it first makes sure that the file
+    // may be written (asking before an existing file is replaced, or for
+    // another file); nothing is written here.
+    TCRSResDialog(TKernoOptimBase& db, const QString& fileName, TRunOutcome outcome, QWidget* parent = nullptr);
 
     QLabel *ConvergLabel = nullptr, *BestLabel = nullptr, *GOFLabel1 = nullptr, *GOFLabel = nullptr;
     QLabel* ModelLabel = nullptr;
@@ -35,10 +44,20 @@ public:
 
     int Rank() const;
     void Fill();
+    // The file OK agreed to write.
+    const QString& FileName() const { return FFileName; }
+
+protected:
+    void done(int r) override;
 
 private:
+    // True once FFileName may be written; false when the user gave up.
+    bool ConfirmFile();
+    // The grid as wide as its columns, so that no value is cut off.
+    void FitGrid();
+
     TKernoOptimBase& db;
-    bool FSaved;
+    QString FFileName;
 };
 
 }  // namespace kerno

@@ -1,6 +1,7 @@
 #include "app/OptimDlg.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 
 #include "app/QtPlatform.h"
 #include "cbr/KerModel.h"
@@ -49,6 +51,15 @@ void AddItem(QListWidget* list, const QString& text, bool checked) {
 
 bool Checked(const QListWidgetItem* item) { return item && item->checkState() == Qt::Checked; }
 
+// The model's own folder, else the user's documents (their home when there
+// is no such folder).
+QString ProposedFolder(const TKernoOptimBase& db) {
+    const std::string folder = db.ModelFolder();
+    if (!folder.empty()) return QStr(folder);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
+
 }  // namespace
 
 TOptimDialog::TOptimDialog(TKernoOptimBase& aDb, QWidget* parent) : TMyDialog(parent), db(aDb) {
@@ -69,7 +80,8 @@ TOptimDialog::TOptimDialog(TKernoOptimBase& aDb, QWidget* parent) : TMyDialog(pa
     grid->addWidget(MethodsCombo, 2, 1);
     grid->addWidget(OptionsBtn, 2, 2);
     grid->addWidget(new QLabel("Save optimized model to:", Client), 3, 0, 1, 3);
-    FileNameEdit = new QLineEdit("optimized.ker", Client);
+    FFolder = ProposedFolder(db);
+    FileNameEdit = new QLineEdit(QDir(FFolder).filePath("optimized.ker"), Client);
     Button2 = new QPushButton("..", Client);
     Button2->setAutoDefault(false);
     Button2->setFixedWidth(Button2->fontMetrics().horizontalAdvance("...") + 24);
@@ -88,7 +100,7 @@ TOptimDialog::TOptimDialog(TKernoOptimBase& aDb, QWidget* parent) : TMyDialog(pa
                 i > 0);
     for (int i = 0; i < nrange; ++i)
         AddItem(OptimizeList, i == OtherItem ? "Range other variables" : "Range " + NameOf(m.SelectionVars[i]), true);
-    const bool inverse = m.PredictionMethod == InverseDistance;
+    const bool inverse = DistanceSettingsApply(m);
     for (int k = 0; k < 7; ++k) AddItem(OptimizeList, SettingItems[k], k == 0 || (k <= 3 && inverse));
     OptimizeListClickCheck();
 
@@ -113,7 +125,7 @@ void TOptimDialog::SetOptionsHandler(std::function<void(QWidget*)> handler) {
 
 void TOptimDialog::OptimizeListClickCheck() {
     const QSignalBlocker block(OptimizeList);
-    const bool inverse = db.Model()->PredictionMethod == InverseDistance;
+    const bool inverse = DistanceSettingsApply(*db.Model());
     const int p = FirstSettingItem();
     for (int k = p + 1; k <= p + 3; ++k) {
         QListWidgetItem* item = OptimizeList->item(k);
@@ -167,9 +179,13 @@ void TOptimDialog::done(int r) {
     TMyDialog::done(r);
 }
 
+QString TOptimDialog::SaveFile() const { return QDir(FFolder).absoluteFilePath(FileNameEdit->text().trimmed()); }
+
 void TOptimDialog::Button2Click() {
-    const QString name = QFileDialog::getSaveFileName(this, "Save optimized model", FileNameEdit->text(),
-                                                      "Model files (*.ker);;All files (*)");
+    // Whether an existing file may be replaced is asked when it is written.
+    const QString name = QFileDialog::getSaveFileName(this, "Save optimized model", SaveFile(),
+                                                      "Model files (*.ker);;All files (*)", nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
     if (!name.isEmpty()) FileNameEdit->setText(name);
 }
 
@@ -179,12 +195,11 @@ void TOptimDialog::FormClose() {
         Platform().ShowMessage("An optimisation is already running");
         return;
     }
-    db.SetSaveFileName(StdStr(FileNameEdit->text().trimmed()));
     const TOptimizeRec rec = OptimizeRec();
-    const TKernoModel& m = *db.Model();
-    const bool stepwise = MethodsCombo->currentIndex() == 1 && m.ConditionalVars.Count() + m.SelectionVars.Count() > 1;
+    const bool stepwise = MethodsCombo->currentIndex() == 1 && StepwiseApplies(*db.Model());
     QWidget* owner = parentWidget();
     TCRSDialog* dlg = stepwise ? new TStepCRSDialog(db, owner) : new TCRSDialog(db, owner);
+    dlg->SetSaveFile(SaveFile());
     dlg->setWindowModality(ProgressModality);
     dlg->show();
     try {

@@ -2,6 +2,7 @@
 // goes; OK starts the run with its progress window.
 #pragma once
 #include <QPointer>
+#include <QString>
 #include <functional>
 
 #include "app/CRSDlg.h"
@@ -45,6 +46,9 @@ public:
     TOptimizeRec OptimizeRec() const;
     // Whether OK may close: something checked and a file named.
     bool FormCloseQuery();
+    // The file the field names; a name without a folder is in the folder
+    // proposed, the model's own (else the user's documents).
+    QString SaveFile() const;
     // The progress window OK opened; null before and when the run failed to
     // start. It frees itself when closed.
     TCRSDialog* ProgressDialog() const { return FProgress; }
@@ -57,6 +61,7 @@ private:
     void Button2Click();
 
     TKernoOptimBase& db;
+    QString FFolder;
     std::function<void(QWidget*)> FOptionsHandler;
     QPointer<TCRSDialog> FProgress;
 };

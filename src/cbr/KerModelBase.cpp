@@ -40,6 +40,7 @@ void TKernoModelBase::ReadModelFile(const std::string& aFileName, bool ReadFileL
     if (aFileName.empty() || !std::filesystem::exists(aFileName, ec)) return;
     TFileContent content(aFileName);
     Model()->ReadModel(&content, ReadFileList);
+    SetModelFileName(aFileName);
 }
 
 void TKernoModelBase::UseModel(TKernoModel& aModel) {

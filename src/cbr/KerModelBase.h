@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "cbr/KerModel.h"
 #include "cbr/KerSettings.h"
@@ -61,6 +62,11 @@ public:
     void SetRegComp(std::unique_ptr<TRegressionCore> aRegComp);
     // Fits every response variable of the current model.
     void MultRegression() { Model()->MultRegression(); }
+    // The settings file a model was last read from; empty until one is read.
+    const std::string& ModelFileName() const { return FModelFileName; }
+
+protected:
+    void SetModelFileName(std::string s) { FModelFileName = std::move(s); }
 
 private:
     std::unique_ptr<TRegressionCore> FRegComp;
@@ -70,6 +76,7 @@ private:
     TFileList FFileList;
     TFontDesc FTheFont;
     unsigned FModelResets = 0;
+    std::string FModelFileName;
 };
 
 }  // namespace kerno

@@ -10,6 +10,17 @@ std::string PredictionMethodName(TPredictionMethod method) {
     return method <= GlobalRegression ? names[method] : "";
 }
 
+std::string StandardizeName(TStandardize method) {
+    static const char* const names[] = {"No standardization", "Normalize", "Min-Max standardization"};
+    return method <= MinMax ? names[method] : "";
+}
+
+std::string DissimilarityName(TDissimilarity method) {
+    static const char* const names[] = {"Euclidean Distance", "City Block Distance", "Cord Distance",
+                                        "Chebychev Distance"};
+    return method <= Chebychev ? names[method] : "";
+}
+
 std::string GofMethodName(TGofMethod method) {
     static const char* const names[] = {"Mean adj. R2", "Min. adj. R2", "Log likelihood (binary data)",
                                         "Percentage Correct (binary data)"};

@@ -13,6 +13,8 @@ enum TLogOper : std::uint8_t { loAnd, loOr, loXor, loNothing };
 
 // The texts offered in option lists; empty for a value outside the list.
 std::string PredictionMethodName(TPredictionMethod method);
+std::string StandardizeName(TStandardize method);
+std::string DissimilarityName(TDissimilarity method);
 std::string GofMethodName(TGofMethod method);
 // " and ", " or ", " xor " or "" as written into filter texts.
 std::string LogOperText(TLogOper oper);

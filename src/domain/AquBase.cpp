@@ -77,6 +77,7 @@ void TAquarix::ReadModelFile(const std::string& aFileName, bool ReadFileList) {
     CurrentProfile = {};
     content.SetCurrentLine(0);
     Model()->ReadModel(&content, ReadFileList);
+    SetModelFileName(aFileName);
 }
 
 int TAquarix::NClasses() const {

@@ -90,6 +90,7 @@ void TCustomCRSObj::RandomPoint() {
         if (!UsableBounds(A, B)) continue;
         SetParamValue(i, static_cast<float>(A + RandomUniform() * (static_cast<double>(B) - A)));
     }
+    ConstrainTrial();
 }
 
 void TCustomCRSObj::CopyParamsTo(int k) {
@@ -112,6 +113,11 @@ bool TCustomCRSObj::MapIntoBounds(double& u, double A, double B) {
 }
 
 void TCustomCRSObj::MakeTrialPoint() {
+    TryTrialPoints();
+    ConstrainTrial();
+}
+
+void TCustomCRSObj::TryTrialPoints() {
     const int N = FVaseSize;
     for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
         int m = static_cast<int>(RandomUniform() * (N - 4)) + 2;

@@ -32,6 +32,11 @@ public:
     virtual void Reset();
     // Called before the population is built.
     virtual void CheckParams() {}
+    // Called whenever the search has written new values (a random point or a
+    // trial), before they are stored in a member or evaluated: a derived
+    // search brings them into the form it may evaluate. Must keep every value
+    // within its bounds.
+    virtual void ConstrainTrial() {}
     virtual void GetParamMinMax(int i, float& Min, float& Max) const = 0;
     virtual void SetParamValue(int i, float value) = 0;
     virtual float GetParamValue(int i) const = 0;
@@ -87,6 +92,8 @@ protected:
     void CopyParamsTo(int k);
     void CopyMemberToParams(int k);
     void MakeTrialPoint();
+    // Up to 100 reflections; the last attempt's values stay when all fail.
+    void TryTrialPoints();
     void RankPopulation();
     int FilledCount() const { return FIter < FVaseSize ? FIter : FVaseSize; }
     void WriteLog(const std::string& text);

@@ -84,6 +84,22 @@ float TKerCRSObj::GetParamValue(int i) const {
     return Par(i).GetValue();
 }
 
+void TKerCRSObj::OrderPair(int lower, int upper) {
+    Par(lower);
+    Par(upper);
+    FOrderedPairs.emplace_back(lower, upper);
+}
+
+void TKerCRSObj::ConstrainTrial() {
+    for (const auto& [lower, upper] : FOrderedPairs) {
+        const float a = GetParamValue(lower), b = GetParamValue(upper);
+        // A missing end leaves nothing to order.
+        if (std::isnan(a) || std::isnan(b) || a <= b) continue;
+        SetParamValue(lower, b);
+        SetParamValue(upper, a);
+    }
+}
+
 TSingleDiscrete::TSingleDiscrete(TKernoParList aParCollection, double* aGof)
     : TKerCRSObj(std::move(aParCollection), aGof) {
     ParArray.reserve(5000);

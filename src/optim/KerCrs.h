@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "optim/CustomCRS.h"
@@ -81,10 +82,19 @@ public:
 
     const TKernoParList& GetParCollection() const { return ParCollection; }
 
+    // Parameters `lower` and `upper` (which share their bounds) are the two
+    // ends of an interval: a point that crosses them is evaluated, stored and
+    // logged with the two values exchanged.
+    void OrderPair(int lower, int upper);
+    void ConstrainTrial() override;
+
 protected:
     TKernoPar& Par(int i) const;
 
     TKernoParList ParCollection;
+
+private:
+    std::vector<std::pair<int, int>> FOrderedPairs;
 };
 
 // A value tried by TSingleDiscrete and what it scored.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "core/KerTable.h"
 
@@ -60,17 +61,43 @@ TKernoParList MakeOptimParams(TKernoModel& copy, const TOptimizeRec& Optim) {
         list.push_back(std::make_unique<TBytePar>(ByteOf(copy.PredictionMethod), "PredictionMethod", 3.0f, 0.0f));
     if (Optim.OptDissimil)
         list.push_back(std::make_unique<TBytePar>(ByteOf(copy.DissimilMethod), "DistanceMethod", 3.0f, 0.0f));
-    if (Optim.OptNNearestPoints)
-        list.push_back(std::make_unique<TIntegerPar>(&copy.NNearestPoints, "NNearestPoints",
-                                                     F(static_cast<double>(copy.SelectedCases.size())),
-                                                     F(opt.MinNearestPoints)));
+    if (Optim.OptNNearestPoints) {
+        const auto [low, high] = NearestPointsRange(opt, static_cast<int>(copy.SelectedCases.size()));
+        list.push_back(std::make_unique<TIntegerPar>(&copy.NNearestPoints, "NNearestPoints", F(high), F(low)));
+    }
     if (Optim.OptDistPower)
         list.push_back(
             std::make_unique<TDoublePar>(&copy.DistPower, "DistPower", F(opt.MaxDistPower), F(opt.MinDistPower)));
-    if (Optim.OptMin) list.push_back(std::make_unique<TDoublePar>(&copy.MinDistance, "MinDistance", 10.0f, 0.0f));
-    if (Optim.OptMax) list.push_back(std::make_unique<TDoublePar>(&copy.MaxDistance, "MaxDistance", 10.0f, 0.0f));
+    // Distances are scaled onto [MinDistance, MaxDistance]; a crossed pair
+    // would give the farthest case the largest weight. When both vary the
+    // search orders them (PrepareOptimize); when one varies, its range stops
+    // at the other.
+    float minLow = 0, minHigh = 10, maxLow = 0, maxHigh = 10;
+    if (Optim.OptMin && !Optim.OptMax && !IsMissingFloat(copy.MaxDistance)) {
+        minHigh = std::min(minHigh, F(copy.MaxDistance));
+        minLow = std::min(minLow, minHigh);
+    }
+    if (Optim.OptMax && !Optim.OptMin && !IsMissingFloat(copy.MinDistance)) {
+        maxLow = std::max(maxLow, F(copy.MinDistance));
+        maxHigh = std::max(maxHigh, maxLow);
+    }
+    if (Optim.OptMin)
+        list.push_back(std::make_unique<TDoublePar>(&copy.MinDistance, "MinDistance", minHigh, minLow));
+    if (Optim.OptMax)
+        list.push_back(std::make_unique<TDoublePar>(&copy.MaxDistance, "MaxDistance", maxHigh, maxLow));
     return list;
 }
+
+std::pair<int, int> NearestPointsRange(const TAdvancedOptions& opt, int nCases) {
+    const int low = std::min(opt.MinNearestPoints, opt.MaxNearestPoints);
+    const int high = std::min(std::max(opt.MinNearestPoints, opt.MaxNearestPoints), nCases);
+    // Fewer cases than the minimum: every case is used at the user's minimum.
+    return {low, std::max(low, high)};
+}
+
+bool DistanceSettingsApply(const TKernoModel& M) { return M.PredictionMethod == InverseDistance; }
+
+bool StepwiseApplies(const TKernoModel& M) { return M.ConditionalVars.Count() + M.SelectionVars.Count() > 1; }
 
 double* GofReference(TKernoModel& copy) {
     switch (copy.Opt().GofMethod) {
@@ -94,9 +121,14 @@ TOptimization PrepareOptimize(TKernoModel& M, const TOptimizeRec& Optim, const s
     double* gof = GofReference(copy);
     // Without a measure there is nothing a search could compare.
     if (!gof) throw EKernoError("The goodness-of-fit method is unknown; choose one in the options");
+    // Assign leaves the title; the optimised model is saved under it.
+    copy.SetTitle(M.Title());
     TKernoParList params = MakeOptimParams(copy, Optim);
     if (params.empty()) return run;
+    const int n = static_cast<int>(params.size());
     run.CRS = NewCRSFor(std::move(params), gof);
+    // The minimum and maximum distance are the last two parameters.
+    if (Optim.OptMin && Optim.OptMax) run.CRS->OrderPair(n - 2, n - 1);
     run.CRS->SetMinimize(false);
     if (!logFileName.empty()) run.CRS->SetFileName(logFileName);
     run.CRS->SetNVase(static_cast<int>(std::min<std::uint32_t>(copy.Opt().VaseSize, 30000)));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cbr/KerModel.h"
@@ -33,8 +34,20 @@ struct TOptimizeRec {
 };
 
 // The parameters driving the fields of `copy` that Optim selects, in the
-// order the search and its log list them.
+// order the search and its log list them. Every range is the one the user
+// typed in the options; the number of nearest points is bounded by the
+// number of cases as well.
 TKernoParList MakeOptimParams(TKernoModel& copy, const TOptimizeRec& Optim);
+// The range of the number of nearest points: the options' minimum and
+// maximum, the maximum lowered to the number of cases but never below the
+// minimum.
+std::pair<int, int> NearestPointsRange(const TAdvancedOptions& opt, int nCases);
+// The distance power and the distance interval are offered for optimising
+// only with inverse-distance prediction, whose weights they shape.
+bool DistanceSettingsApply(const TKernoModel& M);
+// A stepwise optimisation needs more than one condition (conditional
+// variables and criteria together); with one it is an ordinary run.
+bool StepwiseApplies(const TKernoModel& M);
 // The copy's field holding the measure chosen in the options, or null for an
 // unknown method.
 double* GofReference(TKernoModel& copy);

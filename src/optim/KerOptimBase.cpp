@@ -1,11 +1,16 @@
 #include "optim/KerOptimBase.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
 #include "core/KerFile.h"
 #include "optim/RegComp2.h"
+#include "platform/Platform.h"
 
 namespace kerno {
 
@@ -255,7 +260,12 @@ void TKernoOptimBase::FinishOptimize() {
             if (!db.FKeepCRS) db.FCRS.reset();
         }
     } freeSearch{*this};
-    SaveOptimized();
+    SaveNamedOptimized();
+}
+
+void TKernoOptimBase::SaveNamedOptimized() {
+    // Without a file the controlling side saves, once the user has said where.
+    if (FOptimizedModel && !SaveFileName().empty()) SaveOptimized();
 }
 
 void TKernoOptimBase::RunStepwise(TOptimThread& thread) {
@@ -265,6 +275,8 @@ void TKernoOptimBase::RunStepwise(TOptimThread& thread) {
         {
             auto lock = LockData();
             FStepforward = std::make_unique<TStepForward>(*Model());
+            // Assign leaves the title: the candidates' optimised copies keep the user's.
+            work->SetTitle(Model()->Title());
         }
         while (!thread.Terminated()) {
             {
@@ -312,9 +324,15 @@ void TKernoOptimBase::RunStepwise(TOptimThread& thread) {
     } catch (...) {
         error = std::current_exception();
     }
-    {
+    try {
         auto lock = LockData();
         work.reset();
+        SaveNamedOptimized();
+    } catch (...) {
+        if (!error) error = std::current_exception();
+    }
+    {
+        auto lock = LockData();
         if (!FKeepCRS) FCRS.reset();
     }
     EndRun(thread, error ? ErrorText(error) : std::string());
@@ -472,6 +490,34 @@ void TKernoOptimBase::SaveOptimized() {
     if (!FOptimizedModel || SaveFileName().empty()) return;
     TKernoModel& model = *FOptimizedModel;
     SaveFileSafely(SaveFileName(), [&](std::ostream& F) { WriteOptimizedModel(F, model); });
+}
+
+void TKernoOptimBase::SaveOptimizedAs(const std::string& fileName) {
+    CheckNotWorking("The optimised model cannot be saved");
+    SetSaveFileName(fileName);
+    SaveOptimized();
+}
+
+std::string TKernoOptimBase::ModelFolder() const {
+    std::error_code ec;
+    const auto folderOf = [&](const std::string& file) {
+        if (file.empty()) return std::filesystem::path();
+        const std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
+        return ec ? std::filesystem::path() : folder.lexically_normal();
+    };
+    const std::filesystem::path program = folderOf(Platform().ProgramPath());
+    for (const std::string& file : {ModelFileName(), StrucFileName()}) {
+        const std::filesystem::path folder = folderOf(file);
+        // The program's own files stay as they were installed.
+        if (!folder.empty() && folder != program && ::access(folder.c_str(), W_OK) == 0) return folder.string();
+    }
+    return {};
+}
+
+bool MayOverwrite(const std::string& fileName) {
+    std::error_code ec;
+    if (!std::filesystem::exists(fileName, ec)) return true;
+    return Platform().AskYesNo("Confirm", "OK to overwrite \"" + fileName + "\"?") == TDialogAnswer::Yes;
 }
 
 void TKernoOptimBase::WriteOptimizedModel(std::ostream& F, TKernoModel& aModel) { aModel.SaveModel(F, true); }

@@ -158,8 +158,17 @@ public:
     void SetOptimLogFileName(std::string name) { FOptimLogFileName = std::move(name); }
 
     // Writes the optimised model to SaveFileName through a safe save;
-    // nothing without an optimised model or a file name.
+    // nothing without an optimised model or a file name. The end of a run
+    // calls it only when a file was named before the run.
     void SaveOptimized() override;
+    // Saves the optimised model of a run that is over into fileName, which
+    // becomes SaveFileName. A window asks first whether an existing file may
+    // be replaced (MayOverwrite).
+    void SaveOptimizedAs(const std::string& fileName);
+    // Where the optimised model belongs: the folder of the settings file the
+    // model was read from, else of the data file; a folder that is the
+    // program's own or cannot be written does not count. Empty for none.
+    std::string ModelFolder() const;
 
     // The lock the worker holds while it works on the data.
     std::unique_lock<std::mutex> LockData() const { return std::unique_lock<std::mutex>(FDataMutex); }
@@ -181,6 +190,8 @@ private:
     void RunOptimize(TOptimThread& thread);
     void RunStepwise(TOptimThread& thread);
     void FinishOptimize();
+    // SaveOptimized when a file was named before the run.
+    void SaveNamedOptimized();
     // Ends a run's bookkeeping on the worker before the thread ends.
     void EndRun(TOptimThread& thread, const std::string& error);
 
@@ -211,5 +222,9 @@ private:
     std::vector<std::string> FStepLines;
     TProgressObserver FObserver;
 };
+
+// True when fileName does not exist or the user agrees to replace it (asked
+// as the framework's other saves ask).
+bool MayOverwrite(const std::string& fileName);
 
 }  // namespace kerno

@@ -1,10 +1,14 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -77,6 +81,52 @@ bool ResultWindowShown() {
     return false;
 }
 
+// Counts the result windows that come up, and answers each with `answer`.
+class TResultWatch : public QObject {
+public:
+    explicit TResultWatch(std::function<void(TCRSResDialog*)> answer) : FAnswer(std::move(answer)) {
+        connect(&FTimer, &QTimer::timeout, this, [this] {
+            auto* res = qobject_cast<TCRSResDialog*>(QApplication::activeModalWidget());
+            if (!res || !res->isVisible() || res == FLast) return;
+            FLast = res;
+            ++Shown;
+            QTimer::singleShot(0, res, [this, res] { FAnswer(res); });
+        });
+        FTimer.start(10);
+    }
+    int Shown = 0;
+
+private:
+    std::function<void(TCRSResDialog*)> FAnswer;
+    QPointer<TCRSResDialog> FLast;
+    QTimer FTimer;
+};
+
+// The fields' names are long, as the case base's are.
+std::unique_ptr<TOptimTestBase> LongNamesBase() {
+    std::vector<std::pair<std::string, std::string>> fields{
+        {"Peak toxic units of the application", "Float"},
+        {"Scrambled measurement noise of the second instrument", "Float"},
+        {"y", "Float"}};
+    auto db = MakeDatabase<TOptimTestBase>(fields);
+    for (int i = 1; i <= 30; ++i)
+        db->AddRow({std::to_string(i), std::to_string((i * 13) % 31), std::to_string(3 * i + i % 2)});
+    db->SetDataChanged(true);
+    TKernoModel& m = *db->Model();
+    m.AddConditionalVar(Cond(db->Var(fields[0].first), "15"));
+    m.AddConditionalVar(Cond(db->Var(fields[1].first), "15"));
+    m.AddResponseVar(std::make_unique<TResponseVar>(db->Var("y")));
+    m.NNearestPoints = 3;
+    m.MinDistance = MissingFloat();
+    m.MaxDistance = MissingFloat();
+    return db;
+}
+
+QString ReadText(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 }  // namespace
 
 class OptimDlgTest : public QObject {
@@ -98,7 +148,9 @@ private slots:
         QCOMPARE(Checks(dlg.OptimizeList),
                  (QList<bool>{false, true, true, true, true, true, true, true, false, false, false}));
         QCOMPARE(dlg.MethodsCombo->currentText(), QString("Enter all"));
-        QCOMPARE(dlg.FileNameEdit->text(), QString("optimized.ker"));
+        // In the model's folder (see proposesTheModelsFolder), never the working folder.
+        QCOMPARE(QFileInfo(dlg.FileNameEdit->text()).fileName(), QString("optimized.ker"));
+        QVERIFY(QFileInfo(dlg.FileNameEdit->text()).isAbsolute());
         QVERIFY(!dlg.OptionsBtn->isVisibleTo(&dlg));  // no options dialog to open yet
 
         const TOptimizeRec rec = dlg.OptimizeRec();
@@ -323,27 +375,34 @@ private slots:
             QCOMPARE(TCRSDialog::Current(), progress.data());
             QVERIFY(db->OptimizeRunning());
         }
-        QCOMPARE(QString::fromStdString(db->SaveFileName()), dir.filePath("run.ker"));
+        QCOMPARE(progress->SaveFile(), dir.filePath("run.ker"));
 
-        // The close box pauses, saves and asks; Cancel there lets the run go on.
-        int pausedAt = -1;
-        bool savedWhileAsked = false;
-        testing_gui::TModalScript script(120000);
-        script.Then("Optimization stopped", [&](QDialog* d) {
-            pausedAt = db->Progress().Iteration;
-            savedWhileAsked = QFile::exists(dir.filePath("run.ker"));
-            d->reject();
-        });
-        progress->close();
-        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
-        QVERIFY(progress && progress->isVisible());
-        QVERIFY(savedWhileAsked);
-        QVERIFY(pausedAt >= 5);
-        QTRY_VERIFY_WITH_TIMEOUT(db->Progress().Iteration > pausedAt + 3, 120000);
-        QVERIFY(db->OptimizeRunning());
+        // The close box and the Close button pause and ask, writing nothing
+        // yet; Cancel there lets the run go on.
+        for (const bool button : {false, true}) {
+            int pausedAt = -1;
+            bool writtenWhileAsked = true;
+            testing_gui::TModalScript script(120000);
+            script.Then("Optimization stopped", [&](QDialog* d) {
+                pausedAt = db->Progress().Iteration;
+                writtenWhileAsked = QFile::exists(dir.filePath("run.ker"));
+                d->reject();
+            });
+            if (button)
+                progress->OKBtn->click();
+            else
+                progress->close();
+            QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+            QVERIFY(progress && progress->isVisible());
+            QVERIFY(!writtenWhileAsked);
+            QVERIFY(pausedAt >= 5);
+            QVERIFY(!db->OptimizeSuspended());
+            QCOMPARE(progress->StopBtn->text(), QString("Stop CRS"));
+            QTRY_VERIFY_WITH_TIMEOUT(db->Progress().Iteration > pausedAt + 3, 120000);
+            QVERIFY(db->OptimizeRunning());
+        }
 
-        // Cancel closes at once: saved, run ended, no result window.
-        QFile::remove(dir.filePath("run.ker"));
+        // Cancel closes at once: nothing written, run ended, no result window.
         bool resultShown = false;
         QTimer guard;
         connect(&guard, &QTimer::timeout, [&] {
@@ -357,11 +416,178 @@ private slots:
         guard.stop();
         QVERIFY(!resultShown);
         QTRY_VERIFY_WITH_TIMEOUT(progress.isNull(), 120000);
-        QVERIFY(QFile::exists(dir.filePath("run.ker")));
+        QVERIFY(!QFile::exists(dir.filePath("run.ker")));
         QVERIFY(!db->OptimizeRunning());
         QVERIFY(db->Progress().Finished);
         QVERIFY(db->Progress().Iteration < TKernoOptimBase::MaxEvaluations);
         db->SetProgressObserver({});
+    }
+
+    void proposesTheModelsFolder() {
+        TScopedHeadless ui;
+        QTemporaryDir home, settingsDir, dataDir;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        const QString settings = settingsDir.filePath("model.ker");
+        {
+            QFile f(settings);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("titl,Saved model\n");
+        }
+        const QString program = QString::fromStdString(Platform().ProgramFolder()) + "casebase.dat";
+        struct TCase {
+            const char* Name;
+            QString Settings, Data;
+            bool Documents;  // a documents folder exists
+            QString Want;
+        } cases[] = {
+            {"the folder of the settings file read", settings, dataDir.filePath("cases.dat"), true, settingsDir.path()},
+            {"else the folder of the data file", "", dataDir.filePath("cases.dat"), true, dataDir.path()},
+            {"else the user's documents", "", "", true, home.filePath("Documents")},
+            {"not the program's own folder", "", program, true, home.filePath("Documents")},
+            {"the home folder without documents", "", "", false, home.path()},
+        };
+        for (const TCase& c : cases) {
+            if (c.Documents)
+                QDir(home.path()).mkpath("Documents");
+            else
+                QDir(home.filePath("Documents")).removeRecursively();
+            auto db = RunBase(2);
+            db->SetStrucFileName(c.Data.toStdString());
+            if (!c.Settings.isEmpty()) db->ReadModelFile(c.Settings.toStdString(), false);
+            TOptimDialog dlg(*db);
+            QCOMPARE(dlg.FileNameEdit->text(), QDir(c.Want).filePath("optimized.ker"));
+            // A name typed without a folder goes there too.
+            dlg.FileNameEdit->setText("mine.ker");
+            QCOMPARE(dlg.SaveFile(), QDir(c.Want).filePath("mine.ker"));
+        }
+        qputenv("HOME", oldHome);
+    }
+
+    void cancelWritesNothingAndSavingAsksBeforeReplacing() {
+        TScopedHeadless ui;
+        QTemporaryDir dir;
+        const QString earlier = dir.filePath("earlier.ker"), other = dir.filePath("other.ker");
+        {
+            QFile f(earlier);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("a better earlier result\n");
+        }
+        auto db = RunBase(3, 80);
+        db->SetOptimLogFileName("");
+        auto start = [&](bool endless) -> QPointer<TCRSDialog> {
+            db->AdvancedOptions().ConvCrit = endless ? -1 : 0.01;
+            if (endless)
+                db->SetProgressObserver(
+                    [](const TOptimProgress&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+            else
+                LimitEvaluations(*db, 30);
+            TOptimDialog dlg(*db);
+            dlg.FileNameEdit->setText(earlier);
+            dlg.OKBtn->click();
+            return dlg.ProgressDialog();
+        };
+
+        // Stop CRS, then Cancel: the earlier file stays as it was, and no
+        // temporary file is left beside it.
+        QPointer<TCRSDialog> progress = start(true);
+        QVERIFY(progress);
+        QTRY_VERIFY_WITH_TIMEOUT(db->Progress().Iteration >= 5, 120000);
+        progress->StopBtn->click();
+        QVERIFY(db->OptimizeSuspended());
+        progress->CancelBtn->click();
+        QTRY_VERIFY_WITH_TIMEOUT(progress.isNull(), 120000);
+        QCOMPARE(ReadText(earlier), QString("a better earlier result\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"earlier.ker"});
+        QVERIFY(ui->Log.empty());
+
+        // OK on the result asks before replacing; No asks for another file.
+        {
+            TResultWatch watch([](TCRSResDialog* res) { res->OKBtn->click(); });
+            testing_gui::TModalScript script(120000);
+            script.Then("Save optimized model", [&](QDialog* d) {
+                auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+                QVERIFY(name);
+                name->setText(other);
+                QMetaObject::invokeMethod(d, "accept");
+            });
+            ui->ScriptedAnswers = {TDialogAnswer::No};
+            progress = start(false);
+            QTRY_VERIFY_WITH_TIMEOUT(progress.isNull(), 120000);
+            QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+            QCOMPARE(watch.Shown, 1);
+        }
+        QCOMPARE(ui->Log, (std::deque<std::string>{"question: Confirm: OK to overwrite \"" + earlier.toStdString() + "\"?"}));
+        QCOMPARE(ReadText(earlier), QString("a better earlier result\n"));
+        QVERIFY(ReadText(other).startsWith("x\t"));
+        QCOMPARE(QString::fromStdString(db->SaveFileName()), other);
+
+        // Yes replaces it.
+        ui->Log.clear();
+        {
+            TResultWatch watch([](TCRSResDialog* res) { res->OKBtn->click(); });
+            ui->ScriptedAnswers = {TDialogAnswer::Yes};
+            progress = start(false);
+            QTRY_VERIFY_WITH_TIMEOUT(progress.isNull(), 120000);
+            QCOMPARE(watch.Shown, 1);
+        }
+        QCOMPARE(int(ui->Log.size()), 1);
+        QVERIFY(ReadText(earlier).startsWith("x\t"));
+        db->SetProgressObserver({});
+    }
+
+    void resultWindowFitsItsValuesAndComesOnce() {
+        TScopedHeadless ui;
+        QTemporaryDir dir;
+        auto db = LongNamesBase();
+        db->SetOptimLogFileName("");
+        TOptimDialog dlg(*db);
+        dlg.FileNameEdit->setText(dir.filePath("converged.ker"));
+        const int p = dlg.FirstSettingItem();
+        for (int k = p + 1; k <= p + 3; ++k) dlg.OptimizeList->item(k)->setCheckState(Qt::Unchecked);
+
+        QString title;
+        bool fits = false;
+        QStringList cells;
+        TResultWatch watch([&](TCRSResDialog* res) {
+            title = res->windowTitle();
+            testing_gui::SaveScreenshot(res, "optimization_converged");
+            QHeaderView* header = res->ParamsGrid->horizontalHeader();
+            // Every text has its width within its column, and the columns
+            // within the window.
+            fits = header->length() <= res->ParamsGrid->viewport()->width();
+            const QFontMetrics metrics(res->ParamsGrid->font());
+            for (int i = 0; i < res->ParamsGrid->rowCount(); ++i)
+                for (int c = 0; c < 2; ++c)
+                    fits = fits && metrics.horizontalAdvance(res->ParamsGrid->item(i, c)->text()) <
+                                       header->sectionSize(c);
+            for (int i = 0; i < res->ParamsGrid->rowCount(); ++i)
+                cells << res->ParamsGrid->item(i, 0)->text() + "=" + res->ParamsGrid->item(i, 1)->text();
+            res->CancelBtn->click();  // keeps the window with the run that has ended
+        });
+        SetRandomSeed(3);
+        dlg.OKBtn->click();
+        QPointer<TCRSDialog> progress = dlg.ProgressDialog();
+        QVERIFY(progress);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Shown == 1, 120000);
+        QTRY_VERIFY(title != "");
+        QVERIFY(db->Progress().Converged);
+        QCOMPARE(title, QString("Optimization converged"));
+        QVERIFY(fits);
+        QCOMPARE(cells.size(), 2);
+        QVERIFY(cells[0].startsWith("Weight Scrambled measurement noise of the second instrument="));
+        QVERIFY(cells[1].startsWith("NNearestPoints="));
+        QVERIFY(!cells[1].endsWith("="));
+
+        // The result has been reported: it does not come again, not by
+        // itself and not on Close, and nothing is written.
+        QVERIFY(progress);
+        QTest::qWait(200);
+        QCOMPARE(watch.Shown, 1);
+        progress->OKBtn->click();
+        QTRY_VERIFY_WITH_TIMEOUT(progress.isNull(), 120000);
+        QCOMPARE(watch.Shown, 1);
+        QVERIFY(!QFile::exists(dir.filePath("converged.ker")));
     }
 
     void stepwiseWithOneConditionIsAnOrdinaryRun() {
@@ -381,7 +607,7 @@ private slots:
         QVERIFY(!db->Progress().Stepwise);
         progress->CancelBtn->click();
         QTRY_VERIFY_WITH_TIMEOUT(progress.isNull(), 120000);
-        QVERIFY(QFile::exists(dir.filePath("one.ker")));
+        QVERIFY(!QFile::exists(dir.filePath("one.ker")));  // Cancel writes nothing
     }
 
     void stepwiseRunReportsItsCandidates() {
@@ -409,7 +635,8 @@ private slots:
 
         QString memo;
         testing_gui::TModalScript script(120000);
-        script.Then("Optimization stopped", [&](QDialog* d) {
+        // Every candidate was judged: the run went to its end.
+        script.Then("Optimization finished", [&](QDialog* d) {
             memo = step->StepsMemo->toPlainText();
             testing_gui::SaveScreenshot(step, "stepwise_optimization");
             step->StepsMemo->selectAll();

@@ -166,13 +166,103 @@ TEST(CliOptimize, WeightsImproveAndTheBestModelIsSaved) {
     EXPECT_EQ(j["model"]["conditional"].size(), 2u);
     const double before = AquarixJson(SmallModel("crossval"))["mean_adj_r2"].get<double>();
     EXPECT_GE(j["goodness_of_fit"]["value"].get<double>(), before);
-    // The saved model predicts like any other settings file.
+    // The saved model predicts like any other settings file, under the title
+    // of the model it started from.
+    EXPECT_NE(ReadFile(out).find("titl,Response from dose and temperature"), std::string::npos) << ReadFile(out);
     json p = AquarixJson("model crossval --data '" + Fixture("small.dat") + "' --settings '" + out + "'");
     EXPECT_NEAR(p["mean_adj_r2"].get<double>(), j["goodness_of_fit"]["value"].get<double>(), 0.01);
 
     TRun none = Aquarix(SmallModel("optimize"));
     EXPECT_EQ(none.Status, 2);
     EXPECT_NE(none.Err.find("nothing to optimise"), std::string::npos);
+}
+
+TEST(CliOptimize, WhatTheWindowVariesTheCommandLineVariesToo) {
+    const std::vector<std::string> dissimilarities{"Euclidean Distance", "City Block Distance", "Cord Distance",
+                                                   "Chebychev Distance"};
+    const std::vector<std::string> standardisations{"No standardization", "Normalize", "Min-Max standardization"};
+    struct TCase {
+        const char* Name;
+        std::string Args;
+        bool Distances;
+    } cases[] = {
+        {"the distance interval", "--min-distance --max-distance", true},
+        {"the methods", "--dissimilarity --standardisation", false},
+        {"everything at once",
+         "--weights all --nearest --power --min-distance --max-distance --dissimilarity --standardisation "
+         "--transformations",
+         true},
+    };
+    for (const TCase& c : cases) {
+        const std::string args = SmallModel("optimize") + " " + c.Args + " --evaluations 60";
+        json j = AquarixJson(args);
+        EXPECT_EQ(j["method"], "enter all") << c.Name;
+        const json& m = j["model"];
+        const double lo = m["min_distance"].get<double>(), hi = m["max_distance"].get<double>();
+        if (c.Distances) {
+            EXPECT_TRUE(lo >= 0 && lo <= hi && hi <= 10) << c.Name << ": " << lo << ".." << hi;
+        } else {
+            EXPECT_EQ(lo, 5) << c.Name;  // the settings file's own, untouched
+            EXPECT_EQ(hi, 10) << c.Name;
+        }
+        EXPECT_NE(std::find(dissimilarities.begin(), dissimilarities.end(), m["dissimilarity"]), dissimilarities.end());
+        EXPECT_NE(std::find(standardisations.begin(), standardisations.end(), m["standardisation"]),
+                  standardisations.end());
+        // Seeded: the same run again gives the same result to the last digit.
+        EXPECT_EQ(AquarixJson(args), j) << c.Name;
+    }
+}
+
+TEST(CliOptimize, StepwiseOptimisesOneCandidateAfterAnother) {
+    const std::string out = TempPath("stepwise.ker");
+    const std::string args = SmallModel("optimize") + " --stepwise --weights all --evaluations 25 --out '" + out + "'";
+    json j = AquarixJson(args);
+    EXPECT_EQ(j["method"], "stepwise");
+    EXPECT_EQ(j["interrupted"], false);
+    // Step 0 tries each of the two conditions alone, step 1 both together.
+    EXPECT_EQ(j["candidates"], 3);
+    std::vector<std::string> report = j["report"];
+    for (const char* line : {"Model 0.0", "Model 0.1", "Model 1.0", "Optimized model:"})
+        EXPECT_NE(std::find(report.begin(), report.end(), line), report.end()) << line;
+    // The model kept is saved, under the title of the model it started from.
+    const std::string saved = ReadFile(out);
+    EXPECT_NE(saved.find("titl,Response from dose and temperature"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("CondVar,X"), std::string::npos) << saved;
+    EXPECT_EQ(AquarixJson(args), j);
+
+    // With one condition there is nothing to select: an ordinary run, as in
+    // the optimisation window.
+    const std::string one = TempPath("one.ker");
+    WriteFile(one, "titl,One condition\nRespVar,Y,,0\nCondVar,X,,0,1,5\n");
+    json single = AquarixJson("model optimize --seed 5 --data '" + Fixture("small.dat") + "' --settings '" + one +
+                              "' --stepwise --weights all --evaluations 25");
+    EXPECT_EQ(single["method"], "enter all");
+    EXPECT_GT(single["evaluations"].get<int>(), 0);
+    EXPECT_FALSE(single.contains("report"));
+}
+
+TEST(CliOptimize, ChoicesTheModelCannotTakeAreNamed) {
+    const std::string moving = TempPath("moving.ker");
+    WriteFile(moving, ReadFile(Fixture("small.ker")) + "prme,MovingAv\n");
+    const std::string movingModel =
+        "model optimize --data '" + Fixture("small.dat") + "' --settings '" + moving + "'";
+    ExpectErrors({
+        {"nothing to optimise", SmallModel("optimize"), 2,
+         "give --weights, --ranges, --nearest, --power, --min-distance, --max-distance, --dissimilarity, "
+         "--standardisation or --transformations"},
+        {"a weight past the last variable", SmallModel("optimize") + " --weights 0,2", 2,
+         "--weights: the model has 2 conditional variables (positions 0 to 1), so there is no position 2"},
+        {"a range factor without criteria", SmallModel("optimize") + " --ranges 0", 2,
+         "--ranges: the model has 0 selection criteria, so there is no position 0"},
+        {"distances of another prediction method", movingModel + " --min-distance", 2,
+         "--power, --min-distance and --max-distance shape inverse-distance weights only; the model predicts by "
+         "Moving averages"},
+        {"a switch given a value", SmallModel("optimize") + " --weights all --stepwise=maybe", 2, "--stepwise"},
+    });
+    // The other choices still run on that model.
+    json j = AquarixJson(movingModel + " --seed 5 --dissimilarity --evaluations 20");
+    EXPECT_GT(j["evaluations"].get<int>(), 0);
+    EXPECT_EQ(j["model"]["n_nearest"], 5);  // not asked for: as the settings file has it
 }
 
 TEST(CliOptimize, InterruptKeepsTheBestModelSoFar) {

@@ -36,6 +36,26 @@ std::int32_t SubstanceOfType(TAquarix& db, const std::string& type) {
     return -1;
 }
 
+// The bundled case base, copied into `dir`, with a model for an insecticide
+// weighed on its toxic units, mode of action and molecule group.
+std::unique_ptr<TAquarix> InsecticideModel(const QTemporaryDir& dir) {
+    const QString data = dir.filePath("Aquarix2010.dat");
+    if (!QFile::copy(QString(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", data)) return nullptr;
+    auto db = kerno::MakeDatabase<TAquarix>();
+    db->ReadData(data.toStdString(), 1);
+    if (!db->FindVars()) return nullptr;
+    db->SetOptimLogFileName("");
+    TSubstanceChoice c;
+    c.SubstanceID = SubstanceOfType(*db, "Insecticide");
+    c.ToxicUnits = 1;
+    c.ConcentrationText = "2.5";
+    c.Weight[wh_Toxic_unit] = true;
+    c.Weight[wh_Mode_of_action] = true;
+    c.Weight[wh_Molecule_group] = true;
+    BuildModel(*db, c);
+    return db;
+}
+
 std::vector<double> Weights(const kerno::TKernoModel& m) {
     std::vector<double> w;
     for (const auto* c : m.ConditionalVars) w.push_back(c->FWeight);
@@ -51,20 +71,8 @@ private slots:
         kerno::TScopedHeadless ui;
         kerno::SetRandomSeed(7);
         QTemporaryDir dir;
-        const QString data = dir.filePath("Aquarix2010.dat");
-        QVERIFY(QFile::copy(QString(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", data));
-        auto db = kerno::MakeDatabase<TAquarix>();
-        db->ReadData(data.toStdString(), 1);
-        QVERIFY(db->FindVars());
-        db->SetOptimLogFileName("");
-        TSubstanceChoice c;
-        c.SubstanceID = SubstanceOfType(*db, "Insecticide");
-        c.ToxicUnits = 1;
-        c.ConcentrationText = "2.5";
-        c.Weight[wh_Toxic_unit] = true;
-        c.Weight[wh_Mode_of_action] = true;
-        c.Weight[wh_Molecule_group] = true;
-        BuildModel(*db, c);
+        auto db = InsecticideModel(dir);
+        QVERIFY(db);
         const std::vector<double> before = Weights(*db->Model());
         const std::string title = db->Model()->Title();
         QVERIFY(!title.empty());
@@ -101,6 +109,7 @@ private slots:
                 // The second best set is the one to use.
                 res->NthBestUpDown->setValue(2);
                 QCOMPARE(res->ParamsGrid->horizontalHeaderItem(1)->text(), QString("2nd Best"));
+                testing_gui::SaveScreenshot(res, "optimization_stopped_effects");
                 for (int i = 0; i < rows; ++i)
                     chosen[res->ParamsGrid->item(i, 0)->text()] = res->ParamsGrid->item(i, 1)->text();
                 res->UseNowCheck->setChecked(true);
@@ -145,6 +154,36 @@ private slots:
                         (kerno::IsMissingFloat(a) && kerno::IsMissingFloat(b)));
             }
         testing_gui::SaveScreenshot(&eff, "predicted_effects_after_optimize");
+        db->SetProgressObserver({});
+    }
+
+    void cancelledRunChangesNothing() {
+        kerno::TScopedHeadless ui;
+        kerno::SetRandomSeed(7);
+        QTemporaryDir dir;
+        auto db = InsecticideModel(dir);
+        QVERIFY(db);
+        db->Model()->Wap();
+        const TWeights before = db->DefaultSettings();
+        db->SetProgressObserver([&db = *db](const kerno::TOptimProgress& p) {
+            if (p.Iteration >= 8) db.SuspendOptimize();
+        });
+        kerno::TOptimDialog dlg(*db);
+        const QString file = dir.filePath("cancelled.ker");
+        dlg.FileNameEdit->setText(file);
+        dlg.OKBtn->click();
+        QPointer<kerno::TCRSDialog> progress = dlg.ProgressDialog();
+        QVERIFY(progress);
+        QTRY_VERIFY_WITH_TIMEOUT(db->OptimizeSuspended(), 120000);
+        progress->CancelBtn->click();
+        QTRY_VERIFY_WITH_TIMEOUT(progress.isNull(), 120000);
+        QVERIFY(db->Progress().Finished);
+        // No file, and the defaults learn only from a model that is saved.
+        QVERIFY(!QFile::exists(file));
+        const TWeights after = db->DefaultSettings();
+        for (auto member : {&TWeights::CAS, &TWeights::ToxUnit, &TWeights::ModeOfAction, &TWeights::MolGroup})
+            QCOMPARE((after.*member).Weight, (before.*member).Weight);
+        QCOMPARE(after.fTu, before.fTu);
         db->SetProgressObserver({});
     }
 };

@@ -78,6 +78,43 @@ TEST(PrepareOptimize, ParametersInOrderWithNamesAndRanges) {
     EXPECT_EQ(run.Model->ResponseVars[0]->FPredObs.size(), 12u);
 }
 
+TEST(PrepareOptimize, RangesFollowTheOptionsTheCasesAndTheOtherDistance) {
+    const double none = MissingFloat();
+    struct TCase {
+        const char* Name;
+        int MinNearest, MaxNearest;  // 12 cases
+        bool OptMin, OptMax;
+        double ModelMin, ModelMax;
+        std::vector<std::string> Want;
+    } cases[] = {
+        {"the typed maximum bounds the number", 2, 6, false, false, none, none,
+         {"NNearestPoints 2.000000..6.000000"}},
+        {"so does the number of cases", 2, 100, false, false, none, none, {"NNearestPoints 2.000000..12.000000"}},
+        {"a range typed the wrong way round", 6, 2, false, false, none, none, {"NNearestPoints 2.000000..6.000000"}},
+        {"fewer cases than the minimum", 20, 100, false, false, none, none, {"NNearestPoints 20.000000..20.000000"}},
+        {"the minimum distance stops at the maximum", 2, 6, true, false, 1, 4,
+         {"NNearestPoints 2.000000..6.000000", "MinDistance 0.000000..4.000000"}},
+        {"the maximum distance starts at the minimum", 2, 6, false, true, 6, 8,
+         {"NNearestPoints 2.000000..6.000000", "MaxDistance 6.000000..10.000000"}},
+        {"a missing other end bounds nothing", 2, 6, true, false, 1, none,
+         {"NNearestPoints 2.000000..6.000000", "MinDistance 0.000000..10.000000"}},
+    };
+    for (const TCase& c : cases) {
+        auto db = FourVariableBase();
+        db->AdvancedOptions().MinNearestPoints = c.MinNearest;
+        db->AdvancedOptions().MaxNearestPoints = c.MaxNearest;
+        db->Model()->MinDistance = c.ModelMin;
+        db->Model()->MaxDistance = c.ModelMax;
+        TOptimizeRec rec;
+        rec.OptNNearestPoints = true;
+        rec.OptMin = c.OptMin;
+        rec.OptMax = c.OptMax;
+        TOptimization run = PrepareOptimize(*db->Model(), rec, "");
+        ASSERT_TRUE(run.CRS) << c.Name;
+        EXPECT_EQ(Names(run.CRS->GetParCollection()), c.Want) << c.Name;
+    }
+}
+
 TEST(PrepareOptimize, SearchKindAndPopulation) {
     auto db = FourVariableBase();
     db->AdvancedOptions().VaseSize = 10;

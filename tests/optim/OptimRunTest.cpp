@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,115 @@ TEST(OptimizeRun, SeededRunImprovesTheFitAndRepeatsExactly) {
     }
     EXPECT_EQ(bestGof[0], bestGof[1]);
     EXPECT_EQ(bestWeight[0], bestWeight[1]);
+}
+
+namespace {
+
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
+    return cells;
+}
+
+// The options' ranges as a user typed them; every case varies the number of
+// nearest points and the distance power besides its distances.
+struct TRangeCase {
+    const char* Name;
+    int MinNearest, MaxNearest;
+    bool OptMin, OptMax;
+    double ModelMin, ModelMax;  // the model's own distances (missing: none)
+    double MinLow, MinHigh, MaxLow, MaxHigh;  // where the distances may go
+};
+
+}  // namespace
+
+TEST(OptimizeRun, EveryTrialAndTheChosenModelStayWithinTheTypedRanges) {
+    const double none = MissingFloat();
+    const TRangeCase cases[] = {
+        {"both distances vary", 5, 12, true, true, none, none, 0, 10, 0, 10},
+        {"the minimum stays below a fixed maximum", 5, 12, true, false, none, 4, 0, 4, 4, 4},
+        {"the maximum stays above a fixed minimum", 5, 12, false, true, 6, none, 6, 6, 6, 10},
+        {"more nearest points typed than there are cases", 30, 100, true, true, none, none, 0, 10, 0, 10},
+    };
+    const int nCases = 40;
+    TTempDir dir;
+    for (const TRangeCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto db = NoisyBase(nCases);
+        TAdvancedOptions& opt = db->AdvancedOptions();
+        opt.MinNearestPoints = c.MinNearest;
+        opt.MaxNearestPoints = c.MaxNearest;
+        opt.MinDistPower = -3;
+        opt.MaxDistPower = -1;
+        opt.minWeight = 0.5;
+        opt.maxWeight = 4;
+        db->Model()->MinDistance = c.ModelMin;
+        db->Model()->MaxDistance = c.ModelMax;
+        const std::string log = dir.File(std::string(c.Name) + ".txt");
+        db->SetOptimLogFileName(log);
+        db->SetKeepCRS(true);
+        db->SetProgressObserver([&db = *db](const TOptimProgress& p) {
+            if (p.Iteration >= 400) db.TerminateOptimize();
+        });
+        TOptimizeRec rec = NoiseWeight();
+        rec.OptNNearestPoints = rec.OptDistPower = true;
+        rec.OptMin = c.OptMin;
+        rec.OptMax = c.OptMax;
+        SetRandomSeed(11);
+        db->OptimizeInThread(rec);
+        db->WaitOptimize();
+        ASSERT_EQ(db->Progress().Error, "");
+        const int nearestHigh = std::min(c.MaxNearest, nCases);
+
+        // Every value is checked as the log shows it: as it was evaluated.
+        const auto lines = ReadLines(log);
+        ASSERT_GT(lines.size(), 100u);
+        const std::vector<std::string> names = Cells(lines[0]);
+        auto column = [&](const std::string& name) {
+            return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+        };
+        for (std::size_t l = 1; l < lines.size(); ++l) {
+            std::vector<double> v;
+            for (const std::string& cell : Cells(lines[l])) v.push_back(std::stod(cell));
+            ASSERT_EQ(v.size(), names.size()) << lines[l];
+            const double weight = v[column("Weight noise")], nearest = v[column("NNearestPoints")],
+                         power = v[column("DistPower")];
+            EXPECT_TRUE(weight >= 0.5 && weight <= 4) << lines[l];
+            EXPECT_TRUE(nearest >= c.MinNearest && nearest <= nearestHigh && nearest == std::round(nearest))
+                << lines[l];
+            EXPECT_TRUE(power >= -3 && power <= -1) << lines[l];
+            const double lo = c.OptMin ? v[column("MinDistance")] : c.ModelMin;
+            const double hi = c.OptMax ? v[column("MaxDistance")] : c.ModelMax;
+            if (c.OptMin) {
+                EXPECT_TRUE(lo >= c.MinLow && lo <= c.MinHigh) << lines[l];
+            }
+            if (c.OptMax) {
+                EXPECT_TRUE(hi >= c.MaxLow && hi <= c.MaxHigh) << lines[l];
+            }
+            if (!IsMissingFloat(lo) && !IsMissingFloat(hi)) {
+                EXPECT_LE(lo, hi) << lines[l];
+            }
+        }
+
+        // So does every member of the population and the model kept.
+        const TKerCRSObj* crs = db->CRS();
+        ASSERT_NE(crs, nullptr);
+        if (c.OptMin && c.OptMax) {
+            const int k = crs->GetParCount();
+            for (int m = 0; m < crs->VaseSize(); ++m) EXPECT_LE(crs->VasePar(m, k - 2), crs->VasePar(m, k - 1));
+        }
+        const TKernoModel& best = *db->OptimizedModel();
+        EXPECT_GE(best.NNearestPoints, c.MinNearest);
+        EXPECT_LE(best.NNearestPoints, nearestHigh);
+        EXPECT_GE(best.DistPower, -3);
+        EXPECT_LE(best.DistPower, -1);
+        EXPECT_GE(best.ConditionalVars[1]->FWeight, 0.5);
+        EXPECT_LE(best.ConditionalVars[1]->FWeight, 4);
+        EXPECT_LE(best.MinDistance, best.MaxDistance);
+        db->SetProgressObserver({});
+        db->SetCRS(nullptr);
+    }
 }
 
 TEST(OptimizeRun, PauseResumeAndStopFromTheControllingThread) {
