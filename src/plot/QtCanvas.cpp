@@ -166,8 +166,25 @@ TPoint TQtCanvas::TextExtent(std::string_view text) {
 
 int TQtCanvas::DpiY() const { return painter_.device() ? painter_.device()->logicalDpiY() : 96; }
 
-TMemBitmap::TMemBitmap(int screenWidth, int screenHeight)
-    : screenWidth_(screenWidth), screenHeight_(screenHeight) {}
+void TQtCanvas::SetClipRect(const TRect* rect) {
+    if (rect)
+        painter_.setClipRect(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()));
+    else
+        painter_.setClipping(false);
+}
+
+void TQtCanvas::SetAntialiasing(bool on) {
+    if (on == smooth_) return;
+    smooth_ = on;
+    painter_.setRenderHint(QPainter::Antialiasing, on);
+    // Smooth lines through pixel centres, so that a line on whole
+    // coordinates still covers exactly its own pixels.
+    const qreal shift = on ? 0.5 : -0.5;
+    painter_.translate(shift, shift);
+}
+
+TMemBitmap::TMemBitmap(int screenWidth, int screenHeight, qreal pixelRatio)
+    : screenWidth_(screenWidth), screenHeight_(screenHeight), pixelRatio_(pixelRatio > 0 ? pixelRatio : 1) {}
 
 TMemBitmap::~TMemBitmap() {
     memCanvas_.reset();
@@ -177,7 +194,9 @@ TMemBitmap::~TMemBitmap() {
 void TMemBitmap::SetBlinkState(bool blink) {
     if (!blink) {
         if (!bitmap_) {
-            bitmap_ = std::make_unique<QImage>(screenWidth_ + 100, screenHeight_ + 100, QImage::Format_RGB32);
+            bitmap_ = std::make_unique<QImage>(qRound((screenWidth_ + 100) * pixelRatio_),
+                                               qRound((screenHeight_ + 100) * pixelRatio_), QImage::Format_RGB32);
+            bitmap_->setDevicePixelRatio(pixelRatio_);
             bitmap_->fill(Qt::white);
         }
     } else if (!target_) {
@@ -219,7 +238,8 @@ void TMemBitmap::Deselect(const QRect& rect, TCanvas*& PaintDC) {
     target_ = nullptr;
     if (tooLarge) throw EKernoError("Too large Rect");
     if (auto* qc = dynamic_cast<TQtCanvas*>(PaintDC))
-        qc->Painter().drawImage(rect.topLeft(), *bitmap_, QRect(0, 0, rect.width(), rect.height()));
+        qc->Painter().drawImage(QRectF(rect), *bitmap_,
+                                QRectF(0, 0, rect.width() * pixelRatio_, rect.height() * pixelRatio_));
 }
 
 QByteArray PictureAsSvg(QSize size, const QString& title, const std::function<void(QPainter&)>& paint) {
