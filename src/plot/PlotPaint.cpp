@@ -26,6 +26,12 @@ void Line(TCanvas* dc, TPoint a, TPoint b) {
     dc->Polyline(pts, 2);
 }
 
+// Painting leaves the font selected nowhere: the canvas may go right after.
+struct TFontRelease {
+    TMyFont* font;
+    ~TFontRelease() { font->Deselect(); }
+};
+
 }  // namespace
 
 void TPlot::Paint(TCanvas* PaintDC) {
@@ -53,6 +59,7 @@ void TPlot::AutoRescale(TCanvas* PaintDC) {
     if (!AutoRescalable() || Scales.empty() || NumberOutside <= 0) return;
     const auto again = [&] {
         for (auto& s : Series) s->ThePen->ClearBuffer();
+        if (PolarProjection()) UnitePolarExtents();
         for (auto& s : Scales) s->AutoRescale();
         NumberOutside = 0;
         FillRect(PaintDC, client_, clWhite);
@@ -73,8 +80,8 @@ bool TPlot::Escaped(TCanvas* PaintDC) {
 }
 
 void TPlot::ClipToBox(TCanvas* PaintDC, bool on) {
-    PaintDC->SetAntialiasing(on);
     if (!on) {
+        PaintDC->SetAntialiasing(false);
         PaintDC->SetClipRect(nullptr);
         return;
     }
@@ -83,6 +90,7 @@ void TPlot::ClipToBox(TCanvas* PaintDC, bool on) {
     const TRect clip = IsStraightOn() ? TRect{PlotRect.Left, PlotRect.Top, PlotRect.Right + 1, PlotRect.Bottom + 1}
                                       : TheRect;
     PaintDC->SetClipRect(&clip);
+    PaintDC->SetAntialiasing(true);
 }
 
 void TPlot::PaintPoint(TCanvas* PaintDC, int aRow, int aSeries, bool Flush) {
@@ -94,6 +102,7 @@ void TPlot::PaintPoint(TCanvas* PaintDC, int aRow, int aSeries, bool Flush) {
 }
 
 void TPlot::FullPaint1(TCanvas* PaintDC) {
+    const TFontRelease release{GetFont()};
     PaintBox(PaintDC);
     if (PlotRect.IsEmpty() || Series.empty()) return;
     ClipToBox(PaintDC, true);
@@ -127,6 +136,7 @@ void TPlot::UpdatePlot(TCanvas* PaintDC) {
 }
 
 void TPlot::PaintBox(TCanvas* PaintDC) {
+    const TFontRelease release{GetFont()};
     PaintDC->SetPen(TPenSpec{});
     if (PlotRect.Right == 0) SetPlotRect(PaintDC);
     if (PlotRect.IsEmpty()) return;
@@ -196,6 +206,7 @@ void TPlot::SetLegendRect(TCanvas* PaintDC) {
     LegendRect = {};
     if (Series.empty()) return;
     TMyFont* font = GetFont();
+    const TFontRelease release{font};
     font->SelectSmallFont(PaintDC);
     const int r = LegendRowHeight(PaintDC);
     int entry = 0;
@@ -214,6 +225,7 @@ void TPlot::SetLegendRect(TCanvas* PaintDC) {
 void TPlot::PaintLegend(TCanvas* PaintDC) {
     if (Series.empty() || LegendRect.IsEmpty()) return;
     TMyFont* font = GetFont();
+    const TFontRelease release{font};
     font->SelectSmallFont(PaintDC);
     const int r = LegendRowHeight(PaintDC);
     const int s = 2 * r;

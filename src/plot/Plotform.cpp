@@ -341,6 +341,7 @@ void TPlot::SetPlotRect(TCanvas* PaintDC) {
     TMyFont* font = GetFont();
     font->SelectNormalFont(PaintDC);
     const TPoint ext = font->GetExactExtent(PaintDC, "9.9999 ");
+    font->Deselect();
     const int w = ext.X, h = ext.Y;
     TRect box;
     box.Top = TheRect.Top + h + (FMainHeader.empty() ? 0 : h) + (FSubHeader.empty() ? 0 : h);
@@ -351,7 +352,6 @@ void TPlot::SetPlotRect(TCanvas* PaintDC) {
     int type = ltBottom;
     if (HasLegend() && !Series.empty()) {
         SetLegendRect(PaintDC);
-        font->SelectNormalFont(PaintDC);
         type = TypeOfLegend();
         const int lw = LegendRect.Width(), lh = LegendRect.Height();
         if (type == ltRight) {
@@ -367,6 +367,14 @@ void TPlot::SetPlotRect(TCanvas* PaintDC) {
         } else {
             box.Bottom -= lh;
         }
+    }
+    if (PolarProjection() && IsStraightOn() && !box.IsEmpty()) {
+        // Equal units across and up: a circle stays a circle.
+        const int side = std::min(box.Width(), box.Height());
+        box.Left += (box.Width() - side) / 2;
+        box.Right = box.Left + side;
+        box.Top += (box.Height() - side) / 2;
+        box.Bottom = box.Top + side;
     }
     PlotRect = box;
     if (PlotRect.Right == 0) PlotRect.Right = -1;  // 0 would ask for the layout again
@@ -432,6 +440,14 @@ void TPlot::CalcNormalizedScales(TCanvas* PaintDC, int depth) {
     } else if (PixelZ < 10 * f) {
         PixelZ = 10 * f;
     }
+}
+
+void TPlot::UnitePolarExtents() {
+    auto* x = dynamic_cast<TSimpleNumScale*>(XScale());
+    auto* y = dynamic_cast<TSimpleNumScale*>(YScale());
+    if (!x || !y || IsMissingSingle(x->RealMin) || IsMissingSingle(y->RealMin)) return;
+    x->RealMin = y->RealMin = std::min(x->RealMin, y->RealMin);
+    x->RealMax = y->RealMax = std::max(x->RealMax, y->RealMax);
 }
 
 void TPlot::Reset() {

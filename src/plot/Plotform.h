@@ -206,7 +206,8 @@ private:
     // The projection that puts the box's corners on the edges of box;
     // false when the view is degenerate.
     bool FitProjection(const TRect& box, double d);
-    void RescaleAll();
+    // A polar plot shows X and Y in the same units.
+    void UnitePolarExtents();
 
     float FZoomFactor = 1;
     std::uint16_t FPlotMode = 0;

@@ -163,7 +163,16 @@ bool TSeries::DrawPoint(TCanvas* PaintDC, float ValueX, float ValueY, float Valu
         }
     }
     Lastpnt = p;
-    return inside;
+    if (inside) return true;
+    // A value that is missing, or that a scale with a range cannot place
+    // (zero on a logarithmic axis), is skipped: it lies nowhere, so it is
+    // not outside and asks for no rescale.
+    if (Missing(ValueX) || Missing(ValueY) || Missing(ValueZ)) return true;
+    const auto unplaceable = [](float v, const TValSeries* vs) {
+        const TScale* s = vs ? vs->TheScale() : nullptr;
+        return IsMissingSingle(v) && s && !s->IsReset();
+    };
+    return unplaceable(x, XSeries.get()) || unplaceable(y, YSeries.get()) || unplaceable(z, ZSeries.get());
 }
 
 }  // namespace kerno

@@ -107,7 +107,8 @@ public:
     virtual std::uint16_t NPoints(int aRow) const { (void)aRow; return 1; }
     // Paints one row; the number of its points outside the box.
     virtual int PaintPoint(TCanvas* PaintDC, int aRow);
-    // Draws one point; false when it lies outside the box.
+    // Draws one point; false when it lies outside the box or cannot be
+    // placed yet (a scale without range). Missing values are skipped.
     virtual bool DrawPoint(TCanvas* PaintDC, float ValueX, float ValueY, float ValueZ);
     virtual void Reset() { Lastpnt = MissingPoint; }
 
