@@ -170,11 +170,13 @@ void TPlot::PaintBox(TCanvas* PaintDC) {
             TScale* zs = ZScale();
             const float y0 = ys ? ys->Translate(0) : MissingSingle();
             const float z0 = zs ? zs->Translate(0) : 0.0f;
-            const auto in = [](float v) { return !Missing(v) && v >= 0 && v <= 1; };
+            // Zero lines on the frame itself would only blur it.
+            const auto in = [](float v) { return !Missing(v) && v > 1e-6f && v < 1 - 1e-6f; };
             PaintDC->SetPen(TPenSpec{ColorOfId(8), 2, 0});
-            if (in(x0) && in(z0)) Line(PaintDC, GetPixel(x0, 0, z0), GetPixel(x0, 1, z0));
+            const auto inZ = [&](float v) { return !zs || in(v) || v == 0; };
+            if (in(x0) && inZ(z0)) Line(PaintDC, GetPixel(x0, 0, z0), GetPixel(x0, 1, z0));
             if (in(x0) && in(y0) && PixelZ < -5) Line(PaintDC, GetPixel(x0, y0, 0), GetPixel(x0, y0, 1));
-            if (in(y0) && in(z0)) Line(PaintDC, GetPixel(1, y0, z0), GetPixel(0, y0, z0));
+            if (in(y0) && inZ(z0)) Line(PaintDC, GetPixel(1, y0, z0), GetPixel(0, y0, z0));
             PaintDC->SetPen(TPenSpec{});
         }
     }
@@ -211,7 +213,8 @@ void TPlot::SetLegendRect(TCanvas* PaintDC) {
     const int r = LegendRowHeight(PaintDC);
     int entry = 0;
     for (const auto& s : Series)
-        entry = std::max(entry, 2 * r + font->GetExactExtent(PaintDC, RemoveCode(s->GetTitle())).X);
+        // Half a row of room after the title keeps it off the next entry.
+        entry = std::max(entry, 2 * r + font->GetExactExtent(PaintDC, RemoveCode(s->GetTitle())).X + r / 2);
     const int n = static_cast<int>(Series.size());
     if (TypeOfLegend() == ltRight || (Host && Host->LegendWindowOpen()) || entry == 0) {
         LegendRect = {0, 0, entry, n * r};
@@ -239,8 +242,9 @@ void TPlot::PaintLegend(TCanvas* PaintDC) {
         FillRect(PaintDC, {x, y, x + s, y + r}, window);
         PaintDC->SetAntialiasing(true);
         if (StackData()) {
+            // An area sample as wide as a line sample, so its fill shows.
             pen.Select(PaintDC);
-            PaintDC->Rectangle({x + r, y}, {x + s - 10, y + 2 * r / 3});
+            PaintDC->Rectangle({x, y + r / 6}, {x + s - 10, y + 5 * r / 6});
             pen.Delete();
         } else {
             pen.DrawLine(PaintDC, {x, y + r / 2}, {x + s - 10, y + r / 2});

@@ -446,8 +446,11 @@ void TPlot::UnitePolarExtents() {
     auto* x = dynamic_cast<TSimpleNumScale*>(XScale());
     auto* y = dynamic_cast<TSimpleNumScale*>(YScale());
     if (!x || !y || IsMissingSingle(x->RealMin) || IsMissingSingle(y->RealMin)) return;
-    x->RealMin = y->RealMin = std::min(x->RealMin, y->RealMin);
-    x->RealMax = y->RealMax = std::max(x->RealMax, y->RealMax);
+    // Symmetric about the origin, which sits in the middle of the box.
+    const float reach = std::max({std::fabs(x->RealMin), std::fabs(x->RealMax), std::fabs(y->RealMin),
+                                  std::fabs(y->RealMax)});
+    x->RealMin = y->RealMin = -reach;
+    x->RealMax = y->RealMax = reach;
 }
 
 void TPlot::Reset() {

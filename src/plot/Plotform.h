@@ -138,6 +138,11 @@ public:
     // follows its data.
     void Paint(TCanvas* PaintDC);
     bool NeedsRescale() const { return NumberOutside > 0 && AutoRescalable(); }
+    // The next paint rescales ("Rescale").
+    void RequestRescale() {
+        SetAutoRescalable(true);
+        NumberOutside = MaxNumOutside + 1;
+    }
     // Resets the scales, paints to collect the data's extent and paints
     // again on tidy ranges.
     void FormRescale(TCanvas* PaintDC);
