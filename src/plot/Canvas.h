@@ -4,6 +4,7 @@
 // SVG generator, and tests can record what was drawn.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -114,6 +115,14 @@ public:
     // Smooth edges for slanted lines and round shapes; axis-parallel lines
     // and frames stay sharp without it.
     virtual void SetAntialiasing(bool on) { (void)on; }
+    // Draws the same small figure (at most `reach` pixels from its centre)
+    // centred on every point, with the pen and brush selected now; `key`
+    // tells figures apart. A device may draw it once and copy it.
+    virtual void Stamp(const TPoint* points, int count, int reach, std::uint64_t key,
+                       const std::function<void(TCanvas*, TPoint)>& draw) {
+        (void)reach, (void)key;
+        for (int i = 0; i < count; ++i) draw(this, points[i]);
+    }
     // Pixels per inch, for font sizes given in points.
     virtual int DpiY() const { return 96; }
 };

@@ -85,10 +85,11 @@ void TPlot::ClipToBox(TCanvas* PaintDC, bool on) {
         PaintDC->SetClipRect(nullptr);
         return;
     }
-    // Straight on, the box is a rectangle and what lies beyond it (after a
-    // zoom) must not run over the axes.
-    const TRect clip = IsStraightOn() ? TRect{PlotRect.Left, PlotRect.Top, PlotRect.Right + 1, PlotRect.Bottom + 1}
-                                      : TheRect;
+    // After a zoom, what lies beyond the box must not run over the axes;
+    // straight on the box is a rectangle to cut at. Ranges that follow the
+    // data hold every point, and markers on the edge show whole.
+    const bool cut = IsStraightOn() && !AutoRescalable();
+    const TRect clip = cut ? TRect{PlotRect.Left, PlotRect.Top, PlotRect.Right + 1, PlotRect.Bottom + 1} : TheRect;
     PaintDC->SetClipRect(&clip);
     PaintDC->SetAntialiasing(true);
 }

@@ -183,6 +183,52 @@ void TQtCanvas::SetAntialiasing(bool on) {
     painter_.translate(shift, shift);
 }
 
+void TQtCanvas::Stamp(const TPoint* points, int count, int reach, std::uint64_t key,
+                      const std::function<void(TCanvas*, TPoint)>& draw) {
+    // Patterns and hatches are aligned to the whole picture, so a copied
+    // figure would show them shifted: those are drawn one by one.
+    const Qt::BrushStyle style = painter_.brush().style();
+    const QPaintDevice* device = painter_.device();
+    const qreal ratio = device ? device->devicePixelRatioF() : 1;
+    if ((style != Qt::SolidPattern && style != Qt::NoBrush) || reach < 0 || reach > 64 ||
+        painter_.transform().type() > QTransform::TxTranslate || !device) {
+        TCanvas::Stamp(points, count, reach, key, draw);
+        return;
+    }
+    TStampCache& c = stamp_;
+    if (c.Image.isNull() || c.Key != key || c.Reach != reach || c.Pen != painter_.pen() ||
+        c.Brush != painter_.brush() || c.NoPen != noPen_ || c.Smooth != smooth_ ||
+        c.Image.devicePixelRatio() != ratio) {
+        const int side = 2 * reach + 1;
+        c.Image = QImage(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+        c.Image.setDevicePixelRatio(ratio);
+        c.Image.fill(Qt::transparent);
+        QPainter p(&c.Image);
+        TQtCanvas figure(p);
+        p.setPen(painter_.pen());
+        p.setBrush(painter_.brush());
+        figure.noPen_ = noPen_;
+        figure.SetAntialiasing(smooth_);
+        draw(&figure, {reach, reach});
+        p.end();
+        c.Key = key;
+        c.Reach = reach;
+        c.Pen = painter_.pen();
+        c.Brush = painter_.brush();
+        c.NoPen = noPen_;
+        c.Smooth = smooth_;
+    }
+    // Whole pixels on the device: undo the half-pixel shift of smooth lines.
+    const qreal shift = smooth_ ? 0.5 : 0;
+    TPoint last = MissingPoint;
+    for (int i = 0; i < count; ++i) {
+        const TPoint p = points[i];
+        if (p == last) continue;  // the same figure on itself adds nothing
+        last = p;
+        painter_.drawImage(QPointF(p.X - reach - shift, p.Y - reach - shift), c.Image);
+    }
+}
+
 TMemBitmap::TMemBitmap(int screenWidth, int screenHeight, qreal pixelRatio)
     : screenWidth_(screenWidth), screenHeight_(screenHeight), pixelRatio_(pixelRatio > 0 ? pixelRatio : 1) {}
 

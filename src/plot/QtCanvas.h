@@ -44,6 +44,8 @@ public:
     int DpiY() const override;
     void SetClipRect(const TRect* rect) override;
     void SetAntialiasing(bool on) override;
+    void Stamp(const TPoint* points, int count, int reach, std::uint64_t key,
+               const std::function<void(TCanvas*, TPoint)>& draw) override;
 
     QPainter& Painter() { return painter_; }
 
@@ -55,6 +57,15 @@ private:
     TColorRef background_ = clWhite;
     bool noPen_ = false;
     bool smooth_ = false;
+    // The figure last stamped, and what it was drawn with.
+    struct TStampCache {
+        QImage Image;
+        std::uint64_t Key = 0;
+        QPen Pen;
+        QBrush Brush;
+        bool NoPen = false, Smooth = false;
+        int Reach = -1;
+    } stamp_;
 };
 
 // A memory picture 100 pixels larger than the screen, made once and shared by

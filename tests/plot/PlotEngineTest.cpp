@@ -104,8 +104,10 @@ private slots:
         auto* x = static_cast<TNumScale*>(plot->XScale());
         QCOMPARE(x->Minimum(), 0.0f);
         QCOMPARE(x->Maximum(), 30.0f);
-        // Red markers of the measurements, all of them in the box.
-        const auto [in, out] = CountColour(img, Qt::red, plot->PlotRect, plot->LegendRect);
+        // Red markers of the measurements, all of them in the box (a marker
+        // on its edge may stand out by its half).
+        const TRect& b = plot->PlotRect;
+        const auto [in, out] = CountColour(img, Qt::red, {b.Left - 3, b.Top - 3, b.Right + 3, b.Bottom + 3}, plot->LegendRect);
         QVERIFY(in > 60);
         QCOMPARE(out, 0);
     }
