@@ -63,6 +63,7 @@ TLegendWin::~TLegendWin() {
 }
 
 void TLegendWin::FullPaint1(TCanvas* PaintDC) {
+    if (!plot_) return;
     TPlot* plot = plot_->Plot();
     const TRect saved = plot->LegendRect;
     plot->SetLegendRect(PaintDC);
@@ -71,7 +72,9 @@ void TLegendWin::FullPaint1(TCanvas* PaintDC) {
     plot->LegendRect = saved;
 }
 
-void TLegendWin::contextMenuEvent(QContextMenuEvent* event) { plot_->ChildPopupMenu->exec(event->globalPos()); }
+void TLegendWin::contextMenuEvent(QContextMenuEvent* event) {
+    if (plot_) plot_->ChildPopupMenu->exec(event->globalPos());
+}
 
 TPlotChild::TPlotChild(std::unique_ptr<TPlot> aPlot, QWidget* parent)
     : TMyChild(parent), plot_(aPlot ? std::move(aPlot) : std::make_unique<TPlot>()) {
@@ -94,8 +97,17 @@ TPlotChild::TPlotChild(std::unique_ptr<TPlot> aPlot, QWidget* parent)
 
 TPlotChild::~TPlotChild() {
     tool_.reset();
+    // Legend windows go while the plot they show is still there, also one
+    // that was already asked to go.
     delete legend_.data();
+    for (TLegendWin* w : findChildren<TLegendWin*>()) delete w;
     plot_->Host = nullptr;
+}
+
+void TPlotChild::FontChanged() {
+    TMyChild::FontChanged();
+    plot_->SetFont(Font());
+    plot_->InvalidateLayout();
 }
 
 TPlotChild* TPlotChild::CreatePlot(QWidget* aOwner, const QString& aTitle, std::uint16_t aSamplerCollectionID,
@@ -193,6 +205,8 @@ void TPlotChild::FreeLegendWindow() {
     if (!legend_) return;
     TLegendWin* w = legend_.data();
     legend_.clear();
+    // Later: the request may come from the legend window's own menu.
+    w->hide();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
         sub->deleteLater();
     w->deleteLater();

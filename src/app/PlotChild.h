@@ -31,7 +31,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    TPlotChild* plot_;
+    QPointer<TPlotChild> plot_;
 };
 
 class TPlotChild : public TMyChild, public TPlotHost {
@@ -59,6 +59,7 @@ public:
     void SaveAscii() override;
     void SetProperties() override;
     void Rescale() override { FormRescale(); }
+    void FontChanged() override;
 
     // TPlotHost
     void Invalidate() override { update(); }

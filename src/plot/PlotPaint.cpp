@@ -2,7 +2,6 @@
 // of every series (or stacked areas, or percentile lines), then what series
 // add afterwards; and the automatic rescale around it.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "core/KerTypes.h"
@@ -47,12 +46,6 @@ void TPlot::FormRescale(TCanvas* PaintDC) {
     ComputeTheRect();
     FullPaint1(PaintDC);
     AutoRescale(PaintDC);
-}
-
-void TPlot::TimedPaint(TCanvas* PaintDC) {
-    const auto start = std::chrono::steady_clock::now();
-    Paint(PaintDC);
-    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(700)) SetSlowPlot(true);
 }
 
 void TPlot::AutoRescale(TCanvas* PaintDC) {

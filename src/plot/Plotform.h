@@ -6,9 +6,7 @@
 // sweeps and polar plots, and writes its data as a table. It paints on any
 // canvas; a window (app/PlotChild.h) shows it on screen.
 #pragma once
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,8 +144,6 @@ public:
     // Resets the scales, paints to collect the data's extent and paints
     // again on tidy ranges.
     void FormRescale(TCanvas* PaintDC);
-    // A full paint, timed: more than 700 ms makes the plot slow.
-    void TimedPaint(TCanvas* PaintDC);
     // The window's client area has a new size.
     void SetClientRect(TRect client);
     TRect ClientRect() const { return client_; }

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPolygon>
+#include <QScreen>
 #include <QSvgGenerator>
 #include <vector>
 
@@ -305,7 +306,11 @@ QByteArray PictureAsSvg(QSize size, const QString& title, const std::function<vo
 }
 
 void CopyPictureToClipboard(QSize size, const QString& title, const std::function<void(QPainter&)>& paint) {
-    QImage image(size, QImage::Format_ARGB32);
+    // The bitmap as sharp as the screen shows the picture.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1;
+    QImage image(size * ratio, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
