@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPaintEngine>
 #include <QPolygon>
 #include <QScreen>
 #include <QSvgGenerator>
@@ -187,11 +188,13 @@ void TQtCanvas::SetAntialiasing(bool on) {
 void TQtCanvas::Stamp(const TPoint* points, int count, int reach, std::uint64_t key,
                       const std::function<void(TCanvas*, TPoint)>& draw) {
     // Patterns and hatches are aligned to the whole picture, so a copied
-    // figure would show them shifted: those are drawn one by one.
+    // figure would show them shifted: those are drawn one by one, and so is
+    // every figure of a vector picture (SVG, PDF), which must stay a figure.
     const Qt::BrushStyle style = painter_.brush().style();
     const QPaintDevice* device = painter_.device();
     const qreal ratio = device ? device->devicePixelRatioF() : 1;
-    if ((style != Qt::SolidPattern && style != Qt::NoBrush) || reach < 0 || reach > 64 ||
+    const bool raster = painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster;
+    if (!raster || (style != Qt::SolidPattern && style != Qt::NoBrush) || reach < 0 || reach > 64 ||
         painter_.transform().type() > QTransform::TxTranslate || !device) {
         TCanvas::Stamp(points, count, reach, key, draw);
         return;

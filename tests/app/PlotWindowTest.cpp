@@ -328,7 +328,9 @@ private slots:
         }
         QImage png(dir.filePath("plot.png"));
         QCOMPARE(png.width(), qRound(child->width() * 300 / 96.0));
-        QVERIFY(QFile(dir.filePath("plot.svg")).open(QIODevice::ReadOnly));
+        QFile svg(dir.filePath("plot.svg"));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QVERIFY(!svg.readAll().contains("<image"));  // markers stay figures, not bitmaps
         QVERIFY_THROWS_EXCEPTION(EKernoError, child->SavePicture(dir.filePath("plot.bmp")));
         delete child;
     }
