@@ -46,11 +46,14 @@ TLegendWin::TLegendWin(TPlotChild* aPlot) : plot_(aPlot) {
     QString caption = "Legend of " + aPlot->windowTitle();
     if (caption.size() < 60) caption += " ";
     setWindowTitle(caption);
-    // Sized to the legend before it is first shown.
+}
+
+void TLegendWin::FitToLegend() {
+    if (!plot_) return;
     QImage probe(1, 1, QImage::Format_RGB32);
     QPainter p(&probe);
     TQtCanvas canvas(p);
-    TPlot* plot = aPlot->Plot();
+    TPlot* plot = plot_->Plot();
     const TRect saved = plot->LegendRect;
     plot->SetLegendRect(&canvas);
     resize(std::max(plot->LegendRect.Width(), 60) + 4, std::max(plot->LegendRect.Height(), 16) + 4);
@@ -191,11 +194,12 @@ void TPlotChild::OpenLegendWindow() {
     }
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    legend_ = new TLegendWin(this);
+    // Sized once the plot knows it has a legend window: one column.
+    legend_->FitToLegend();
     if (area) {
-        legend_ = new TLegendWin(this);
         area->addSubWindow(legend_)->show();
     } else {
-        legend_ = new TLegendWin(this);
         legend_->setParent(this, Qt::Window);
         legend_->show();
     }

@@ -25,6 +25,8 @@ public:
     ~TLegendWin() override;
     bool start = true;  // until it has sized itself
     TPlotChild* PlotWindow() const { return plot_; }
+    // Takes the size of the plot's legend.
+    void FitToLegend();
     void FullPaint1(TCanvas* PaintDC) override;
 
 protected:

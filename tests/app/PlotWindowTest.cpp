@@ -185,6 +185,7 @@ private slots:
         QVERIFY(legend);
         QVERIFY(legend->windowTitle().startsWith("Legend of Plot"));
         QVERIFY(QTest::qWaitForWindowExposed(legend));
+        QVERIFY(legend->height() > 2 * 15);  // both series, one under the other
         SaveScreenshot(legend, "plotwin_legend_window");
         legend->close();  // closing frees it and the plot forgets it
         QTRY_VERIFY(!legend);
