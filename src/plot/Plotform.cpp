@@ -401,7 +401,8 @@ bool TPlot::FitProjection(const TRect& box, double d) {
     const double c = CosRotation, s = SinRotation, st = SinTilt;
     const double r = (xR - xL) * c + d * (yR - yL) * s;
     if (std::fabs(r) < 1e-6) return false;
-    const double p = (box.Right - box.Left) / r;
+    // A nearly edge-on base square must not blow the scale beyond any pixel.
+    const double p = std::clamp((box.Right - box.Left) / r, -1e7, 1e7);
     PixelXY.X = static_cast<int>(std::lround(p));
     PixelXY.Y = static_cast<int>(std::lround(d * PixelXY.X));
     Origin.X = static_cast<int>(std::lround(box.Left - p * (xL * c + d * yL * s)));
