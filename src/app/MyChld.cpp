@@ -110,7 +110,7 @@ void TMyChild::FormPaint() {
     if (isMinimized()) return;
     QPainter painter(this);
     TQtCanvas windowCanvas(painter);
-    windowCanvas.SetBackgroundColor(FromQColor(palette().color(QPalette::Window)));
+    windowCanvas.SetBackgroundColor(FromQColor(palette().color(QPalette::Base)));
     TCanvas* dc = &windowCanvas;
     const QRect client = GetScrollableRect();
     TMemBitmap* bitmap = ChildHost() ? ChildHost()->SharedBitmap() : nullptr;

@@ -4,6 +4,7 @@
 // SVG generator, and tests can record what was drawn.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -20,6 +21,19 @@ struct TPoint {
 inline constexpr int MissingCoord = std::numeric_limits<std::int32_t>::min();
 inline constexpr TPoint MissingPoint{MissingCoord, MissingCoord};
 inline bool IsMissingPoint(TPoint p) { return p.X == MissingCoord && p.Y == MissingCoord; }
+
+// Pixels from Left, Top up to (not including) Right, Bottom.
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+    bool Contains(TPoint p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
+    bool operator==(const TRect&) const = default;
+};
 
 // Colours are 0x00BBGGRR, the byte order the colour-id table uses.
 using TColorRef = std::uint32_t;
@@ -96,6 +110,19 @@ public:
     // the device cannot measure.
     virtual TPoint TextExtent(std::string_view text) = 0;
     virtual bool IsTrueType() const { return true; }
+    // Drawing outside the rectangle is dropped until it is lifted (null).
+    virtual void SetClipRect(const TRect* rect) { (void)rect; }
+    // Smooth edges for slanted lines and round shapes; axis-parallel lines
+    // and frames stay sharp without it.
+    virtual void SetAntialiasing(bool on) { (void)on; }
+    // Draws the same small figure (at most `reach` pixels from its centre)
+    // centred on every point, with the pen and brush selected now; `key`
+    // tells figures apart. A device may draw it once and copy it.
+    virtual void Stamp(const TPoint* points, int count, int reach, std::uint64_t key,
+                       const std::function<void(TCanvas*, TPoint)>& draw) {
+        (void)reach, (void)key;
+        for (int i = 0; i < count; ++i) draw(this, points[i]);
+    }
     // Pixels per inch, for font sizes given in points.
     virtual int DpiY() const { return 96; }
 };

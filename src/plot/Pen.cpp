@@ -192,7 +192,9 @@ void TMarkedPen::FlushBuffer(TCanvas* aDC) {
     if (Marker != 0 && MarkerSize != 0) {
         try {
             SelectMarker(aDC);
-            for (int i = 0; i < BufSize; ++i) PaintMarker(aDC, Buff[i].X, Buff[i].Y);
+            const int reach = MarkerSize / 2 + 3;
+            aDC->Stamp(Buff.data(), BufSize, reach, static_cast<std::uint64_t>(Marker) << 8 | MarkerSize,
+                       [this](TCanvas* dc, TPoint p) { PaintMarker(dc, p.X, p.Y); });
         } catch (...) {
             Brush.Delete();
             BufSize = 0;

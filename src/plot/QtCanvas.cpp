@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPaintEngine>
 #include <QPolygon>
+#include <QScreen>
 #include <QSvgGenerator>
 #include <vector>
 
@@ -166,8 +168,73 @@ TPoint TQtCanvas::TextExtent(std::string_view text) {
 
 int TQtCanvas::DpiY() const { return painter_.device() ? painter_.device()->logicalDpiY() : 96; }
 
-TMemBitmap::TMemBitmap(int screenWidth, int screenHeight)
-    : screenWidth_(screenWidth), screenHeight_(screenHeight) {}
+void TQtCanvas::SetClipRect(const TRect* rect) {
+    if (rect)
+        painter_.setClipRect(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()));
+    else
+        painter_.setClipping(false);
+}
+
+void TQtCanvas::SetAntialiasing(bool on) {
+    if (on == smooth_) return;
+    smooth_ = on;
+    painter_.setRenderHint(QPainter::Antialiasing, on);
+    // Smooth lines through pixel centres, so that a line on whole
+    // coordinates still covers exactly its own pixels.
+    const qreal shift = on ? 0.5 : -0.5;
+    painter_.translate(shift, shift);
+}
+
+void TQtCanvas::Stamp(const TPoint* points, int count, int reach, std::uint64_t key,
+                      const std::function<void(TCanvas*, TPoint)>& draw) {
+    // Patterns and hatches are aligned to the whole picture, so a copied
+    // figure would show them shifted: those are drawn one by one, and so is
+    // every figure of a vector picture (SVG, PDF), which must stay a figure.
+    const Qt::BrushStyle style = painter_.brush().style();
+    const QPaintDevice* device = painter_.device();
+    const qreal ratio = device ? device->devicePixelRatioF() : 1;
+    const bool raster = painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster;
+    if (!raster || (style != Qt::SolidPattern && style != Qt::NoBrush) || reach < 0 || reach > 64 ||
+        painter_.transform().type() > QTransform::TxTranslate || !device) {
+        TCanvas::Stamp(points, count, reach, key, draw);
+        return;
+    }
+    TStampCache& c = stamp_;
+    if (c.Image.isNull() || c.Key != key || c.Reach != reach || c.Pen != painter_.pen() ||
+        c.Brush != painter_.brush() || c.NoPen != noPen_ || c.Smooth != smooth_ ||
+        c.Image.devicePixelRatio() != ratio) {
+        const int side = 2 * reach + 1;
+        c.Image = QImage(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+        c.Image.setDevicePixelRatio(ratio);
+        c.Image.fill(Qt::transparent);
+        QPainter p(&c.Image);
+        TQtCanvas figure(p);
+        p.setPen(painter_.pen());
+        p.setBrush(painter_.brush());
+        figure.noPen_ = noPen_;
+        figure.SetAntialiasing(smooth_);
+        draw(&figure, {reach, reach});
+        p.end();
+        c.Key = key;
+        c.Reach = reach;
+        c.Pen = painter_.pen();
+        c.Brush = painter_.brush();
+        c.NoPen = noPen_;
+        c.Smooth = smooth_;
+    }
+    // Whole pixels on the device: undo the half-pixel shift of smooth lines.
+    const qreal shift = smooth_ ? 0.5 : 0;
+    TPoint last = MissingPoint;
+    for (int i = 0; i < count; ++i) {
+        const TPoint p = points[i];
+        if (p == last) continue;  // the same figure on itself adds nothing
+        last = p;
+        painter_.drawImage(QPointF(p.X - reach - shift, p.Y - reach - shift), c.Image);
+    }
+}
+
+TMemBitmap::TMemBitmap(int screenWidth, int screenHeight, qreal pixelRatio)
+    : screenWidth_(screenWidth), screenHeight_(screenHeight), pixelRatio_(pixelRatio > 0 ? pixelRatio : 1) {}
 
 TMemBitmap::~TMemBitmap() {
     memCanvas_.reset();
@@ -177,7 +244,9 @@ TMemBitmap::~TMemBitmap() {
 void TMemBitmap::SetBlinkState(bool blink) {
     if (!blink) {
         if (!bitmap_) {
-            bitmap_ = std::make_unique<QImage>(screenWidth_ + 100, screenHeight_ + 100, QImage::Format_RGB32);
+            bitmap_ = std::make_unique<QImage>(qRound((screenWidth_ + 100) * pixelRatio_),
+                                               qRound((screenHeight_ + 100) * pixelRatio_), QImage::Format_RGB32);
+            bitmap_->setDevicePixelRatio(pixelRatio_);
             bitmap_->fill(Qt::white);
         }
     } else if (!target_) {
@@ -219,7 +288,8 @@ void TMemBitmap::Deselect(const QRect& rect, TCanvas*& PaintDC) {
     target_ = nullptr;
     if (tooLarge) throw EKernoError("Too large Rect");
     if (auto* qc = dynamic_cast<TQtCanvas*>(PaintDC))
-        qc->Painter().drawImage(rect.topLeft(), *bitmap_, QRect(0, 0, rect.width(), rect.height()));
+        qc->Painter().drawImage(QRectF(rect), *bitmap_,
+                                QRectF(0, 0, rect.width() * pixelRatio_, rect.height() * pixelRatio_));
 }
 
 QByteArray PictureAsSvg(QSize size, const QString& title, const std::function<void(QPainter&)>& paint) {
@@ -239,7 +309,11 @@ QByteArray PictureAsSvg(QSize size, const QString& title, const std::function<vo
 }
 
 void CopyPictureToClipboard(QSize size, const QString& title, const std::function<void(QPainter&)>& paint) {
-    QImage image(size, QImage::Format_ARGB32);
+    // The bitmap as sharp as the screen shows the picture.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1;
+    QImage image(size * ratio, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     {
         QPainter painter(&image);

@@ -42,6 +42,10 @@ public:
     void TextOut(int x, int y, std::string_view text) override;
     TPoint TextExtent(std::string_view text) override;
     int DpiY() const override;
+    void SetClipRect(const TRect* rect) override;
+    void SetAntialiasing(bool on) override;
+    void Stamp(const TPoint* points, int count, int reach, std::uint64_t key,
+               const std::function<void(TCanvas*, TPoint)>& draw) override;
 
     QPainter& Painter() { return painter_; }
 
@@ -52,15 +56,27 @@ private:
     TColorRef textColor_ = clBlack;
     TColorRef background_ = clWhite;
     bool noPen_ = false;
+    bool smooth_ = false;
+    // The figure last stamped, and what it was drawn with.
+    struct TStampCache {
+        QImage Image;
+        std::uint64_t Key = 0;
+        QPen Pen;
+        QBrush Brush;
+        bool NoPen = false, Smooth = false;
+        int Reach = -1;
+    } stamp_;
 };
 
 // A memory picture 100 pixels larger than the screen, made once and shared by
 // every window that paints itself: Select hands out a canvas on the memory
 // picture (cleared to white), Deselect copies a rectangle of it to the paint
 // target. Without a bitmap (blink state) painting goes straight to the target.
+// On a high-resolution screen the picture has that many device pixels per
+// pixel (pixelRatio), so lines and text stay sharp.
 class TMemBitmap {
 public:
-    TMemBitmap(int screenWidth, int screenHeight);
+    TMemBitmap(int screenWidth, int screenHeight, qreal pixelRatio = 1);
     ~TMemBitmap();
 
     bool BlinkState() const { return !bitmap_; }
@@ -75,6 +91,7 @@ public:
 
 private:
     int screenWidth_, screenHeight_;
+    qreal pixelRatio_;
     std::unique_ptr<QImage> bitmap_;
     std::unique_ptr<QPainter> memPainter_;
     std::unique_ptr<TQtCanvas> memCanvas_;
