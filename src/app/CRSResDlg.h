@@ -49,6 +49,8 @@ public:
 
 protected:
     void done(int r) override;
+    // One help page, however the run ended.
+    QString HelpKeyword() const override { return OutcomeTitle(TRunOutcome::Stopped); }
 
 private:
     // True once FFileName may be written; false when the user gave up.

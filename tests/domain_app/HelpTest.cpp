@@ -175,7 +175,7 @@ private slots:
             f1("optimisation progress", &progress);
             kerno::TStepCRSDialog stepwise(db);
             f1("stepwise progress", &stepwise);
-            kerno::TCRSResDialog result(db, false);
+            kerno::TCRSResDialog result(db, QString(), kerno::TRunOutcome::Stopped);
             f1("optimisation result", &result);
             kerno::TMemoDialog memo;
             f1("stepwise results", &memo);
