@@ -1,8 +1,12 @@
 #include "GuiTestTools.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -14,6 +18,24 @@ QString SaveScreenshot(QWidget* widget, const QString& name) {
     const QString file = QString(AQUARIX_SCREENSHOTS) + "/" + name + ".png";
     widget->grab().save(file);
     return file;
+}
+
+bool EditCell(QAbstractItemView* grid, const QModelIndex& index, const QString& text, bool paste) {
+    grid->setCurrentIndex(index);
+    grid->edit(index);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(index));
+    if (!editor) return false;
+    editor->selectAll();
+    if (paste) {
+        QApplication::clipboard()->setText(text);
+        editor->paste();
+    } else {
+        QTest::keyClicks(editor, text);
+    }
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view takes the editor's text on a queued call.
+    QCoreApplication::processEvents();
+    return true;
 }
 
 TModalScript::TModalScript(int timeoutMs) : timer_(new QTimer), timeoutMs_(timeoutMs) {

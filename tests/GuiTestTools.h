@@ -6,6 +6,8 @@
 #include <deque>
 #include <functional>
 
+class QAbstractItemView;
+class QModelIndex;
 class QTimer;
 class QWidget;
 
@@ -13,6 +15,11 @@ namespace testing_gui {
 
 // Saves the widget as <screenshots>/<name>.png; returns the file name.
 QString SaveScreenshot(QWidget* widget, const QString& name);
+
+// Opens the editor of the grid's cell, types the text into it (or pastes
+// it from the clipboard) and closes it with Enter, as a user edits a cell.
+// False when the cell gave no line editor.
+bool EditCell(QAbstractItemView* grid, const QModelIndex& index, const QString& text, bool paste);
 
 // Each step waits for a visible modal window whose title starts with the
 // given text (any window when empty) and then runs its action. A step that

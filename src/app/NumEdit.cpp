@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QValidator>
 #include <QWidget>
 
@@ -109,6 +111,20 @@ private:
     bool running_ = false;
 };
 
+class TNumberCellDelegate : public QStyledItemDelegate {
+public:
+    TNumberCellDelegate(QObject* parent, int flags) : QStyledItemDelegate(parent), flags_(flags) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor) InstallNumberKeyFilter(editor, flags_);
+        return editor;
+    }
+
+private:
+    int flags_;
+};
+
 }  // namespace
 
 void InstallKeyFilter(QWidget* field, std::function<void(char& Key)> filter) {
@@ -120,6 +136,10 @@ void InstallKeyFilter(QWidget* field, std::function<void(char& Key)> filter) {
 
 void InstallNumberKeyFilter(QWidget* field, int flags) {
     InstallKeyFilter(field, [flags](char& Key) { FilterNumberKey(Key, flags); });
+}
+
+void InstallNumberCells(QAbstractItemView* grid, int flags) {
+    grid->setItemDelegate(new TNumberCellDelegate(grid, flags));
 }
 
 void OnFieldExit(QWidget* field, std::function<void()> onExit) {

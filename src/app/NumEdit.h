@@ -5,6 +5,7 @@
 #include <QObject>
 #include <functional>
 
+class QAbstractItemView;
 class QLineEdit;
 class QWidget;
 
@@ -19,6 +20,10 @@ namespace kerno {
 void InstallKeyFilter(QWidget* field, std::function<void(char& Key)> filter);
 // FilterNumberKey with the given flags (fkDigits, fkReal, fkNan ...).
 void InstallNumberKeyFilter(QWidget* field, int flags);
+// The cells of a grid edited as number fields: each editor gets
+// InstallNumberKeyFilter with the flags, so a comma typed or pasted is read
+// as the decimal point there too.
+void InstallNumberCells(QAbstractItemView* grid, int flags);
 // Runs onExit when the field loses the focus to another control of its own
 // window (not when another window comes up), and not again while it runs.
 void OnFieldExit(QWidget* field, std::function<void()> onExit);

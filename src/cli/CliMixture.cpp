@@ -15,6 +15,7 @@
 #include "core/KerStr.h"
 #include "domain/AquCombine.h"
 #include "domain/AquMixture.h"
+#include "domain/AquModel.h"
 
 namespace aquarix::cli {
 
@@ -259,11 +260,7 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
 
     TAquCombineModel& model = *db.MultiModel();
     model.BuildMixtureModel(choice);
-    std::vector<std::string> warnings;
-    for (int i = 0; i < model.ModelCount(); ++i) {
-        const auto some = CheckRange(db, *model.Models(i));
-        warnings.insert(warnings.end(), some.begin(), some.end());
-    }
+    const std::vector<std::string> warnings = CheckMixtureRange(db, model);
     for (const auto& w : warnings) std::cerr << "aquarix: " << w << '\n';
     m.Warning = JoinWarnings(warnings);
     if (mo.Bootstrap) db.AdvancedOptions().NBootstrap = *mo.Bootstrap;
@@ -274,6 +271,7 @@ TReport RunMixture(const TCommand& cmd, const TMixtureOptions& o) {
     TMixtureModel m = PrepareMixtureModel(cmd, o);
     TCaseBase& db = *m.Db;
     TAquCombineModel& model = *db.MultiModel();
+    if (const auto warning = GofMethodWarning(model.Opt().GofMethod)) std::cerr << "aquarix: " << *warning << '\n';
     const int classes = m.Choice.NEffectClasses;
     const bool limits = db.AdvancedOptions().NBootstrap > 0;
     model.Wap();

@@ -63,4 +63,13 @@ void TAquCombineModel::BuildMixtureModel(const TMixtureChoice& choice) {
     SetChangedselection(true);
 }
 
+std::vector<std::string> CheckMixtureRange(TAquarix& db, const TAquCombineModel& mixture) {
+    std::vector<std::string> warnings;
+    for (int i = 0; i < mixture.ModelCount(); ++i) {
+        const auto some = CheckRange(db, *mixture.Models(i));
+        warnings.insert(warnings.end(), some.begin(), some.end());
+    }
+    return warnings;
+}
+
 }  // namespace aquarix

@@ -44,4 +44,8 @@ private:
     std::vector<std::string> FLines;
 };
 
+// The range check of every sub-model (CheckRange), its warnings in
+// sub-model order.
+std::vector<std::string> CheckMixtureRange(TAquarix& db, const TAquCombineModel& mixture);
+
 }  // namespace aquarix

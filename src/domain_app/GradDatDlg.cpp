@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/NumEdit.h"
 #include "app/QtPlatform.h"
 #include "core/FileContent.h"
 #include "core/KerStr.h"
@@ -67,6 +68,7 @@ TGradDataDialog::TGradDataDialog(TGradDialog* aGradDialog) : TMyDialog(aGradDial
     ConcGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ConcGrid->verticalHeader()->setDefaultSectionSize(ConcGrid->fontMetrics().height() + 6);
     AddCopyMenu(ConcGrid);
+    kerno::InstallNumberCells(ConcGrid, kerno::fkDigits | kerno::fkReal);
     cv->addWidget(ConcGrid);
     PageControl->addTab(concPage, "Concentrations");
 

@@ -4,32 +4,14 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
-#include <QRegularExpressionValidator>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 
+#include "app/NumEdit.h"
 #include "app/QtPlatform.h"
 #include "core/KerStr.h"
 #include "core/KerTypes.h"
 
 namespace aquarix {
-
-namespace {
-
-// Cells take only what a number can be made of.
-class TNumberDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        auto* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9eE.+-]*"), line));
-        return editor;
-    }
-};
-
-}  // namespace
 
 std::vector<double> TIrregularScheme::IntervalsInDays() const {
     std::vector<double> d(Times.size(), 0.0);
@@ -48,7 +30,8 @@ TIrregApplDialog::TIrregApplDialog(QWidget* parent) : TMyDialog(parent) {
     TimeUnitCombo->addItems({"days", "hours"});
     grid->addWidget(TimeUnitCombo, 1, 1);
     Grid = new QTableWidget(Rows, 2, Client);
-    Grid->setItemDelegate(new TNumberDelegate(Grid));
+    // A comma typed or pasted in a cell is the decimal point.
+    kerno::InstallNumberCells(Grid, kerno::fkDigits | kerno::fkReal);
     Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 8);
     Grid->setItem(0, 0, new QTableWidgetItem("0"));

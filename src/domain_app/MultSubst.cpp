@@ -13,7 +13,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "app/QtPlatform.h"
 #include "cbr/KerModel.h"
@@ -590,7 +589,7 @@ void TMultSubstDialog::BuildModel() {
     db.MultiModel()->BuildMixtureModel(MixtureChoice());
 }
 
-bool TMultSubstDialog::CheckAndBuildModel() {
+TSubstDialog::TBuilt TMultSubstDialog::BuildMixtureChecked() {
     HideEditors();
     bool any = false;
     for (int row = 0; row < SubsGrid->rowCount(); ++row) {
@@ -599,7 +598,7 @@ bool TMultSubstDialog::CheckAndBuildModel() {
             PageControl->setCurrentIndex(0);
             SubsGrid->setCurrentCell(row, col_Concentration);
             Platform().ShowMessage("Error: no concentration entered in line " + std::to_string(row + 1));
-            return false;
+            return TBuilt::No;
         }
         any = true;
     }
@@ -607,49 +606,42 @@ bool TMultSubstDialog::CheckAndBuildModel() {
         PageControl->setCurrentIndex(0);
         SubsGrid->setCurrentCell(0, 0);
         Platform().ShowMessage("Error: no substance entered");
-        return false;
+        return TBuilt::No;
     }
     if (TypeSubCombo->currentIndex() < 0) {
+        PageControl->setCurrentIndex(0);
         Platform().ShowMessage("Error: no type of substances chosen");
         TypeSubCombo->setFocus();
-        return false;
+        return TBuilt::No;
     }
     const bool weighs = IsChecked(WeighCheckList, wh_Toxic_unit) || IsChecked(WeighCheckList, wh_Mode_of_action) ||
                         IsChecked(WeighCheckList, wh_Hydrology) || IsChecked(WeighCheckList, wh_Exposure);
     if (!hasLoaded && !weighs) {
         Platform().ShowMessage("No conditional variables selected");
         PageControl->setCurrentIndex(1);
-        return false;
+        return TBuilt::No;
     }
+    std::vector<std::string> warnings;
     try {
         kerno::TBusyCursor busy;
         BuildModel();
+        warnings = CheckMixtureRange(db, *db.MultiModel());
     } catch (const std::exception& e) {
+        // What the mixture model refuses comes from the table.
         Platform().ShowMessage(e.what());
-        return false;
+        PageControl->setCurrentIndex(0);
+        return TBuilt::No;
     }
-    return CheckRanges();
+    if (warnings.empty()) return TBuilt::Yes;
+    Platform().ShowMessage(JoinWarnings(warnings));
+    return TBuilt::OutOfRange;
 }
 
-// The toxic units and other features of every group against the range of
-// the case base; each value outside is a warning.
-bool TMultSubstDialog::CheckRanges() {
-    bool inRange = true;
-    TAquCombineModel* mix = db.MultiModel();
-    for (int i = 0; i < mix->ModelCount(); ++i)
-        for (const auto* c : mix->Models(i)->FOriginalCondVars) {
-            kerno::TVariable* v = c->Variable();
-            if (!v || !c->Value() || v->IsCategoryView() || v->ValueType() == kerno::vt_string) continue;
-            const double x = c->Value()->AsFloat();
-            double mn = 0, mx = 0;
-            db.GetMinMax(v, mn, mx);
-            if (!std::isfinite(x) || (x >= 0.9 * mn && x <= 1.1 * mx)) continue;
-            Platform().ShowMessage("Warning: " + v->Name() + "=" + c->Value()->AsStringNoProt() +
-                                   " is outside the range in the dataset: [" + kerno::FormatGeneral(3, mn) +
-                                   ", " + kerno::FormatGeneral(3, mx) + "]\nThe prediction will be inaccurate");
-            inRange = false;
-        }
-    return inRange;
+bool TMultSubstDialog::CheckAndBuildModel() {
+    // Alt+G reads the flag as the substance page's own check sets it.
+    const TBuilt built = BuildMixtureChecked();
+    outOfRange_ = built == TBuilt::OutOfRange;
+    return built == TBuilt::Yes;
 }
 
 void TMultSubstDialog::FormHide() {
@@ -657,14 +649,13 @@ void TMultSubstDialog::FormHide() {
         TSubstDialog::FormHide();
         return;
     }
-    try {
-        kerno::TBusyCursor busy;
-        BuildModel();
-    } catch (const std::exception& e) {
-        Platform().ShowMessage(e.what());
-        PageControl->setCurrentIndex(0);
+    // As on the substance page: values outside the case base's range do not
+    // hold up finishing, the warning is enough.
+    if (BuildMixtureChecked() == TBuilt::No) {
         WhizResult = kerno::wrNone;
+        return;
     }
+    if (const auto warning = GofMethodWarning(db.Model()->Opt().GofMethod)) Platform().ShowMessage(*warning);
 }
 
 QString TMultSubstDialog::HelpKeyword() const {

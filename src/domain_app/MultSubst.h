@@ -112,7 +112,9 @@ private:
     void FollowDissipation();
     QString SubstanceText(std::int32_t id, kerno::TVariable* v) const;
     double SubstanceNumber(std::int32_t id, kerno::TVariable* v) const;
-    bool CheckRanges();
+    // The table's and lists' checks, then the mixture model with the range
+    // check of its sub-models; a warning is shown once, in one message.
+    TBuilt BuildMixtureChecked();
 
     void RestoreEditedRow();
 

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/NumEdit.h"
 #include "app/QtPlatform.h"
 #include "core/KerStr.h"
 
@@ -256,6 +257,7 @@ TTePropDialog::TTePropDialog(QChart* aChart, int aTab, QWidget* parent, QAbstrac
     MinEdit = new QLineEdit(scaleBox);
     MaxEdit = new QLineEdit(scaleBox);
     IncrementEdit = new QLineEdit(scaleBox);
+    for (auto* e : {MinEdit, MaxEdit, IncrementEdit}) kerno::InstallNumberKeyFilter(e, kerno::fkDigits | kerno::fkReal);
     AxisLabelFontButton = new QPushButton("Font", scaleBox);
     LogCheck = new QCheckBox("Logarithmic", scaleBox);
     scf->addRow("Minimum", MinEdit);

@@ -161,6 +161,25 @@ TEST(CliMixture, SavedMixtureIsPredictedAsRead) {
     EXPECT_NE(single.Err.find("multiple substance"), std::string::npos) << single.Err;
 }
 
+TEST(CliMixture, AdjustedR2WarnsOnStandardError) {
+    const std::string file = TempPath("gof-mixture.ker");
+    const std::string substances = Substance(Traxefos, "3") + Substance(Sabapridine, "10");
+    ASSERT_EQ(Aquarix("mixture --no-crossval --bootstrap 0 --save '" + file + "'" + substances).Status, 0);
+    const std::string saved = ReadFile(file);
+    ASSERT_NE(saved.find("gofm,"), std::string::npos) << saved;
+    const std::string warning =
+        "aquarix: Warning: the selected goodness of fit measure is not suited for nominal variables\n";
+    for (const auto& [method, warns] : {std::pair{0, true}, {1, true}, {2, false}, {3, false}}) {
+        std::string text = saved;
+        for (size_t at = 0; (at = text.find("gofm,", at)) != std::string::npos; ++at)
+            text.replace(at, text.find("\r\n", at) - at, "gofm, " + std::to_string(method));
+        WriteFile(file, text);
+        const TRun r = Aquarix("mixture --no-crossval --bootstrap 0 --settings '" + file + "'");
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err, warns ? warning : "") << "method " << method;
+    }
+}
+
 TEST(CliMixture, Refusals) {
     const std::string one = Substance(Traxefos, "3");
     ExpectErrors({

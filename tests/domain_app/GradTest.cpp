@@ -1,4 +1,5 @@
 #include <QAbstractAxis>
+#include <QApplication>
 #include <QAreaSeries>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -330,6 +331,74 @@ private slots:
         QTest::mouseDClick(grad.ChartView->viewport(), Qt::LeftButton, {}, ViewPoint(grad, legend.center()));
         QTRY_VERIFY(legendScript.Done());
         QCOMPARE(tab, int(TTePropDialog::tabLegend));
+    }
+
+    // A comma typed or pasted is the decimal point in the steps' grid and in
+    // the axis scale fields; a text that still is no number is refused with
+    // a message and changes nothing.
+    void decimalCommaInTheNumberFields() {
+        kerno::TScopedHeadless ui;
+        TGradFixture f;
+        TGradDialog grad(*f.db);
+        const struct {
+            const char* name;
+            const char* text;
+            bool paste;
+            const char* shown;  // in the field, or in the cell until refused
+            const char* message;  // empty: none
+        } cases[] = {
+            {"typed", "0,02", false, "0.02", ""},
+            {"pasted", "0,04", true, "0.04", ""},
+            {"pasted, no number", "1,2,3", true, "1,2,3", "'1,2,3' is not a valid floating point value"},
+        };
+
+        TGradDataDialog data(&grad);
+        data.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&data));
+        for (const auto& c : cases) {
+            ui->Log.clear();
+            const double before = grad.TU(1);
+            QVERIFY2(testing_gui::EditCell(data.ConcGrid, data.ConcGrid->model()->index(1, 1), c.text, c.paste), c.name);
+            if (*c.message) {
+                QCOMPARE(ui->Log, std::deque<std::string>{std::string("message: ") + c.message});
+                QCOMPARE(grad.TU(1), before);
+                QCOMPARE(data.ConcGrid->item(1, 1)->text(), Cell(before));
+            } else {
+                QVERIFY2(ui->Log.empty(), c.name);
+                QCOMPARE(data.ConcGrid->item(1, 1)->text(), QString(c.shown));
+                QCOMPARE(grad.TU(1), *kerno::ParseNumber(c.shown));
+            }
+        }
+        data.reject();
+
+        TTePropDialog props(grad.Chart, TTePropDialog::tabAxes, &grad, grad.LeftAxis());
+        props.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&props));
+        for (const auto& c : cases) {
+            ui->Log.clear();
+            props.MinEdit->clear();
+            if (c.paste) {
+                QApplication::clipboard()->setText(c.text);
+                props.MinEdit->paste();
+            } else {
+                QTest::keyClicks(props.MinEdit, c.text);
+            }
+            QCOMPARE(props.MinEdit->text(), QString(c.shown));
+            QVERIFY2(ui->Log.empty(), c.name);
+        }
+        props.OKBtn->click();
+        QVERIFY(props.isVisible());
+        QCOMPARE(ui->Log, std::deque<std::string>{"message: '1,2,3' is not a valid floating point value"});
+        props.MinEdit->clear();
+        QTest::keyClicks(props.MinEdit, "0,1");
+        props.MaxEdit->clear();
+        QTest::keyClicks(props.MaxEdit, "0,9");
+        props.OKBtn->click();
+        QVERIFY(!props.isVisible());
+        auto* left = qobject_cast<QValueAxis*>(grad.LeftAxis());
+        QVERIFY(left);
+        QCOMPARE(left->min(), 0.1);
+        QCOMPARE(left->max(), 0.9);
     }
 
     void propertiesChangeAxesLegendAndTitles() {

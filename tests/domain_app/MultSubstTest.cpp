@@ -34,6 +34,7 @@
 #include "domain/AquModel.h"
 #include "domain_app/AquCasesDlg.h"
 #include "domain_app/AquForm.h"
+#include "domain_app/AquOptions.h"
 #include "domain_app/EntreeDlg.h"
 #include "domain_app/EffDlg.h"
 #include "domain_app/MultSubst.h"
@@ -88,6 +89,21 @@ void WhenReady(QObject* context, std::function<bool()> ready, std::function<void
 bool Logged(kerno::TScopedHeadless& ui, const std::string& text) {
     return std::any_of(ui->Log.begin(), ui->Log.end(),
                        [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+// The messages the user was shown, in order.
+std::vector<std::string> Messages(kerno::TScopedHeadless& ui) {
+    std::vector<std::string> shown;
+    for (const auto& l : ui->Log)
+        if (l.rfind("message: ", 0) == 0) shown.push_back(l.substr(9));
+    return shown;
+}
+
+std::int32_t SubstanceID(TAquarix& db, const char* cas) {
+    const std::string key[] = {cas};
+    std::int32_t id = 0;
+    db.CaseVars1()->FindFullID(key, id);
+    return id;
 }
 
 // The figure's pies against a model's own class predictions.
@@ -420,6 +436,83 @@ private slots:
             }
         }
         QCOMPARE(compared, model.ResponseVars.Count());
+    }
+
+    // A mixture of two modes of action, each far beyond the case base's
+    // toxic units: the page warns once, in one message with the warnings the
+    // command line gives for the same mixture; Next stays on the first page, and so does Alt+G there, while
+    // on a later page the warning is enough for Alt+G to go on.
+    void rangeWarningAsOnTheCommandLineAndAltGAsNext() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy base;
+        TAquarix& db = *base.db;
+        const std::pair<const char*, const char*> mixture[] = {{"2921-88-2", "1e9"}, {"91465-08-6", "1e9"}};
+        TMultSubstDialog page(db);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QStringList args = {"mixture", "--casebase", base.file, "--bootstrap", "0", "--no-crossval", "--format", "json"};
+        int row = 0;
+        for (auto [cas, conc] : mixture) {
+            EnterSubstance(page, row++, SubstanceID(db, cas), conc);
+            args << "--substance" << QString(cas) + "=" + conc;
+        }
+        page.OKBtn->click();
+        QCOMPARE(page.PageControl->currentIndex(), 0);
+        const std::vector<std::string> once = Messages(ui);
+        QCOMPARE(once.size(), size_t(1));
+        QVERIFY2(once[0].rfind("Warning: Peak ToxUnit=", 0) == 0, once[0].c_str());
+        QVERIFY2(once[0].find("\nWarning: Peak ToxUnit=") != std::string::npos, once[0].c_str());
+
+        QProcess cli;
+        cli.start(AQUARIX_EXE, args);
+        QVERIFY(cli.waitForFinished(120000));
+        QCOMPARE(cli.exitCode(), 0);
+        const QJsonObject j = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+        QCOMPARE(j["warning"].toString().toStdString(), once[0]);
+
+        const struct {
+            int tab;
+            bool opens;
+        } cases[] = {{0, false}, {1, true}};
+        for (const auto& c : cases) {
+            ui->Log.clear();
+            page.PageControl->setCurrentIndex(c.tab);
+            bool opened = false;
+            testing_gui::TModalScript script(60000);
+            script.Then("Gradient Plots", [&](QDialog* d) {
+                opened = true;
+                d->reject();
+            });
+            QTest::keyClick(&page, Qt::Key_G, Qt::AltModifier);
+            if (c.opens) QTRY_VERIFY_WITH_TIMEOUT(script.Done(), 60000);
+            QCOMPARE(opened, c.opens);
+            QCOMPARE(Messages(ui), once);
+        }
+    }
+
+    // Finishing the page with an adjusted R2 as goodness of fit warns that it
+    // does not suit the effect classes.
+    void goodnessOfFitWarningOnLeaving() {
+        const struct {
+            int method;
+            bool warns;
+        } cases[] = {{kerno::gof_MeanAdjR2, true}, {kerno::gof_MinAdjR2, true}, {kerno::gof_LogLikelihood, false}};
+        for (const auto& c : cases) {
+            kerno::TScopedHeadless ui;
+            TCaseBaseCopy base;
+            TMultSubstDialog page(*base.db);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            EnterSubstance(page, 0, SubstanceID(*base.db, "2921-88-2"), "0.1");
+            page.PageControl->setCurrentWidget(page.OptionsPage);
+            page.OptionsPage->OptionsFrame->GofMethodCombo->setCurrentIndex(c.method);
+            page.OKBtn->click();  // Finish
+            QCOMPARE(int(page.WhizResult), int(kerno::wrNext));
+            QCOMPARE(int(base.db->AdvancedOptions().GofMethod), c.method);
+            const std::vector<std::string> warned{
+                "Warning: the selected goodness of fit measure is not suited for nominal variables"};
+            QCOMPARE(Messages(ui), c.warns ? warned : std::vector<std::string>{});
+        }
     }
 
     void checksAndMessages() {

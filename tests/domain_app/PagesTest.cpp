@@ -292,6 +292,39 @@ private slots:
         QVERIFY(QString::fromStdString(ui->Log[0]).contains("Row 4"));
     }
 
+    // A comma typed or pasted in a cell is the decimal point; a text that
+    // still is no number stays as given and OK names its row.
+    void irregularSchemeTakesADecimalComma() {
+        kerno::TScopedHeadless ui;
+        TIrregApplDialog dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.Grid->setItem(1, 0, new QTableWidgetItem("3"));
+        const struct {
+            const char* name;
+            const char* text;
+            bool paste;
+            const char* cell;
+        } cases[] = {
+            {"typed", "1,5", false, "1.5"},
+            {"pasted", "2,25", true, "2.25"},
+            {"pasted, no number", "1,2,3", true, "1,2,3"},
+        };
+        for (const auto& c : cases) {
+            QVERIFY2(testing_gui::EditCell(dlg.Grid, dlg.Grid->model()->index(1, 1), c.text, c.paste), c.name);
+            QCOMPARE(dlg.Grid->item(1, 1)->text(), QString(c.cell));
+        }
+        QVERIFY(ui->Log.empty());
+        dlg.OKBtn->click();
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(ui->Log, std::deque<std::string>{
+                              "message: Row 2: the concentration added \"1,2,3\" is not a number"});
+        QVERIFY(testing_gui::EditCell(dlg.Grid, dlg.Grid->model()->index(1, 1), "0,5", false));
+        dlg.OKBtn->click();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.Scheme().Added, (std::vector<double>{0.5}));
+    }
+
     void irregularSchemeRefusesRowsThatCannotBeHonoured() {
         kerno::TScopedHeadless ui;
         TIrregApplDialog dlg;
