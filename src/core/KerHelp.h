@@ -1,5 +1,4 @@
-// The user guide: HTML pages in the folder "html" of the program's data
-// folder (beside the program in the build tree). A
+// The user guide: HTML pages in the folder "html" of the data folder. A
 // dialog's page is named after its help key (the dialog's caption, or the key
 // the dialog gives instead), so that the windows and the command line find
 // the same page.
