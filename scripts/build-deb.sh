@@ -36,8 +36,10 @@ grep -Eq -- '-dev( |$)' <<<"$names" && fail "a development package is among the 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work"
+# The library of this architecture, not a copy for another (libc6-i386).
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for soname in $(objdump -p "$work/usr/bin/aquarix" | awk '$1 == "NEEDED" {print $2}'); do
-    owner=$(dpkg -S "*/$soname" 2>/dev/null | head -n1 | cut -d: -f1) || true
+    owner=$(dpkg -S "*/$multiarch/$soname" 2>/dev/null | head -n1 | cut -d: -f1) || true
     [ -n "$owner" ] || fail "no installed package provides $soname"
     [[ "$names" == *" $owner "* ]] || fail "$soname comes from $owner, which the package does not depend on"
     echo "  $soname: $owner"
