@@ -60,6 +60,7 @@ std::unique_ptr<CLI::App> NewApp(TCommandList& commands) {
     AddDomainCommands(*app, commands);
     AddModelCommands(*app, commands);
     AddGuideCommand(*app, commands);
+    AddInfoCommand(*app, commands);
     return app;
 }
 

@@ -49,5 +49,7 @@ void AddModelCommands(CLI::App& app, TCommandList& commands);
 void AddOptimizeCommands(CLI::App& model, TCommandList& commands);
 // help: where the user guide is installed
 void AddGuideCommand(CLI::App& app, TCommandList& commands);
+// info: the files in use (case base, configuration, user guide)
+void AddInfoCommand(CLI::App& app, TCommandList& commands);
 
 }  // namespace aquarix::cli

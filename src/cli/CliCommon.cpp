@@ -11,13 +11,10 @@
 #include "core/KerFile.h"
 #include "core/KerRandom.h"
 #include "core/KerStr.h"
+#include "domain/AquFiles.h"
 #include "platform/Platform.h"
 
 namespace aquarix::cli {
-
-namespace {
-constexpr const char* BundledName = "Aquarix2010.dat";
-}
 
 TOutputFormat TCommonOptions::OutputFormat() const {
     if (Format == "json") return TOutputFormat::Json;
@@ -25,14 +22,16 @@ TOutputFormat TCommonOptions::OutputFormat() const {
     return TOutputFormat::Table;
 }
 
-std::string TCommonOptions::CaseBaseFile() const { return CaseBase.empty() ? BundledCaseBase() : CaseBase; }
+std::string TCommonOptions::CaseBaseFile() const { return CaseBase.empty() ? DefaultCaseBase() : CaseBase; }
 
 void TCommonOptions::Apply() const {
     if (Seed) kerno::SetRandomSeed(*Seed);
 }
 
 void AddCommonOptions(CLI::App& app, TCommonOptions& options) {
-    app.add_option("--casebase", options.CaseBase, "Case base data file (default: the bundled Aquarix2010.dat)");
+    app.add_option("--casebase", options.CaseBase,
+                   "Case base data file (default: your own copy of Aquarix2010.dat when there is one, "
+                   "else the installed one)");
     app.add_option("--seed", options.Seed, "Seed of the random generator, for repeatable runs");
     app.add_option("--format", options.Format, "Output: table, json or csv")
         ->check(CLI::IsMember({"table", "json", "csv"}))
@@ -67,7 +66,7 @@ void AddLimitedOption(CLI::App& app, const std::string& name, std::optional<std:
             "INT in [" + kerno::FormatGeneral(10, limit.Min) + " - " + kerno::FormatGeneral(10, limit.Max) + "]"));
 }
 
-std::string BundledCaseBase() { return kerno::Platform().ProgramFolder() + BundledName; }
+std::string BundledCaseBase() { return InstalledCaseBase(); }
 
 void RequireFile(const std::string& path) {
     std::error_code ec;

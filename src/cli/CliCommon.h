@@ -24,12 +24,12 @@ public:
 };
 
 struct TCommonOptions {
-    std::string CaseBase;  // empty: the bundled case base beside the program
+    std::string CaseBase;  // empty: the user's copy of the case base, else the installed one
     std::optional<std::uint64_t> Seed;
     std::string Format = "table";
 
     TOutputFormat OutputFormat() const;
-    // The case base to read: the option's file, else the bundled one.
+    // The case base to read: the option's file, else the default one.
     std::string CaseBaseFile() const;
     // Seeds the random generator when --seed was given.
     void Apply() const;
@@ -54,7 +54,7 @@ void AddNumberOption(CLI::App& app, const std::string& name, TNumberOption& targ
 void AddLimitedOption(CLI::App& app, const std::string& name, std::optional<std::uint32_t>& target,
                       const kerno::TOptionLimit& limit, const std::string& description);
 
-// The bundled case base beside the executable.
+// The case base installed with the program (beside it in a build tree).
 std::string BundledCaseBase();
 // Raises an error naming the file when it does not exist or is a folder.
 void RequireFile(const std::string& path);

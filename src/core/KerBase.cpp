@@ -5,6 +5,7 @@
 
 #include "core/FileContent.h"
 #include "core/KerStr.h"
+#include "platform/Folders.h"
 #include "platform/Platform.h"
 
 namespace kerno {
@@ -206,7 +207,7 @@ TImportResult TKerno::ReadData(const std::string& aFileName, int FileType) {
     }
     std::string path = aFileName;
     if (!FileExists(path)) {
-        path = Platform().ProgramFolder() + std::filesystem::path(aFileName).filename().string();
+        path = DataFolder() + std::filesystem::path(aFileName).filename().string();
         if (!FileExists(path)) return {};
     }
     try {

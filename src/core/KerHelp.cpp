@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/Platform.h"
+#include "platform/Folders.h"
 
 namespace kerno {
 
@@ -21,7 +21,7 @@ std::string HelpPageName(std::string_view aKey) {
     return name + ".html";
 }
 
-std::string HelpFolder() { return Platform().ProgramFolder() + HelpFolderName + "/"; }
+std::string HelpFolder() { return DataFolder() + HelpFolderName + "/"; }
 
 std::string HelpFileOf(const std::string& folder, std::string_view aPage) {
     std::error_code ec;

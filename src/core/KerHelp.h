@@ -1,4 +1,4 @@
-// The user guide: HTML pages in the folder "html" beside the program. A
+// The user guide: HTML pages in the folder "html" of the data folder. A
 // dialog's page is named after its help key (the dialog's caption, or the key
 // the dialog gives instead), so that the windows and the command line find
 // the same page.
@@ -16,7 +16,7 @@ inline constexpr const char* HelpKeywordsPage = "keywords.html";
 // "Select variables" gives "dlg_select_variables.html".
 std::string HelpPageName(std::string_view aKey);
 
-// The guide's folder beside the program, with a trailing '/'.
+// The guide's folder in the program's data folder, with a trailing '/'.
 std::string HelpFolder();
 
 // The file that answers a help key in the guide's folder: the key's own

@@ -11,6 +11,7 @@
 #include "app/QtPlatform.h"
 #include "core/KerHelp.h"
 #include "domain/AquBase.h"
+#include "domain/AquFiles.h"
 #include "domain_app/AquCasesDlg.h"
 #include "domain_app/AquOptions.h"
 #include "domain_app/EffDlg.h"
@@ -23,12 +24,6 @@ namespace aquarix {
 using kerno::Platform;
 using kerno::QStr;
 using kerno::StdStr;
-
-namespace {
-
-constexpr const char* CaseBaseName = DefaultCaseBaseName;
-
-}  // namespace
 
 TAquarixForm::TAquarixForm(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("AQUARIX");
@@ -73,14 +68,15 @@ std::unique_ptr<kerno::TKerno> TAquarixForm::CreateDatabase() {
 void TAquarixForm::FormCreate() {
     kerno::TBusyCursor busy;
     FDatabase = CreateDatabase();
-    const std::string path = Platform().ProgramFolder() + CaseBaseName;
+    const std::string path = DefaultCaseBase();
     if (std::filesystem::exists(path)) LoadCaseBase(path);
     UpdateSummary();
 }
 
 void TAquarixForm::LoadCaseBase(const std::string& path) {
     FDatabase->ReadData(path, 1);
-    // Added and deleted substances are saved back into this file.
+    // Added and deleted substances are saved back into this file (or, for the
+    // installed one, into the user's copy of it).
     FDatabase->SetStrucFileName(path);
     FDatabase->SetDataChanged(false);
 }
@@ -158,7 +154,7 @@ bool TAquarixForm::FormCloseQuery() {
     if (!FDatabase || !FDatabase->DataChanged() || FDatabase->StrucFileName().empty()) return true;
     if (Platform().AskYesNo("Confirm", "Save the changed data to " + FDatabase->StrucFileName() + "?") ==
         kerno::TDialogAnswer::Yes)
-        FDatabase->SaveData(FDatabase->StrucFileName(), true);
+        SaveCaseBase(*FDatabase);
     return true;
 }
 
@@ -171,6 +167,8 @@ void TAquarixForm::closeEvent(QCloseEvent* event) {
 
 int RunAquarixGui(int argc, char** argv) {
     kerno::TKernoApplication app(argc, argv);
+    // The name gives the user's data folder, shared with the command line.
+    QApplication::setApplicationName("aquarix");
     QApplication::setApplicationDisplayName("AQUARIX");
     kerno::InstallPlatform(std::make_unique<kerno::TQtPlatform>());
     TAquarixForm form;

@@ -10,6 +10,7 @@
 #include "app/QtPlatform.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "domain/AquFiles.h"
 #include "domain_app/EffFigure.h"
 #include "domain_app/InternetDlg.h"
 
@@ -130,24 +131,19 @@ QString TNewSubstDialog::Check() const {
 }
 
 void TNewSubstDialog::Save() {
-    const std::string cas = StdStr(EnteredCAS());
-    auto put = [&](kerno::TVariable* v, const QString& value) {
-        if (!v || value.trimmed().isEmpty()) return;
-        const std::string row[] = {cas, v->Name(), StdStr(value.trimmed())};
-        db.CaseVars1()->AddFullRecord(row);
-    };
-    const std::string key[] = {cas};
-    db.CaseVars1()->AddFullID(key);
-    put(db.varFullName, NameEdit->text());
-    put(db.vardT50, DT50Edit->text());
-    put(db.varHC50, HC50Edit->text());
-    put(db.varHenry, HenryEdit->text());
-    put(db.varKoc, KocEdit->text());
-    put(db.varModeofAction, ModeCombo->currentText());
-    put(db.varMolGroup, GroupCombo->currentText());
-    put(db.varTypeSub, TypeCombo->currentText());
-    db.SetDataChanged(true);
-    if (!db.StrucFileName().empty()) db.SaveData(db.StrucFileName(), true);
+    auto text = [](const QString& t) { return StdStr(t.trimmed()); };
+    TSubstanceEntry entry;
+    entry.CAS = StdStr(EnteredCAS());
+    entry.Name = text(NameEdit->text());
+    entry.HC50 = text(HC50Edit->text());
+    entry.DT50 = text(DT50Edit->text());
+    entry.Henry = text(HenryEdit->text());
+    entry.Koc = text(KocEdit->text());
+    entry.ModeOfAction = text(ModeCombo->currentText());
+    entry.MolGroup = text(GroupCombo->currentText());
+    entry.Type = text(TypeCombo->currentText());
+    StoreSubstance(db, entry);
+    if (!db.StrucFileName().empty()) SaveCaseBase(db);
 }
 
 void TNewSubstDialog::accept() {

@@ -20,6 +20,7 @@
 #include "cbr/KerModel.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "domain/AquFiles.h"
 #include "domain_app/AquOptions.h"
 #include "domain_app/EffFigure.h"
 #include "domain_app/GradDlg.h"
@@ -708,7 +709,7 @@ void TSubstDialog::DeleteSubstance() {
     CasCombo->setCurrentIndex(CasCombo->count() > 0 ? 0 : -1);
     SubstanceChanged();
     db.SetDataChanged(true);
-    if (!db.StrucFileName().empty()) db.SaveData(db.StrucFileName(), true);
+    if (!db.StrucFileName().empty()) SaveCaseBase(db);
 }
 
 void TSubstDialog::EditSubstance(bool isNew) {

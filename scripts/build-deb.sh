@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks it: its contents, and that it depends
+# on the package of every library the program links and on no development
+# package. Usage: scripts/build-deb.sh [BUILD_DIR] (default build-deb, a
+# release tree of its own). The package is left in the build folder.
+source "$(dirname "$0")/common.sh"
+aquarix_install_missing
+dir="${1:-build-deb}"
+if [ ! -f "$AQUARIX_ROOT/$dir/CMakeCache.txt" ]; then
+    aquarix_build "$dir" -DCMAKE_BUILD_TYPE=Release -DAQUARIX_GUI=ON -DAQUARIX_TESTS=OFF
+else
+    cmake --build "$AQUARIX_ROOT/$dir"
+fi
+cd "$AQUARIX_ROOT/$dir"
+rm -f aquarix_*.deb
+cpack -G DEB >/dev/null
+deb=$(ls aquarix_*.deb)
+echo "Built $AQUARIX_ROOT/$dir/$deb"
+
+fail() { echo "build-deb: $*" >&2; exit 1; }
+
+contents=$(dpkg-deb --contents "$deb")
+echo "$contents"
+for f in ./usr/bin/aquarix ./usr/share/aquarix/Aquarix2010.dat ./usr/share/aquarix/html/index.html \
+         ./usr/share/applications/aquarix.desktop ./usr/share/icons/hicolor/scalable/apps/aquarix.svg \
+         ./usr/share/doc/aquarix/README.md; do
+    grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"
+done
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+# Package names of the Depends field, without versions and alternatives' bars.
+names=" $(sed -e 's/([^)]*)//g' -e 's/[,|]/ /g' <<<"$depends" | tr -s ' ') "
+grep -Eq -- '-dev( |$)' <<<"$names" && fail "a development package is among the dependencies"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work"
+# The library of this architecture, not a copy for another (libc6-i386).
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for soname in $(objdump -p "$work/usr/bin/aquarix" | awk '$1 == "NEEDED" {print $2}'); do
+    owner=$(dpkg -S "*/$multiarch/$soname" 2>/dev/null | head -n1 | cut -d: -f1) || true
+    [ -n "$owner" ] || fail "no installed package provides $soname"
+    [[ "$names" == *" $owner "* ]] || fail "$soname comes from $owner, which the package does not depend on"
+    echo "  $soname: $owner"
+done
+echo "The package's dependencies cover every library the program links."
