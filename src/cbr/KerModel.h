@@ -120,6 +120,9 @@ public:
     void MakeSelectCases();
     void CalcDistances();
     void SortCases();
+    // The cases a prediction weighs, selected anew when the selection changed,
+    // with their distances, nearest first.
+    void PrepareCases();
     bool GetCondition(const TSelectedCase& aCase, int I, double& Res) const;
     bool GetResponse(const TSelectedCase& aCase, int I, double& Res) const;
     int NumberOfNearestCases(int K) const;
