@@ -8,24 +8,13 @@
 #include "cbr/KerSettings.h"
 #include "core/FileContent.h"
 #include "core/KerRandom.h"
+#include "core/ScopeGuard.h"
 
 namespace kerno {
 
 namespace {
 const char* const kCombineHeader = "*** combinemodel ***";
 const char* const kBlockEnd = "*** end ***";
-
-// Puts the current model back when the scope ends, also after an error.
-class TCurrentModelScope {
-public:
-    explicit TCurrentModelScope(TModelHost& host) : host_(host), previous_(host.CurrentModel()) {}
-    ~TCurrentModelScope() { host_.SetCurrentModel(previous_); }
-    void Set(TKernoModel* aModel) { host_.SetCurrentModel(aModel); }
-
-private:
-    TModelHost& host_;
-    TKernoModel* previous_;
-};
 }  // namespace
 
 TCombineModel::TCombineModel(TModelHost& host) : TKernoModel(host) {}
@@ -104,14 +93,14 @@ void TCombineModel::WapWithBootstrap() {
         m->FNSelectedCases = k;
         draws[static_cast<size_t>(s)] = k;
     }
-    auto putBack = [&] {
-        SelectedCases = std::move(ownAside);
-        for (int s = 0; s < n; ++s) FModels[s]->SelectedCases = std::move(aside[static_cast<size_t>(s)]);
-        for (auto* m : FModels) m->SetChangedselection(true);
-        SetChangedselection(true);
-    };
-    TCaseList temporary;
-    try {
+    {
+        ScopeGuard putBack([&] {
+            SelectedCases = std::move(ownAside);
+            for (int s = 0; s < n; ++s) FModels[s]->SelectedCases = std::move(aside[static_cast<size_t>(s)]);
+            for (auto* m : FModels) m->SetChangedselection(true);
+            SetChangedselection(true);
+        });
+        TCaseList temporary;
         for (std::uint32_t r = 0; r < opt.NBootstrap; ++r) {
             for (int s = 0; s < n; ++s) {
                 TKernoModel* m = FModels[s];
@@ -133,11 +122,7 @@ void TCombineModel::WapWithBootstrap() {
             for (auto* rv : ResponseVars) rv->AddToBootstrap(static_cast<int>(r), opt.NBootstrap);
         }
         for (auto* rv : ResponseVars) rv->MakeCL(opt.CL_p);
-    } catch (...) {
-        putBack();
-        throw;
     }
-    putBack();
     Wap();
     FHasBootstrapped = true;
 }
@@ -152,9 +137,10 @@ double TCombineModel::CrossValidation() {
     int withMean = 0;
     double minAdjR2 = MissingFloat();
     {
-        TCurrentModelScope current(Host());
+        TModelHost& host = Host();
+        ScopeGuard currentBack([&host, previous = host.CurrentModel()] { host.SetCurrentModel(previous); });
         for (auto* m : FModels) {
-            current.Set(m);
+            host.SetCurrentModel(m);
             m->CrossValidation();
             // A sub-model without any fit has a missing mean; it cannot count.
             if (!IsMissingFloat(m->FMeanAdjR2)) {

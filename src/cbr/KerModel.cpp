@@ -54,10 +54,13 @@ void InstallModelFilter(TKernoTable& table, TKernoModel& aModel) {
         const std::string condition = FilterCondition(text);
         filter->SetExpression(condition);
         const std::string quoted = "The selection \"" + text + "\"";
-        if (!filter->Compiled()) throw ESelectionError(i, quoted + ": " + filter->ParseError());
+        if (!filter->Compiled())
+            throw ESelectionError(i, quoted + ": " + filter->ParseError(), filter->ParseErrorPosition(), text);
         if (!filter->Bound()) throw ESelectionError(i, quoted + " uses a name that is not a variable");
         try {
             filter->CheckCondition();
+        } catch (const EExpressionError& e) {
+            throw ESelectionError(i, quoted + ": " + e.what(), e.Position(), text);
         } catch (const EKernoError& e) {
             throw ESelectionError(i, quoted + ": " + e.what());
         }

@@ -2,11 +2,13 @@
 // of usable cases, their distances to the target situation, prediction,
 // bootstrap confidence limits and leave-one-out cross-validation.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cbr/KerCases.h"
@@ -15,6 +17,7 @@
 #include "cbr/KerNeighbours.h"
 #include "cbr/ModelTypes.h"
 #include "cbr/RegCore.h"
+#include "core/KerParser.h"
 #include "core/OObjects.h"
 
 namespace kerno {
@@ -59,9 +62,11 @@ public:
 // what is no variable, or gives no truth value. Criterion is its position
 // among the model's selection criteria, so that a reader can say where it
 // came from.
-class ESelectionError : public EKernoError {
+class ESelectionError : public EExpressionError {
 public:
-    ESelectionError(int criterion, const std::string& message) : EKernoError(message), Criterion(criterion) {}
+    ESelectionError(int criterion, const std::string& message, std::size_t position = NoPosition,
+                    std::string expression = {})
+        : EExpressionError(message, position, std::move(expression)), Criterion(criterion) {}
     int Criterion;
 };
 
@@ -120,6 +125,9 @@ public:
     void MakeSelectCases();
     void CalcDistances();
     void SortCases();
+    // The cases a prediction weighs, selected anew when the selection changed,
+    // with their distances, nearest first.
+    void PrepareCases();
     bool GetCondition(const TSelectedCase& aCase, int I, double& Res) const;
     bool GetResponse(const TSelectedCase& aCase, int I, double& Res) const;
     int NumberOfNearestCases(int K) const;

@@ -3,20 +3,25 @@
 
 #include "cbr/KerModel.h"
 #include "core/KerRandom.h"
+#include "core/ScopeGuard.h"
 #include "core/KerTable.h"
 
 namespace kerno {
 
 void TKernoModel::Wap() {
     if (FHasPrediction) return;
+    PrepareCases();
+    PredictResponses();
+    FHasPrediction = true;
+}
+
+void TKernoModel::PrepareCases() {
     if (FChangedSelection) {
         FHost.UseModel(*this);
         SelectCases();
     }
     CalcDistances();
     SortCases();
-    PredictResponses();
-    FHasPrediction = true;
 }
 
 void TKernoModel::PredictResponses() {
@@ -90,14 +95,7 @@ void TKernoModel::PredictByRegression() {
 
 void TKernoModel::WapWithBootstrap() {
     if (FHasBootstrapped) return;
-    if (!FHasPrediction) {
-        if (FChangedSelection) {
-            FHost.UseModel(*this);
-            SelectCases();
-        }
-        CalcDistances();
-        SortCases();
-    }
+    if (!FHasPrediction) PrepareCases();
     const TAdvancedOptions& opt = Opt();
     TCaseList setAside = std::move(SelectedCases);
     SelectedCases.clear();
@@ -105,7 +103,11 @@ void TKernoModel::WapWithBootstrap() {
     const int m = nSel > 0 ? static_cast<int>(std::nearbyint(FNSelectedCases * opt.BootFract)) : 0;
     FNSelectedCases = m;
     const int count = static_cast<int>(setAside.size());
-    try {
+    {
+        ScopeGuard putBack([&] {
+            SelectedCases = std::move(setAside);
+            SetChangedselection(true);
+        });
         for (std::uint32_t r = 0; r < opt.NBootstrap; ++r) {
             SelectedCases.clear();
             for (int i = 0; i < m; ++i) {
@@ -119,13 +121,7 @@ void TKernoModel::WapWithBootstrap() {
             for (auto* rv : ResponseVars) rv->AddToBootstrap(static_cast<int>(r), opt.NBootstrap);
         }
         for (auto* rv : ResponseVars) rv->MakeCL(opt.CL_p);
-    } catch (...) {
-        SelectedCases = std::move(setAside);
-        SetChangedselection(true);
-        throw;
     }
-    SelectedCases = std::move(setAside);
-    SetChangedselection(true);
     Wap();
     FHasBootstrapped = true;
 }
@@ -291,10 +287,7 @@ void TKernoModel::LeaveOneOut() {
     int nSelected = CountSelected(SelCases);
     // The criteria change with every case left out; the cases' values do not.
     TTableFilter::TValueCache filterValues(table.TableFilter());
-    struct TTargetsBack {
-        const double*& raw;
-        ~TTargetsBack() { raw = nullptr; }
-    } targetsBack{FLeftOutRaw};
+    ScopeGuard targetsBack([this] { FLeftOutRaw = nullptr; });
     for (size_t idx = 0; idx < SelCases.size(); ++idx) {
         TSelectedCase* leftOut = SelCases[idx];
         if (followsCrossVal) {

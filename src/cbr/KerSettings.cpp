@@ -372,7 +372,7 @@ void ReadModelLines(TKernoModel& m, TFileContent& content, int endLine, bool Rea
         m.SetChangedselection(true);
         const auto i = static_cast<size_t>(e.Criterion);
         const std::string line = i < criterionLines.size() ? ", line " + std::to_string(criterionLines[i]) : "";
-        throw EKernoError(FileLabel(content) + line + ": " + e.what());
+        throw EExpressionError(FileLabel(content) + line + ": " + e.what(), e.Position(), e.Expression());
     } catch (const EKernoError& e) {
         m.SetChangedselection(true);
         throw EKernoError(FileLabel(content) + ": " + e.what());

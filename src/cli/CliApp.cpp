@@ -1,6 +1,7 @@
 #include "cli/CliApp.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cli/CliCommands.h"
+#include "core/KerParser.h"
 #include "core/KerTypes.h"
 
 namespace aquarix::cli {
@@ -23,6 +25,24 @@ TCommand& NewCommand(CLI::App& parent, TCommandList& commands, const std::string
 }
 
 namespace {
+
+// The expression on a line of its own and a caret under the fault. The
+// caret counts characters, not bytes, and keeps the tabs of the text so
+// that it stands under the right one.
+void PointAtFault(std::ostream& out, const kerno::EExpressionError& e) {
+    const std::string& text = e.Expression();
+    if (e.Position() == kerno::EExpressionError::NoPosition || text.empty() ||
+        text.find_first_of("\n\r") != std::string::npos)
+        return;
+    const size_t at = std::min(e.Position(), text.size());
+    std::string pad;
+    for (size_t i = 0; i < at; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80) continue;
+        pad += c == '\t' ? '\t' : ' ';
+    }
+    out << "  " << text << "\n  " << pad << "^\n";
+}
 
 // The subcommand the user named, the deepest one that was parsed.
 CLI::App* ChosenApp(CLI::App& app) {
@@ -136,6 +156,9 @@ int Run(int argc, char** argv) {
         return 0;
     } catch (const TUsageError& e) {
         return UsageError(app, e.what());
+    } catch (const kerno::EExpressionError& e) {
+        std::cerr << "aquarix: " << e.what() << '\n';
+        PointAtFault(std::cerr, e);
     } catch (const std::bad_alloc&) {
         std::cerr << "aquarix: out of memory\n";
     } catch (const std::exception& e) {

@@ -112,7 +112,8 @@ std::string UnknownNames(kerno::TTableFilter& f) {
 
 void CheckExpression(kerno::TTableFilter& f, const std::string& what) {
     if (!f.Compiled())
-        throw kerno::EKernoError(what + " \"" + f.Expression() + "\": " + f.ParseError());
+        throw kerno::EExpressionError(what + " \"" + f.Expression() + "\": " + f.ParseError(), f.ParseErrorPosition(),
+                                      f.Expression());
     if (!f.Bound()) {
         const std::string names = UnknownNames(f);
         throw kerno::EKernoError(what + " \"" + f.Expression() + "\": unknown variable " +
@@ -133,6 +134,8 @@ TReport RunEval(TCommand& cmd, const TEvalOptions& o) {
         // A filter that is no condition would quietly hide every case.
         try {
             filter->CheckCondition();
+        } catch (const kerno::EExpressionError& e) {
+            throw kerno::EExpressionError("Filter \"" + o.Filter + "\": " + e.what(), e.Position(), o.Filter);
         } catch (const kerno::EKernoError& e) {
             throw kerno::EKernoError("Filter \"" + o.Filter + "\": " + e.what());
         }

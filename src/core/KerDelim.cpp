@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -315,14 +314,6 @@ std::string ImportCell(const TDelimRow& row, size_t c, const std::string& missin
     return cell;
 }
 
-std::optional<std::int32_t> ParseID(std::string_view text) {
-    std::string t = TrimText(text);
-    std::int32_t v = 0;
-    auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
-    return v;
-}
-
 bool IsKnownColumn(const TKerno& db, const std::string& name, const std::vector<std::string>& added) {
     if (db.GetVariable(name)) return true;
     for (auto* t : db.Tables()) {
@@ -503,7 +494,7 @@ std::vector<TKeylessRows> TKernoTable::ReadDelimList(const std::vector<TDelimRow
         if (idColumn >= 0) {
             std::string cell = ImportCell(row, static_cast<size_t>(idColumn), MissingValue);
             if (!cell.empty()) {
-                auto id = ParseID(cell);
+                auto id = ParseInteger(cell);
                 if (!id) throw EDelimRowError(row.Line, "'" + cell + "' is not a valid integer value");
                 if (*id <= heldBefore) ReKey(*id, keys, row.Line);
             }
@@ -520,17 +511,10 @@ std::vector<TKeylessRows> TKernoTable::ReadDelimList(const std::vector<TDelimRow
 void TKernoTable::ReKey(std::int32_t AID, std::span<const std::string> values, int line) {
     TUniqueTableRecord* rec = UniqueRecordOf(AID);
     if (!rec) return;
-    std::vector<std::string> keys;
-    size_t pos = 0;
-    for (auto* f : FUniqueFields) {
-        if (pos >= values.size()) throw EKernoError("Not enough fields");
-        if (TKernoTable* linked = f->IDTable()) {
-            keys.push_back(std::to_string(linked->AddFullID(values.subspan(pos))));
-            pos += static_cast<size_t>(linked->NFullIDs());
-        } else {
-            keys.push_back(values[pos++]);
-        }
-    }
+    const std::vector<std::string> keys =
+        *OwnKeys(values, [](TKernoTable& linked, std::span<const std::string> v) -> std::optional<std::int32_t> {
+            return linked.AddFullID(v);
+        });
     std::string text = KeyText(keys);
     if (CompareText(text, rec->FValueString) == 0) return;
     if (const TUniqueTableRecord* other = FindKey(text)) {

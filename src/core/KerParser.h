@@ -3,11 +3,34 @@
 // variables and evaluate it per record. The expression library implements
 // this; the database's CreateParser is the one factory.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/KerTypes.h"
+
 namespace kerno {
+
+// An expression that does not compile, or gives no truth value where a
+// condition is needed. Beside the message it keeps the expression's text and
+// where in it the fault shows: a 0-based byte offset into that text (as the
+// user wrote it, leading blanks included), or NoPosition when the fault has
+// no one place. A reader can then point at it under the text.
+class EExpressionError : public EKernoError {
+public:
+    static constexpr std::size_t NoPosition = static_cast<std::size_t>(-1);
+    explicit EExpressionError(const std::string& message, std::size_t position = NoPosition,
+                              std::string expression = {})
+        : EKernoError(message), FPosition(position), FExpression(std::move(expression)) {}
+    std::size_t Position() const { return FPosition; }
+    const std::string& Expression() const { return FExpression; }
+
+private:
+    std::size_t FPosition;
+    std::string FExpression;
+};
 
 // A word the parser made for a name it did not know; the host writes a
 // record's value into it before each evaluation.

@@ -26,13 +26,6 @@ std::string IntText(std::int32_t v) {
     return std::string(buf, p);
 }
 
-std::optional<std::int32_t> IntOf(std::string_view s) {
-    std::int32_t v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    return v;
-}
-
 // Reads a value as if its parent were `asked` (a category view of the value's
 // own variable), switching back afterwards.
 class TParentSwitch {
@@ -121,11 +114,16 @@ void TTableFilter::SetExpression(const std::string& text) {
     FCompiled = false;
     FBound = false;
     FParseError.clear();
+    FParseErrorPosition = EExpressionError::NoPosition;
     FExprIndex = -1;
     FCurrentID = -1;
     if (text.empty()) return;
     try {
         FExprIndex = FParser->AddExpression(text);
+    } catch (const EExpressionError& e) {
+        FParseError = e.what();
+        FParseErrorPosition = e.Position();
+        return;
     } catch (const EKernoError& e) {
         FParseError = e.what();
         return;
@@ -418,35 +416,38 @@ std::int32_t TKernoTable::AddID(std::span<const std::string> keys) {
     return id;
 }
 
-std::int32_t TKernoTable::AddFullID(std::span<const std::string> values) {
+std::optional<std::vector<std::string>> TKernoTable::OwnKeys(std::span<const std::string> values,
+                                                             TLinkedID linkedID) {
     std::vector<std::string> keys;
     size_t pos = 0;
     for (auto* f : FUniqueFields) {
         if (pos > values.size() || (!f->IDTable() && pos == values.size())) throw EKernoError("Not enough fields");
         if (TKernoTable* linked = f->IDTable()) {
-            keys.push_back(IntText(linked->AddFullID(values.subspan(pos))));
+            auto sub = linkedID(*linked, values.subspan(pos));
+            if (!sub) return std::nullopt;
+            keys.push_back(IntText(*sub));
             pos += static_cast<size_t>(linked->NFullIDs());
         } else {
             keys.push_back(values[pos++]);
         }
     }
-    return AddID(keys);
+    return keys;
+}
+
+std::int32_t TKernoTable::AddFullID(std::span<const std::string> values) {
+    return AddID(*OwnKeys(values, [](TKernoTable& linked, std::span<const std::string> v) -> std::optional<std::int32_t> {
+        return linked.AddFullID(v);
+    }));
 }
 
 bool TKernoTable::FindFullID(std::span<const std::string> values, std::int32_t& ID) {
-    std::vector<std::string> keys;
-    size_t pos = 0;
-    for (auto* f : FUniqueFields) {
-        if (pos > values.size() || (!f->IDTable() && pos == values.size())) throw EKernoError("Not enough fields");
-        if (TKernoTable* linked = f->IDTable()) {
-            std::int32_t sub = 0;
-            if (!linked->FindFullID(values.subspan(pos), sub)) return false;
-            keys.push_back(IntText(sub));
-            pos += static_cast<size_t>(linked->NFullIDs());
-        } else {
-            keys.push_back(values[pos++]);
-        }
-    }
+    auto own = OwnKeys(values, [](TKernoTable& linked, std::span<const std::string> v) -> std::optional<std::int32_t> {
+        std::int32_t sub = 0;
+        if (!linked.FindFullID(v, sub)) return std::nullopt;
+        return sub;
+    });
+    if (!own) return false;
+    const std::vector<std::string>& keys = *own;
     if (static_cast<int>(keys.size()) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
     TUniqueTableRecord* found = FindKey(KeyText(keys));
     if (!found) return false;
@@ -465,7 +466,7 @@ bool TKernoTable::GetFullID(std::int32_t AID, std::vector<std::string>& values) 
     for (int i = 0; i < FUniqueFields.Count(); ++i) {
         const std::string& key = rec->KeyText(i);
         if (TKernoTable* linked = FUniqueFields.At(i)->IDTable()) {
-            auto sub = IntOf(key);
+            auto sub = ParseInteger(key);
             if (!sub || !linked->GetFullID(*sub, values)) return false;
         } else {
             values.push_back(key);
@@ -606,7 +607,7 @@ bool TKernoTable::GetValueAt(std::int32_t AID, const TVariable* AVariable, TValu
         for (int i = 0; i < FUniqueFields.Count(); ++i) {
             TKernoTable* linked = FUniqueFields.At(i)->IDTable();
             if (!linked) continue;
-            auto sub = IntOf(rec->KeyText(i));
+            auto sub = ParseInteger(rec->KeyText(i));
             if (sub && linked->GetValueAt(*sub, AVariable, Val, depth + 1)) return true;
         }
     }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -138,6 +139,8 @@ public:
     bool Compiled() const { return FCompiled; }
     bool Bound() const { return FBound; }
     const std::string& ParseError() const { return FParseError; }
+    // Where in Expression() the parser found the fault (see EExpressionError).
+    std::size_t ParseErrorPosition() const { return FParseErrorPosition; }
     TKernoTable* Table() const { return FTable; }
     TKernoParser* Parser() const { return FParser.get(); }
     const std::vector<TVariable*>& Vars() const { return FVars; }
@@ -169,6 +172,7 @@ protected:
     TKernoTable* FTable;
     std::string FExpression;
     std::string FParseError;
+    std::size_t FParseErrorPosition = EExpressionError::NoPosition;
     int FExprIndex = -1;
     bool FCompiled = false;
     bool FBound = false;
@@ -309,6 +313,11 @@ private:
     // Moves the records added since the last call into the key index.
     void FlushNewKeys() const;
     int ComputeFullNIDs(int depth);
+    // The table's own key texts for full-ID values: a plain field takes the
+    // next value, a linked field the ID that `linkedID` gives for its table's
+    // share of them; nullopt when `linkedID` has none.
+    using TLinkedID = std::optional<std::int32_t> (*)(TKernoTable& linked, std::span<const std::string> values);
+    std::optional<std::vector<std::string>> OwnKeys(std::span<const std::string> values, TLinkedID linkedID);
     // Gives the record of that ID the key of the full-ID values (an import row's).
     void ReKey(std::int32_t AID, std::span<const std::string> values, int line);
 

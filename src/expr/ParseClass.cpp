@@ -10,12 +10,6 @@ namespace kerno {
 
 namespace {
 
-std::string LowerCase(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // "%g", with the system's text for a missing number.
 std::string FormatShort(double v) {
     if (std::isnan(v)) return "nan";

@@ -10,10 +10,15 @@
 
 namespace kerno {
 
-// Every compile-time error of an expression.
-class EParserException : public EKernoError {
+// Every compile-time error of an expression. The position, when the parser
+// knows one, is the 0-based byte offset into the text given to the parser
+// (leading blanks included) of the token where the fault shows: the
+// character it cannot read, the bracket left open or unmatched, the name it
+// does not know, the operator or function short of an operand, the token
+// where an operand is missing.
+class EParserException : public EExpressionError {
 public:
-    using EKernoError::EKernoError;
+    using EExpressionError::EExpressionError;
 };
 
 // A floating-point fault while evaluating: overflow, invalid operation,

@@ -3,9 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 
+#include "core/FileContent.h"
 #include "core/KerStr.h"
 #include "expr/ParseExpr.h"
 
@@ -33,19 +36,6 @@ bool IsTemplate(const TExprWord* w) {
     return dynamic_cast<const TSimpleStringFunction*>(w) && !dynamic_cast<const TLogicalStringOper*>(w);
 }
 
-std::string Trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsSpace(s[b])) ++b;
-    while (e > b && IsSpace(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
-std::string LowerCase(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 }  // namespace
 
 class TCustomExpressionParser::TCompiler {
@@ -62,12 +52,17 @@ public:
 
     std::unique_ptr<TCompiledList> Run() {
         List = std::make_unique<TCompiledList>();
-        Tokenize(LowerCase(Trimmed(Original)));
+        // Positions count in the text as given; the tokenizer sees it trimmed.
+        while (Lead < Original.size() && IsSpace(Original[Lead])) ++Lead;
+        Tokenize(LowerCase(TrimText(Original)));
         Rewrite();
         PExpressionRec root = BuildTree(0, Tokens.size(), 0).first;
         Tokens.clear();
-        if (!ArgumentsComplete(root))
-            throw EParserException(MsgPrefix + "Syntax error: function or operand has too few arguments");
+        const PExpressionRec lacking = root ? ShortOfArguments(root) : nullptr;
+        if (!root || lacking)
+            Fail(MsgPrefix + "Syntax error: function or operand has too few arguments",
+                 root ? StepPos.at(lacking) : TrimText(Original).size());
+        List->RootPosition = Lead + StepPos.at(root);
         if (P.FOptimize) root = Fold(root);
         if (root->ExprWord->isVariable()) {
             List->Head = List->Last = root;
@@ -79,9 +74,14 @@ public:
     }
 
 private:
-    TExprWord* Word(const char* name) const {
+    // `at` counts in the trimmed text.
+    [[noreturn]] void Fail(const std::string& message, size_t at) const {
+        throw EParserException(message, Lead + at, Original);
+    }
+
+    TExprWord* Word(const char* name, size_t at) const {
         TExprWord* w = P.FindWord(name);
-        if (!w) throw EParserException(MsgPrefix + "Unknown symbol " + name);
+        if (!w) Fail(MsgPrefix + "Unknown symbol " + name, at);
         return w;
     }
 
@@ -105,7 +105,7 @@ private:
 
     void AddSymbol(const std::string& symbol) {
         TExprWord* w = P.FindWord(symbol);
-        if (!w) throw EParserException(MsgPrefix + "Unknown symbol " + symbol);
+        if (!w) Fail(MsgPrefix + "Unknown symbol " + symbol, TokenStart);
         Tokens.push_back(w);
     }
 
@@ -113,8 +113,8 @@ private:
         size_t first = digits.find_first_not_of('0');
         if (first == std::string::npos) first = digits.size();
         if (digits.size() - first > 8)
-            throw EParserException(MsgPrefix + "'" + std::string(1, P.FHexChar) + digits +
-                                   "' is not a valid integer value");
+            Fail(MsgPrefix + "'" + std::string(1, P.FHexChar) + digits + "' is not a valid integer value",
+                 TokenStart);
         std::uint32_t u = 0;
         for (size_t i = first; i < digits.size(); ++i) {
             const char c = digits[i];
@@ -156,6 +156,7 @@ private:
         while (i < e) {
             const char c = s[i];
             const size_t start = i;
+            TokenStart = start;
             if (IsSpace(c)) {
                 ++i;
             } else if (c == P.FHexChar && i + 1 < e && IsHexDigit(s[i + 1])) {
@@ -181,6 +182,7 @@ private:
             } else {
                 AddSymbol(ScanSymbol(s, i));
             }
+            Pos.resize(Tokens.size(), start);
         }
     }
 
@@ -207,64 +209,95 @@ private:
                     while (i < e && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) op += s[i++];
                 return op;
         }
-        if (i >= e) throw EParserException(MsgPrefix + "Expression may not end with " + op);
+        if (i >= e) {
+            // A factorial may close the text: "5!" is 120.
+            if (c == '!' && P.FindWord(op)) return op;
+            Fail(MsgPrefix + "Expression may not end with " + op, TokenStart);
+        }
         if (std::string(seconds).find(s[i]) != std::string::npos) op += s[i++];
         return op;
     }
 
     void Rewrite() {
-        int open = 0, close = 0, deepest = 0;
-        for (const TExprWord* t : Tokens) {
-            if (IsLeft(t)) ++open;
-            if (IsRight(t)) ++close;
-            if (open - close > deepest) deepest = open - close;
-        }
-        if (open != close) throw EParserException("Unequal brackets");
-        if (deepest > MaxExpressionDepth) throw EParserException(MsgPrefix + "Expression is nested too deeply");
+        CheckBrackets();
 
         std::vector<TExprWord*> out;
+        std::vector<size_t> outPos;
         out.reserve(Tokens.size());
+        outPos.reserve(Tokens.size());
         for (size_t i = 0; i < Tokens.size();) {
             TExprWord* t = Tokens[i];
+            const size_t at = Pos[i];
             const TExprWord* prev = out.empty() ? nullptr : out.back();
             if (IsSign(t) && (!prev || IsSeparator(prev) || IsLeft(prev) ||
                               (prev->IsOper() && prev->NFunctionArg() == 2))) {
                 int minus = 0;
                 for (; i < Tokens.size() && IsSign(Tokens[i]); ++i)
                     if (Tokens[i]->Name() == "-") ++minus;
-                out.push_back(Word(minus % 2 ? "-@" : "+@"));
+                out.push_back(Word(minus % 2 ? "-@" : "+@", at));
+                outPos.push_back(at);
                 continue;
             }
             if (IsOperNamed(t, "not") && (!prev || IsLeft(prev) || prev->IsOper())) {
                 int count = 0;
                 for (; i < Tokens.size() && Tokens[i] == t; ++i) ++count;
-                if (count % 2) out.push_back(t);
+                if (count % 2) {
+                    out.push_back(t);
+                    outPos.push_back(at);
+                }
                 continue;
             }
             out.push_back(t);
+            outPos.push_back(at);
             ++i;
         }
         Tokens = std::move(out);
+        Pos = std::move(outPos);
 
         for (size_t i = 0; i < Tokens.size(); ++i) {
             const TExprWord* a = Tokens[i];
             const TExprWord* b = i + 1 < Tokens.size() ? Tokens[i + 1] : nullptr;
-            if (IsValue(a) && IsValue(b))
-                throw EParserException(MsgPrefix + a->Name() + " two space limited variables/constants");
+            // The operand is missing just before the second token.
+            const size_t atB = i + 1 < Pos.size() ? Pos[i + 1] : Pos[i];
+            if (IsValue(a) && IsValue(b)) Fail(MsgPrefix + a->Name() + " two space limited variables/constants", atB);
             if (IsValue(a) && b && b->IsFunction() && !b->IsOper())
-                throw EParserException(MsgPrefix + a->Name() + " no operand between a constant and function");
+                Fail(MsgPrefix + a->Name() + " no operand between a constant and function", atB);
             if (dynamic_cast<const TGeneratedVariable*>(a) && IsLeft(b))
-                throw EParserException(MsgPrefix + a->Name() + " is an unknown function");
-            if (IsLeft(a) && (!b || IsRight(b))) throw EParserException(MsgPrefix + "Empty brackets ()");
-            if (IsRight(a) && IsLeft(b)) throw EParserException(MsgPrefix + "Missing operand between )(");
-            if (IsRight(a) && IsValue(b))
-                throw EParserException(MsgPrefix + "Missing operand between ) and constant/variable");
-            if (IsValue(a) && IsLeft(b))
-                throw EParserException(MsgPrefix + "Missing operand between constant/variable and (");
-            if (IsOperNamed(a, "^") && IsIntegerLiteral(b)) Tokens[i] = Word("^@");
+                Fail(MsgPrefix + a->Name() + " is an unknown function", Pos[i]);
+            if (IsLeft(a) && (!b || IsRight(b))) Fail(MsgPrefix + "Empty brackets ()", Pos[i]);
+            if (IsRight(a) && IsLeft(b)) Fail(MsgPrefix + "Missing operand between )(", atB);
+            if (IsRight(a) && IsValue(b)) Fail(MsgPrefix + "Missing operand between ) and constant/variable", atB);
+            if (IsValue(a) && IsLeft(b)) Fail(MsgPrefix + "Missing operand between constant/variable and (", atB);
+            if (IsOperNamed(a, "^") && IsIntegerLiteral(b)) Tokens[i] = Word("^@", Pos[i]);
         }
 
         BindTextOperands();
+    }
+
+    // Counts first, so that the message stays the same; then the bracket
+    // to point at: the first ")" without its "(", else the last "(" left open.
+    void CheckBrackets() const {
+        int open = 0, close = 0, deepest = 0;
+        size_t tooDeep = 0;
+        for (size_t i = 0; i < Tokens.size(); ++i) {
+            if (IsLeft(Tokens[i])) ++open;
+            if (IsRight(Tokens[i])) ++close;
+            if (open - close > deepest) {
+                deepest = open - close;
+                if (deepest == MaxExpressionDepth + 1) tooDeep = Pos[i];
+            }
+        }
+        if (open != close) {
+            std::vector<size_t> unclosed;
+            for (size_t i = 0; i < Tokens.size(); ++i) {
+                if (IsLeft(Tokens[i])) unclosed.push_back(Pos[i]);
+                if (!IsRight(Tokens[i])) continue;
+                if (unclosed.empty()) Fail("Unequal brackets", Pos[i]);
+                unclosed.pop_back();
+            }
+            Fail("Unequal brackets", unclosed.back());
+        }
+        if (deepest > MaxExpressionDepth) Fail(MsgPrefix + "Expression is nested too deeply", tooDeep);
     }
 
     // Only a plain whole number that fits the integer power's exponent:
@@ -282,7 +315,16 @@ private:
     void BindTextOperands() {
         MarkTextVariables();
         std::vector<TExprWord*> rev;
+        std::vector<size_t> revPos;
         rev.reserve(Tokens.size());
+        revPos.reserve(Tokens.size());
+        // A bound word stands where its first token stood.
+        auto replaceLast = [&](size_t n, TExprWord* w, size_t at) {
+            rev.resize(rev.size() - n);
+            revPos.resize(revPos.size() - n);
+            rev.push_back(w);
+            revPos.push_back(at);
+        };
         for (size_t k = Tokens.size(); k-- > 0;) {
             TExprWord* t = Tokens[k];
             const size_t m = rev.size();
@@ -291,14 +333,12 @@ private:
                     auto* tmpl = static_cast<TSimpleStringFunction*>(Tokens[k - 2]);
                     if (m >= 3 && IsSeparator(rev[m - 1]) && IsText(rev[m - 2]) && IsRight(rev[m - 3])) {
                         TExprWord* second = rev[m - 2];
-                        rev.resize(m - 3);
-                        rev.push_back(BindTemplate(tmpl, t, second));
+                        replaceLast(3, BindTemplate(tmpl, t, second), Pos[k - 2]);
                         k -= 2;
                         continue;
                     }
                     if (m >= 1 && IsRight(rev[m - 1])) {
-                        rev.resize(m - 1);
-                        rev.push_back(BindTemplate(tmpl, t, nullptr));
+                        replaceLast(1, BindTemplate(tmpl, t, nullptr), Pos[k - 2]);
                         k -= 2;
                         continue;
                     }
@@ -306,14 +346,15 @@ private:
                 if (m >= 2 && IsText(rev[m - 2])) {
                     TExprWord* right = rev[m - 2];
                     const std::string oper = rev[m - 1]->Name();
-                    rev.resize(m - 2);
-                    rev.push_back(AddConstant(std::make_unique<TLogicalStringOper>(oper, t, right)));
+                    replaceLast(2, AddConstant(std::make_unique<TLogicalStringOper>(oper, t, right)), Pos[k]);
                     continue;
                 }
             }
             rev.push_back(t);
+            revPos.push_back(Pos[k]);
         }
         Tokens.assign(rev.rbegin(), rev.rend());
+        Pos.assign(revPos.rbegin(), revPos.rend());
     }
 
     // A name compared with a text literal stands for a text variable, so that
@@ -337,17 +378,19 @@ private:
                                                                    tmpl->StringFunc(), left, right));
     }
 
-    PExpressionRec NewStep(TExprWord* w) {
+    // `token` is the step's token, for the messages; none for folded constants.
+    PExpressionRec NewStep(TExprWord* w, std::optional<size_t> token = std::nullopt) {
         List->Steps.push_back(std::make_unique<TExpressionRec>());
         PExpressionRec r = List->Steps.back().get();
+        if (token) StepPos[r] = Pos[*token];
         r->ExprWord = w;
         r->Oper = w->DoubleFunc();
         if (w->isVariable()) r->Args[0] = w->AsPointer();
         return r;
     }
 
-    [[noreturn]] void SyntaxError() const {
-        throw EParserException(MsgPrefix + "Syntax error in expression " + Original);
+    [[noreturn]] void SyntaxError(size_t token) const {
+        Fail(MsgPrefix + "Syntax error in expression " + Original, Pos[token]);
     }
 
     // First operator or function with arguments at bracket depth zero, or `e`.
@@ -378,14 +421,14 @@ private:
     using TBuilt = std::pair<PExpressionRec, int>;  // subtree and its height
 
     void SetArg(PExpressionRec node, int& nextArg, int& height, const TBuilt& arg) {
-        if (nextArg >= MaxArg) throw EParserException("Too many arguments");
+        if (nextArg >= MaxArg) Fail("Too many arguments", StepPos.at(node));
         node->ArgList[nextArg++] = arg.first;
         if (arg.second + 1 > height) height = arg.second + 1;
-        if (height > MaxTreeHeight) throw EParserException(MsgPrefix + "Expression is nested too deeply");
+        if (height > MaxTreeHeight) Fail(MsgPrefix + "Expression is nested too deeply", StepPos.at(node));
     }
 
     TBuilt BuildTree(size_t b, size_t e, int depth) {
-        if (depth > MaxExpressionDepth) throw EParserException(MsgPrefix + "Expression is nested too deeply");
+        if (depth > MaxExpressionDepth) Fail(MsgPrefix + "Expression is nested too deeply", Pos[b]);
         while (e - b >= 2 && IsLeft(Tokens[b]) && MatchingBracket(b, e) == e - 1) {
             ++b;
             --e;
@@ -393,17 +436,17 @@ private:
         if (b >= e) return {nullptr, 0};
         if (e - b == 1) {
             TExprWord* w = Tokens[b];
-            if (!w->DoubleFunc()) SyntaxError();
-            return {NewStep(w), 1};
+            if (!w->DoubleFunc()) SyntaxError(b);
+            return {NewStep(w, b), 1};
         }
         TBuilt built{nullptr, 0};
         size_t pos = b;
         bool first = true;
         while (pos < e) {
             const size_t p = NextOper(pos, e);
-            if (p == e) SyntaxError();
+            if (p == e) SyntaxError(AfterOperand(pos, e));
             TExprWord* w = Tokens[p];
-            PExpressionRec node = NewStep(w);
+            PExpressionRec node = NewStep(w, p);
             int nextArg = 0, height = 1;
             size_t q;
             if (w->IsOper()) {
@@ -412,10 +455,10 @@ private:
                 q = p + 1;
             } else {
                 // A function takes nothing from its left: "(1) sqrt(4)" is not a product.
-                if (built.first || (first && p > pos)) SyntaxError();
-                if (p + 1 >= e || !IsLeft(Tokens[p + 1])) SyntaxError();
+                if (built.first || (first && p > pos)) SyntaxError(p);
+                if (p + 1 >= e || !IsLeft(Tokens[p + 1])) SyntaxError(p);
                 const size_t close = MatchingBracket(p + 1, e);
-                if (close == e) SyntaxError();
+                if (close == e) SyntaxError(p);
                 size_t pieceStart = p + 2;
                 int depthIn = 0;
                 for (size_t i = p + 2; i <= close; ++i) {
@@ -443,7 +486,7 @@ private:
             if (stop > q) SetArg(node, nextArg, height, BuildTree(q, stop, depth + 1));
             // Surplus arguments of a function would be silently ignored.
             if (!w->IsOper() && nextArg > w->NFunctionArg())
-                throw EParserException(MsgPrefix + "Syntax error: function or operand has too many arguments");
+                Fail(MsgPrefix + "Syntax error: function or operand has too many arguments", Pos[p]);
             built = {node, height};
             pos = stop;
             first = false;
@@ -451,16 +494,24 @@ private:
         return built;
     }
 
-    static bool ArgumentsComplete(PExpressionRec node) {
-        if (!node) return false;
+    // The token after the operand that starts at `from`: where an operator
+    // is missing.
+    size_t AfterOperand(size_t from, size_t e) const {
+        const size_t next = IsLeft(Tokens[from]) ? MatchingBracket(from, e) + 1 : from + 1;
+        return next < e ? next : from;
+    }
+
+    // The first step (pre-order) short of an argument, or null.
+    static PExpressionRec ShortOfArguments(PExpressionRec node) {
+        if (!node) return nullptr;
         for (int i = 0; i < MaxArg; ++i) {
             if (!node->ArgList[i]) {
-                if (i < node->ExprWord->NFunctionArg()) return false;
+                if (i < node->ExprWord->NFunctionArg()) return node;
                 continue;
             }
-            if (!ArgumentsComplete(node->ArgList[i])) return false;
+            if (PExpressionRec inner = ShortOfArguments(node->ArgList[i])) return inner;
         }
-        return true;
+        return nullptr;
     }
 
     static bool Varies(PExpressionRec node) {
@@ -514,6 +565,11 @@ private:
     const size_t ConstantsBefore;
     std::vector<std::string> AddedWords;
     std::vector<TExprWord*> Tokens;
+    // Where each token starts in the trimmed text.
+    std::vector<size_t> Pos;
+    size_t Lead = 0;  // blanks before the trimmed text
+    size_t TokenStart = 0;
+    std::unordered_map<PExpressionRec, size_t> StepPos;
     std::unique_ptr<TCompiledList> List;
     bool Done = false;
 };

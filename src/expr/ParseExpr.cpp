@@ -297,7 +297,11 @@ bool EndsBoolean(const TCompiledList* list) {
     return list && list->Last && list->Last->ExprWord->VarType() == vtBoolean;
 }
 
-[[noreturn]] void NotBoolean() { throw EParserException("Error in math expression: Expression is not boolean"); }
+// Points at the word that makes the value: "+" in "x+1".
+[[noreturn]] void NotBoolean(const TCompiledList* list, const std::string& text) {
+    throw EParserException("Error in math expression: Expression is not boolean",
+                           list ? list->RootPosition : EParserException::NoPosition, text);
+}
 }  // namespace
 
 bool TExpressionParser::CurrentIsBoolean() const { return EndsBoolean(FCurrentList); }
@@ -306,12 +310,15 @@ bool TExpressionParser::IsBoolean(int AIndex) const { return AIndex >= 0 && Ends
 
 bool TExpressionParser::GetAsBoolean(int AIndex) {
     const double r = GetResults(AIndex);
-    if (AIndex < 0 || !CurrentIsBoolean()) NotBoolean();
+    if (AIndex < 0 || !CurrentIsBoolean()) CheckBoolean(AIndex);
     return std::isnan(r) || r >= 0.1 || r <= -0.1;
 }
 
 void TExpressionParser::CheckBoolean(int AIndex) {
-    if (!IsBoolean(AIndex)) NotBoolean();
+    if (!IsBoolean(AIndex)) {
+        if (AIndex < 0) NotBoolean(nullptr, {});
+        NotBoolean(At(AIndex).List.get(), At(AIndex).Text);
+    }
 }
 
 std::string TExpressionParser::GetAsString(int AIndex) {

@@ -29,6 +29,8 @@ struct TCompiledList {
     std::vector<std::unique_ptr<TExpressionRec>> Steps;
     PExpressionRec Head = nullptr;
     PExpressionRec Last = nullptr;
+    // Where the word of the last step stood in the text (see EParserException).
+    size_t RootPosition = EParserException::NoPosition;
 };
 
 class TCustomExpressionParser : public TKernoParser {

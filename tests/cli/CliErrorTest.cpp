@@ -41,6 +41,38 @@ TEST(CliErrors, ClearMessageAndExitStatus) {
     });
 }
 
+// The expression is shown again with a caret under the place of the fault.
+TEST(CliErrors, ExpressionErrorsPointAtTheFault) {
+    const std::string small = "'" + Fixture("small.dat") + "'";
+    const std::string ker = TempPath("caret.ker");
+    WriteFile(ker, ReadFile(Fixture("small.ker")) + "SelVar3,0,0,,X+1\r\n");
+    const struct {
+        const char* Name;
+        std::string Args;
+        const char* Message;
+        const char* Caret;
+    } cases[] = {
+        {"unclosed bracket", "eval --data " + small + " 'X + (Y'", "Unequal brackets", "  X + (Y\n      ^\n"},
+        {"wrong character", "eval --data " + small + " '2 * X ~ 1'", "Unknown symbol ~", "  2 * X ~ 1\n        ^\n"},
+        {"after a wide character", "eval --data " + small + " \"'\xC3\xA9' ~ 1\"", "Unknown symbol ~",
+         "  '\xC3\xA9' ~ 1\n      ^\n"},
+        {"filter not a condition", "eval --data " + small + " --filter 'X * 2' X", "Expression is not boolean",
+         "  X * 2\n    ^\n"},
+        {"selection not a condition", "model predict --data " + small + " --settings '" + ker + "'",
+         "Expression is not boolean", "  X+1\n   ^\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRun r = Aquarix(c.Args);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find(c.Caret), std::string::npos) << r.Err;
+    }
+    // An evaluation error has no one place: no caret.
+    TRun r = Aquarix("eval --data " + small + " 'X+Q'");
+    EXPECT_EQ(r.Err.find('^'), std::string::npos) << r.Err;
+}
+
 TEST(CliErrors, HelpAndVersionSucceed) {
     for (const char* args : {"--help", "predict --help", "model crossval --help", "--version"}) {
         TRun r = Aquarix(args);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,9 +76,13 @@ void ExpectErrors(const std::vector<TErrorCase>& cases) {
         EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
         EXPECT_EQ(r.Out, "");
         if (c.Status == 1) {
-            // One line, from the program, never a trace.
+            // One line, from the program, never a trace; an expression error
+            // adds the expression and a caret under the fault.
             EXPECT_EQ(r.Err.rfind("aquarix: ", 0), 0u) << r.Err;
-            EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
+            const std::string rest = r.Err.substr(r.Err.find('\n') + 1);
+            const bool caret = rest.rfind("  ", 0) == 0 && rest.size() > 2 && rest.ends_with("^\n") &&
+                               std::count(rest.begin(), rest.end(), '\n') == 2;
+            EXPECT_TRUE(rest.empty() || caret) << r.Err;
         } else {
             EXPECT_NE(r.Err.find("Usage:"), std::string::npos) << r.Err;
         }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/KerRandom.h"
@@ -246,12 +247,80 @@ TEST(ExpressionParser, ParseErrorsWordForWord) {
               {"1 \xC3\xA9 2", 0, "Error in math expression: Unknown symbol \xC3\xA9"},
               {"$123456789", 0, "Error in math expression: '$123456789' is not a valid integer value"}},
              p);
-    for (const char* tail : {"<", ">", "=", "!", ":", "&", "|"}) {
+    for (const char* tail : {"<", ">", "=", ":", "&", "|"}) {
         const std::string text = std::string("1 ") + tail;
         RunCases({{text.c_str(), 0, (std::string("Error in math expression: Expression may not end with ") + tail).c_str()}},
                  p);
     }
     EXPECT_EQ(p.ExpressionCount(), 0);
+}
+
+// Offsets count bytes in the text as given, leading blanks included.
+TEST(ExpressionParser, ParseErrorsPointAtTheFault) {
+    struct TPlace {
+        const char* Expr;
+        const char* Error;
+        size_t Position;
+    };
+    const std::string few = "Error in math expression: Syntax error: function or operand has too few arguments";
+    const TPlace places[] = {
+        {"1 ~ 2", "Error in math expression: Unknown symbol ~", 2},
+        {"  1 ~ 2", "Error in math expression: Unknown symbol ~", 4},
+        {"1 \xC3\xA9 2", "Error in math expression: Unknown symbol \xC3\xA9", 2},
+        {"1 <", "Error in math expression: Expression may not end with <", 2},
+        {"$123456789", "Error in math expression: '$123456789' is not a valid integer value", 0},
+        {"1+", few.c_str(), 1},
+        {"2*(3-)", few.c_str(), 4},
+        {"max(,2)", few.c_str(), 0},
+        {"sqrt", few.c_str(), 0},
+        {"a b", "Error in math expression: a two space limited variables/constants", 2},
+        {"2 sqrt(4)", "Error in math expression: 2 no operand between a constant and function", 2},
+        {"(1)(2)", "Error in math expression: Missing operand between )(", 3},
+        {"(1)2", "Error in math expression: Missing operand between ) and constant/variable", 3},
+        {"2(1)", "Error in math expression: Missing operand between constant/variable and (", 1},
+        {"1,2", "Error in math expression: Syntax error in expression 1,2", 1},
+        {"(1) sqrt(4)", "Error in math expression: Syntax error in expression (1) sqrt(4)", 4},
+        {"max(1,2,3)", "Error in math expression: Syntax error: function or operand has too many arguments", 0},
+        {"1 + Foo(2)", "Error in math expression: foo is an unknown function", 4},
+        {"x + ()", "Error in math expression: Empty brackets ()", 4},
+        {"max(1, (2+3)", "Unequal brackets", 3},
+        {"(1+2))*3", "Unequal brackets", 5},
+    };
+    TExpressionParser p;
+    for (const TPlace& c : places) {
+        try {
+            p.AddExpression(c.Expr);
+            ADD_FAILURE() << c.Expr << " raised nothing";
+        } catch (const EParserException& e) {
+            EXPECT_EQ(std::string(e.what()), c.Error) << c.Expr;
+            EXPECT_EQ(e.Position(), c.Position) << c.Expr;
+            EXPECT_EQ(e.Expression(), c.Expr);
+        }
+    }
+    EXPECT_EQ(p.ExpressionCount(), 0);
+}
+
+// A condition is asked of a number: the word that makes the value is the fault.
+TEST(ExpressionParser, NonBooleanPointsAtTheLastWord) {
+    const std::pair<const char*, size_t> cases[] = {{"1 + x", 2}, {"sqrt(x)*2", 7}, {" x", 1}, {"(x > 1) + 1", 8}};
+    for (const auto& [text, position] : cases) {
+        TExpressionParser p;
+        const int index = p.AddExpression(text);
+        try {
+            p.GetAsBoolean(index);
+            ADD_FAILURE() << text << " raised nothing";
+        } catch (const EParserException& e) {
+            EXPECT_EQ(std::string(e.what()), "Error in math expression: Expression is not boolean") << text;
+            EXPECT_EQ(e.Position(), position) << text;
+            EXPECT_EQ(e.Expression(), text);
+        }
+        EXPECT_THROW(p.CheckBoolean(index), EParserException);
+    }
+}
+
+TEST(ExpressionParser, FactorialMayEndTheText) {
+    TExpressionParser p;
+    RunCases({{"5!", 120}, {"1 !", 1}, {"2+3! ", 8}, {"(5!)", 120}, {"5!+1", 121}}, p);
 }
 
 TEST(ExpressionParser, DeepNestingIsRefusedNotCrashing) {
