@@ -300,7 +300,10 @@ QWidget* TGraphPropertiesDlg::BuildTitlesPage() {
 }
 
 void TGraphPropertiesDlg::BuildAxisPanel() {
-    AxisPanel = new QWidget;
+    // The dialog owns the panel until an axis page takes it, so that a dialog
+    // closed before any axis page was shown frees it too.
+    AxisPanel = new QWidget(this);
+    AxisPanel->hide();
     auto* form = new QFormLayout(AxisPanel);
     MinimumEdit = new QLineEdit(AxisPanel);
     form->addRow("Minimum", MinimumEdit);

@@ -206,7 +206,9 @@ void TSimpleNumScale::AutoExponent() {
         SetExponent(0);
         return;
     }
-    SetExponent(3 * static_cast<int>(std::trunc(std::log10(std::fabs(x) * 0.1) * 0.33333333)));
+    // An infinite or huge bound must not overflow the exponent's arithmetic.
+    const double thirds = std::trunc(std::log10(std::fabs(static_cast<double>(x)) * 0.1) * 0.33333333);
+    SetExponent(3 * static_cast<int>(std::clamp(thirds, -100.0, 100.0)));
 }
 
 void TSimpleNumScale::AutoComma() {
