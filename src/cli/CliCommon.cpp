@@ -66,8 +66,6 @@ void AddLimitedOption(CLI::App& app, const std::string& name, std::optional<std:
             "INT in [" + kerno::FormatGeneral(10, limit.Min) + " - " + kerno::FormatGeneral(10, limit.Max) + "]"));
 }
 
-std::string BundledCaseBase() { return InstalledCaseBase(); }
-
 void RequireFile(const std::string& path) {
     std::error_code ec;
     auto status = std::filesystem::status(path, ec);

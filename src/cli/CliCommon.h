@@ -54,8 +54,6 @@ void AddNumberOption(CLI::App& app, const std::string& name, TNumberOption& targ
 void AddLimitedOption(CLI::App& app, const std::string& name, std::optional<std::uint32_t>& target,
                       const kerno::TOptionLimit& limit, const std::string& description);
 
-// The case base installed with the program (beside it in a build tree).
-std::string BundledCaseBase();
 // Raises an error naming the file when it does not exist or is a folder.
 void RequireFile(const std::string& path);
 // Lower-case extension without the dot ("" when there is none).

@@ -221,11 +221,13 @@ TImportResult TKerno::ReadData(const std::string& aFileName, int FileType) {
     return {};
 }
 
+bool MayOverwrite(const std::string& fileName) {
+    return !FileExists(fileName) ||
+           Platform().AskYesNo("Confirm", "OK to overwrite \"" + fileName + "\"?") == TDialogAnswer::Yes;
+}
+
 bool TKerno::SaveData(const std::string& aFileName, bool Overwrite) {
-    if (!Overwrite && FileExists(aFileName)) {
-        if (Platform().AskYesNo("Confirm", "OK to overwrite \"" + aFileName + "\"?") != TDialogAnswer::Yes)
-            return false;
-    }
+    if (!Overwrite && !MayOverwrite(aFileName)) return false;
     // Marked saved only once the file is written, so a failed save still
     // leaves the data changed.
     WriteDataFile(aFileName);

@@ -34,6 +34,10 @@ using TParserFactory = std::function<std::unique_ptr<TKernoParser>()>;
 struct TImportResult {
     std::vector<std::string> Warnings;
 };
+// True when fileName does not exist or the user agrees to replace it; every
+// save that may replace a file asks this one question.
+bool MayOverwrite(const std::string& fileName);
+
 using TVariableIndex = TSortedStringKeys<TVariable, false>;
 
 class TKerno : public TKernoObject {

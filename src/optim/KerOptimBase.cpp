@@ -514,12 +514,6 @@ std::string TKernoOptimBase::ModelFolder() const {
     return {};
 }
 
-bool MayOverwrite(const std::string& fileName) {
-    std::error_code ec;
-    if (!std::filesystem::exists(fileName, ec)) return true;
-    return Platform().AskYesNo("Confirm", "OK to overwrite \"" + fileName + "\"?") == TDialogAnswer::Yes;
-}
-
 void TKernoOptimBase::WriteOptimizedModel(std::ostream& F, TKernoModel& aModel) { aModel.SaveModel(F, true); }
 
 }  // namespace kerno

@@ -223,8 +223,4 @@ private:
     TProgressObserver FObserver;
 };
 
-// True when fileName does not exist or the user agrees to replace it (asked
-// as the framework's other saves ask).
-bool MayOverwrite(const std::string& fileName);
-
 }  // namespace kerno
