@@ -92,6 +92,25 @@ void AddPaths(const CLI::App& app, const std::string& prefix, std::vector<std::s
     }
 }
 
+// The command as typed, quoted where the shell would need it, so that a
+// report tells how to make it again.
+std::string CommandLineText(int argc, char** argv) {
+    std::string line = "aquarix";
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                                   "0123456789-_=.,/:+@%") == std::string::npos;
+        if (plain) {
+            line += " " + word;
+            continue;
+        }
+        std::string quoted = "'";
+        for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += " " + quoted + "'";
+    }
+    return line;
+}
+
 }  // namespace
 
 std::vector<std::string> SubcommandPaths() {
@@ -102,7 +121,7 @@ std::vector<std::string> SubcommandPaths() {
     return paths;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, const TReportWriter& writer) {
     TCommandList commands;
     auto owned = NewApp(commands);
     CLI::App& app = *owned;
@@ -144,6 +163,8 @@ int Run(int argc, char** argv) {
         if (c->App == chosen) command = c.get();
     if (!command) return UsageError(app, "a subcommand is required");
 
+    command->ReportWriter = writer;
+    command->CommandLine = CommandLineText(argc, argv);
     try {
         command->Common.Apply();
         TReport report = command->Run(*command);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliApp.h"
 #include "cli/CliCommon.h"
 #include "cli/CliOutput.h"
 
@@ -21,6 +22,9 @@ struct TCommand {
     CLI::App* App = nullptr;
     TCommonOptions Common;
     std::function<TReport(TCommand&)> Run;
+    // As typed, for the reports to state.
+    std::string CommandLine;
+    TReportWriter ReportWriter;
 };
 
 using TCommandList = std::vector<std::unique_ptr<TCommand>>;

@@ -12,6 +12,7 @@
 #include "cli/CliDomainModel.h"
 #include "cli/CliEffects.h"
 #include "cli/CliModelOut.h"
+#include "cli/CliReport.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
 
@@ -96,9 +97,36 @@ struct TPredictOptions {
     int Cases = 10;
     TExposureOptions Exposure;
     TModelChoiceOptions Model;
+    TReportOptions Report;
 };
 
+// What went in and what came out, before cross-validation reorders the cases.
+TPredictionReport SubstanceReport(const TCommand& cmd, TSubstanceModel& m, const TPredictOptions& o) {
+    kerno::TKernoModel& model = *m.Db->Model();
+    TPredictionReport r = NewReport(cmd, *m.Db, model, "Predicted effects of " + m.Substance.Name);
+    const TSubstance& s = m.Substance;
+    std::string note;
+    const TExposureScheme scheme = SituationScheme(s, o.Exposure, note);
+    r.SubstanceType = s.Type;
+    r.Substances.push_back({s.CAS, s.Name, s.Type, s.ModeOfAction, s.HC50, s.DT50,
+                            scheme.Kind == TExposureKind::Pulses || scheme.Kind == TExposureKind::Continuous
+                                ? kerno::FormatGeneral(6, scheme.Concentration)
+                                : std::string(),
+                            SituationUnits(s, m.Units, m.Kind)});
+    const TToxicUnitKind kind = m.Kind == TTuKind::TWA7 ? tu_TWA7 : m.Kind == TTuKind::TWA21 ? tu_TWA21 : tu_Peak;
+    r.Exposure = ExposureItems(scheme, m.Units, s.HC50, kind);
+    r.Exposure.push_back({"Hydrology", m.Choice.Hydrology.empty() ? "not used" : m.Choice.Hydrology});
+    r.Exposure.push_back({"Exposure regime", m.Choice.Exposure.empty() ? "not used" : m.Choice.Exposure});
+    r.NClasses = m.Classes;
+    r.Prediction = DescribeModel(*m.Db, model, o.Cases);
+    if (!m.Note.empty()) r.Warnings.push_back(m.Note);
+    AddWarningLines(r, m.Warning);
+    if (const auto warning = GofMethodWarning(model.Opt().GofMethod)) r.Warnings.push_back(*warning);
+    return r;
+}
+
 TReport RunPredict(const TCommand& cmd, const TPredictOptions& o) {
+    CheckReportOptions(cmd, o.Report);
     TSubstanceModel m = PrepareSubstanceModel(cmd, o.Cas, o.Exposure, o.Model);
     kerno::TKernoModel& model = *m.Db->Model();
     if (const auto warning = GofMethodWarning(model.Opt().GofMethod)) std::cerr << "aquarix: " << *warning << '\n';
@@ -114,10 +142,13 @@ TReport RunPredict(const TCommand& cmd, const TPredictOptions& o) {
     Json cases;
     TTextTable casesTable;
     AnalogousCases(*m.Db, model, o.Cases, cases, casesTable);
+    std::optional<TPredictionReport> report;
+    if (o.Report.Wanted()) report = SubstanceReport(cmd, m, o);
     Json gof = nullptr;
     if (!o.Model.NoCrossval) {
         model.CrossValidation();
         gof = GoodnessOfFitJson(model);
+        if (report) AddGoodnessOfFit(report->Prediction, model);
     }
     r.Data["goodness_of_fit"] = gof;
     r.Data["cases"] = std::move(cases);
@@ -131,6 +162,10 @@ TReport RunPredict(const TCommand& cmd, const TPredictOptions& o) {
                               Cell(model.GoodnessOfFit(), 4)}}});
     r.Tables.push_back(std::move(casesTable));
     SaveIfAsked(*m.Db, o.Model);
+    if (report) {
+        WritePredictionReport(cmd, *m.Db, *report, o.Report);
+        r.Data["report"] = o.Report.File;
+    }
     return r;
 }
 
@@ -216,6 +251,7 @@ void AddDomainCommands(CLI::App& app, TCommandList& commands) {
                                    "Predict the effect classes of each organism group for one substance");
         AddPredictOptions(*cmd.App, *o);
         cmd.App->add_option("--cases", o->Cases, "Number of analogous cases to list (default 10)");
+        AddReportOptions(*cmd.App, o->Report);
         cmd.Run = [o](TCommand& c) { return RunPredict(c, *o); };
     }
     AddMixtureCommand(app, commands);

@@ -5,6 +5,7 @@
 #include "cbr/KerModel.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "domain/AquReport.h"
 
 namespace aquarix::cli {
 
@@ -90,52 +91,32 @@ void AnalogousCases(TCaseBase& db, kerno::TKernoModel& model, int count, Json& j
     table.Title = "Most analogous cases";
     table.Header = {"#", "Dissim.", "CAS", "Substance", "Conc", "Peak TU", "TWA7 TU", "TWA21 TU", "Hydrology",
                     "Exposure", "Reference", "Observed classes"};
-    const int browsable = model.GetMaxCasesCount(model.GetCriticalDissimil());
-    count = std::min(count, browsable);
-    kerno::TKernoTable* records = db.Records();
-    auto text = [&](std::int32_t id, kerno::TVariable* v) {
-        std::string s;
-        if (!v || !records->GetAsString(id, v, s, false)) return std::string();
-        return s;
-    };
-    auto number = [&](std::int32_t id, kerno::TVariable* v) {
-        double d = 0;
-        if (!v || !records->GetAsDouble(id, v, d)) return kerno::MissingFloat();
-        return d;
-    };
-    int order = 0;
-    for (const kerno::TSelectedCase* c : model.SelectedCases) {
-        if (order >= count) break;
-        if (!c->FSelected) continue;
-        ++order;
-        const std::int32_t id = c->GetID();
+    std::vector<std::string> groups;
+    for (auto* original : model.FOriginalRespVars)
+        if (original->Variable()) groups.push_back(original->Variable()->Name());
+    for (const TReportCase& c : AnalogousCaseList(db, model, count)) {
         Json effects = Json::object();
         std::string observed;
-        for (auto* original : model.FOriginalRespVars) {
-            kerno::TVariable* v = original->Variable();
-            if (!v) continue;
-            auto cls = kerno::ParseNumber(text(id, v));
-            effects[v->Name()] = cls ? Json(static_cast<int>(*cls)) : Json(nullptr);
-            observed += (observed.empty() ? "" : " ") + (cls ? std::to_string(static_cast<int>(*cls)) : "-");
+        for (size_t g = 0; g < c.Observed.size() && g < groups.size(); ++g) {
+            const int cls = c.Observed[g];
+            effects[groups[g]] = cls > 0 ? Json(cls) : Json(nullptr);
+            observed += (observed.empty() ? "" : " ") + (cls > 0 ? std::to_string(cls) : "-");
         }
-        const double conc = number(id, db.varConc), peak = number(id, db.varPeak),
-                     twa7 = number(id, db.varTWA7), twa21 = number(id, db.varTWA21);
-        json.push_back({{"order", order},
-                        {"dissimilarity", JsonNumber(c->FDistance)},
-                        {"cas", text(id, db.varCas)},
-                        {"name", text(id, db.varFullName)},
-                        {"conc", JsonNumber(conc)},
-                        {"peak", JsonNumber(peak)},
-                        {"twa7", JsonNumber(twa7)},
-                        {"twa21", JsonNumber(twa21)},
-                        {"hydrology", text(id, db.varHydrology)},
-                        {"exposure", text(id, db.varExposure)},
-                        {"reference", text(id, db.varReference)},
+        json.push_back({{"order", c.Order},
+                        {"dissimilarity", JsonNumber(c.Dissimilarity)},
+                        {"cas", c.CAS},
+                        {"name", c.Name},
+                        {"conc", JsonNumber(c.Conc)},
+                        {"peak", JsonNumber(c.Peak)},
+                        {"twa7", JsonNumber(c.TWA7)},
+                        {"twa21", JsonNumber(c.TWA21)},
+                        {"hydrology", c.Hydrology},
+                        {"exposure", c.Exposure},
+                        {"reference", c.Reference},
                         {"effects", std::move(effects)}});
-        table.Rows.push_back({std::to_string(order), Cell(c->FDistance, 3), text(id, db.varCas),
-                              text(id, db.varFullName), Cell(conc, 4), Cell(peak, 3), Cell(twa7, 3), Cell(twa21, 3),
-                              text(id, db.varHydrology), text(id, db.varExposure), text(id, db.varReference),
-                              observed});
+        table.Rows.push_back({std::to_string(c.Order), Cell(c.Dissimilarity, 3), c.CAS, c.Name, Cell(c.Conc, 4),
+                              Cell(c.Peak, 3), Cell(c.TWA7, 3), Cell(c.TWA21, 3), c.Hydrology, c.Exposure,
+                              c.Reference, observed});
     }
 }
 

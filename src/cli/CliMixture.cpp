@@ -6,12 +6,14 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "cbr/KerModel.h"
 #include "cli/CliCommands.h"
 #include "cli/CliDomainModel.h"
 #include "cli/CliEffects.h"
 #include "cli/CliModelOut.h"
+#include "cli/CliReport.h"
 #include "core/KerStr.h"
 #include "domain/AquCombine.h"
 #include "domain/AquMixture.h"
@@ -67,6 +69,7 @@ struct TMixtureOptions {
     int Cases = 10;
     TExposureOptions Exposure;
     TModelChoiceOptions Model;
+    TReportOptions Report;
     std::string Cas, Conc, Scheme;  // refused: a mixture names its substances otherwise
 };
 
@@ -267,7 +270,48 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
     return m;
 }
 
+// What went in and what came out, before cross-validation reorders the
+// cases; `subModels` are the sub-models' descriptions.
+TPredictionReport MixtureReport(const TCommand& cmd, TMixtureModel& m, const TMixtureOptions& o,
+                                std::vector<TReportModel> subModels) {
+    TCaseBase& db = *m.Db;
+    TAquCombineModel& model = *db.MultiModel();
+    TPredictionReport r = NewReport(cmd, db, model, "Predicted effects of a mixture of " +
+                                                        std::to_string(m.Substances.size()) + " substances");
+    r.Mixture = true;
+    r.SubstanceType = m.Choice.TypeSub;
+    for (const auto& s : m.Substances) {
+        TReportSubstance rs{s.CAS, s.FullName, s.TypeSub, s.ModeOfAction, kerno::MissingFloat(),
+                            kerno::MissingFloat(), s.Concentration, s.ToxicUnits};
+        for (const auto& known : Substances(db))
+            if (kerno::SameText(known.CAS, s.CAS)) {
+                rs.HC50 = known.HC50;
+                rs.DT50 = known.DT50;
+            }
+        r.Substances.push_back(std::move(rs));
+    }
+    TExposureOptions exposure = o.Exposure;
+    exposure.Conc.Text = "1";
+    const TToxicUnitKind kind = m.Choice.ToxicUnitKind;
+    r.Exposure = {{"Scheme", o.Exposure.Given() || o.Model.Settings.empty() ? SchemeText(exposure.Scheme_(), false)
+                                                                             : "as in " + o.Model.Settings},
+                  {"Toxic units used", ToxicUnitKindName(kind)},
+                  {std::string("Total toxic units, ") + ToxicUnitKindName(kind), kerno::FormatGeneral(5, m.Total)},
+                  {"Hydrology", m.Choice.Hydrology.empty() ? "not used" : m.Choice.Hydrology},
+                  {"Exposure regime", m.Choice.Exposure.empty() ? "not used" : m.Choice.Exposure}};
+    r.NClasses = m.Choice.NEffectClasses;
+    r.Prediction = DescribeModel(db, model, o.Cases);
+    // The combined model has no cases of its own; with one sub-model they
+    // are that sub-model's.
+    if (subModels.size() == 1) r.Prediction.Cases = subModels[0].Cases;
+    r.SubModels = std::move(subModels);
+    AddWarningLines(r, m.Warning);
+    if (const auto warning = GofMethodWarning(model.Opt().GofMethod)) r.Warnings.push_back(*warning);
+    return r;
+}
+
 TReport RunMixture(const TCommand& cmd, const TMixtureOptions& o) {
+    CheckReportOptions(cmd, o.Report);
     TMixtureModel m = PrepareMixtureModel(cmd, o);
     TCaseBase& db = *m.Db;
     TAquCombineModel& model = *db.MultiModel();
@@ -305,6 +349,7 @@ TReport RunMixture(const TCommand& cmd, const TMixtureOptions& o) {
     const std::vector<TModeGroup> modes = GroupByModeOfAction(m.Substances);
     Json submodels = Json::array();
     std::vector<TTextTable> subTables;
+    std::vector<TReportModel> subReports;
     for (int i = 0; i < model.ModelCount(); ++i) {
         kerno::TKernoModel& sub = *model.Models(i);
         const bool named = modes.size() == static_cast<size_t>(model.ModelCount());
@@ -318,6 +363,13 @@ TReport RunMixture(const TCommand& cmd, const TMixtureOptions& o) {
         t.Title = "Sub-model " + sub.Title();
         subTables.push_back(std::move(t));
         subTables.push_back(std::move(casesTable));
+        if (o.Report.Wanted()) {
+            subReports.push_back(DescribeModel(db, sub, o.Cases));
+            if (named) {
+                subReports.back().ModeOfAction = modes[static_cast<size_t>(i)].ModeOfAction;
+                subReports.back().ToxicUnits = modes[static_cast<size_t>(i)].ToxicUnits;
+            }
+        }
         submodels.push_back({{"title", sub.Title()},
                              {"mode_of_action", named ? Json(modes[static_cast<size_t>(i)].ModeOfAction) : Json(nullptr)},
                              {"tu", named ? JsonNumber(modes[static_cast<size_t>(i)].ToxicUnits) : Json(nullptr)},
@@ -328,6 +380,8 @@ TReport RunMixture(const TCommand& cmd, const TMixtureOptions& o) {
     // The combined model has no cases of its own; with one sub-model they
     // are that sub-model's.
     r.Data["cases"] = model.ModelCount() == 1 ? submodels[0]["cases"] : Json::array();
+    std::optional<TPredictionReport> report;
+    if (o.Report.Wanted()) report = MixtureReport(cmd, m, o, std::move(subReports));
 
     Json gof = nullptr;
     if (!o.Model.NoCrossval) {
@@ -335,6 +389,11 @@ TReport RunMixture(const TCommand& cmd, const TMixtureOptions& o) {
         gof = GoodnessOfFitJson(model);
         for (int i = 0; i < model.ModelCount(); ++i)
             submodels[static_cast<size_t>(i)]["goodness_of_fit"] = GoodnessOfFitJson(*model.Models(i));
+        if (report) {
+            AddGoodnessOfFit(report->Prediction, model);
+            for (int i = 0; i < model.ModelCount() && i < static_cast<int>(report->SubModels.size()); ++i)
+                AddGoodnessOfFit(report->SubModels[static_cast<size_t>(i)], *model.Models(i));
+        }
         r.Tables.push_back({"", {"Goodness of fit", "Value"},
                             {{gof["method"].get<std::string>() + " in cross validation",
                               Cell(model.GoodnessOfFit(), 4)}}});
@@ -343,6 +402,10 @@ TReport RunMixture(const TCommand& cmd, const TMixtureOptions& o) {
     r.Data["submodels"] = std::move(submodels);
     for (auto& t : subTables) r.Tables.push_back(std::move(t));
     SaveIfAsked(db, o.Model);
+    if (report) {
+        WritePredictionReport(cmd, db, *report, o.Report);
+        r.Data["report"] = o.Report.File;
+    }
     return r;
 }
 
@@ -368,6 +431,7 @@ void AddMixtureCommand(CLI::App& app, TCommandList& commands) {
         "Features that select the cases, comma-separated or none: nearby-toxic-units, mode-of-action, hydrology, "
         "exposure (default nearby-toxic-units)");
     a.add_option("--cases", o->Cases, "Number of analogous cases to list per sub-model (default 10)");
+    AddReportOptions(a, o->Report);
     a.add_option("--cas", o->Cas)->group("");
     a.add_option("--conc", o->Conc)->group("");
     a.add_option("--scheme", o->Scheme)->group("");
