@@ -6,10 +6,11 @@ AQUARIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Qt 6 for the user interface (Qt Charts finds itself only with the OpenGL
 # development files); the fonts make offscreen test screenshots legible. The
 # install test validates the menu entry; the Debian package needs dpkg-dev
-# (dpkg-shlibdeps finds its dependencies, with file) and binutils (objdump).
+# (dpkg-shlibdeps finds its dependencies, with file) and binutils (objdump);
+# the report tests read the PDF back with pdftotext (poppler-utils).
 AQUARIX_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
                   qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core
-                  desktop-file-utils dpkg-dev file binutils)
+                  desktop-file-utils dpkg-dev file binutils poppler-utils)
 
 aquarix_install_missing() {
     local missing=()

@@ -1,7 +1,6 @@
 #include "cli/CliReport.h"
 
 #include <CLI/CLI.hpp>
-#include <iostream>
 
 #include "cli/CliCaseBase.h"
 #include "cli/CliCommands.h"
@@ -56,7 +55,6 @@ void AddWarningLines(TPredictionReport& r, const std::string& text) {
 void WritePredictionReport(const TCommand& cmd, TCaseBase& db, TPredictionReport& r, const TReportOptions& o) {
     const TReportPaper paper = CLI::detail::to_lower(o.Paper) == "letter" ? TReportPaper::Letter : TReportPaper::A4;
     cmd.ReportWriter(db, r, o.File, paper, o.Gradient);
-    std::cerr << "aquarix: report written to " << o.File << '\n';
 }
 
 }  // namespace aquarix::cli

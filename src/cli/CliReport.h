@@ -35,7 +35,7 @@ TPredictionReport NewReport(const TCommand& cmd, TCaseBase& db, kerno::TKernoMod
 // Each line of a joined warning text as a warning of the report.
 void AddWarningLines(TPredictionReport& r, const std::string& text);
 // Writes the report (drawing the gradient plots of the current model when
-// asked for) and notes it on standard error.
+// asked for).
 void WritePredictionReport(const TCommand& cmd, TCaseBase& db, TPredictionReport& r, const TReportOptions& o);
 
 }  // namespace aquarix::cli

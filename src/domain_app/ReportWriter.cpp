@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextObjectInterface>
+#include <cstdio>
 #include <memory>
 
 #include "core/KerFile.h"
@@ -42,6 +43,8 @@ QString Fixed(double v, int decimals) {
 QFont FigureFont() {
     QFont f("DejaVu Sans");
     f.setPixelSize(12);
+    // Ligatures would make "effect" unsearchable in the PDF's text.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -141,26 +144,33 @@ QString ProbabilityTable(const TReportModel& m, int nClasses) {
 
 QString FitText(const TReportModel& m) {
     if (kerno::IsMissingFloat(m.Gof)) return "<p>Goodness of fit: not computed (no cross-validation).</p>";
-    return "<p>Goodness of fit in leave-one-out cross-validation: " + H(m.GofMethod) + " = <b>" + Num(m.Gof, 4) +
-           "</b></p>";
+    return ItemsTable({{"Measure", m.GofMethod + ", in leave-one-out cross-validation"}}) +
+           "<table class=\"items\" cellspacing=\"0\" cellpadding=\"3\"><tr><th align=\"left\">Value</th><td><b>" +
+           Num(m.Gof, 4) + "</b></td></tr></table>";
 }
 
 QString CasesTable(const TReportModel& m) {
     if (m.Cases.empty()) return "<p>No analogous case lies within the critical dissimilarity.</p>";
-    QString h = "<table class=\"grid cases\" width=\"100%\" cellspacing=\"0\" cellpadding=\"2\"><thead><tr>"
-                "<th width=\"4%\">#</th><th width=\"8%\">Dissim.</th><th align=\"left\" width=\"15%\">Substance</th>"
-                "<th width=\"8%\">Conc. (&micro;g/l)</th><th width=\"17%\">Toxic units<br>Peak / TWA7 / TWA21</th>"
-                "<th align=\"left\" width=\"14%\">Test system</th><th align=\"left\">Reference</th>"
-                "<th align=\"left\" width=\"14%\">Observed classes</th></tr></thead>";
+    // The PDF's rich text sizes the text of a cell, not of its table.
+    auto cell = [](const QString& text, bool right = false) {
+        return QString("<td") + (right ? " align=\"right\"" : "") + "><span class=\"small\">" + text + "</span></td>";
+    };
+    auto head = [](const QString& text, const char* width, bool left = false) {
+        return QString("<th") + (left ? " align=\"left\"" : "") + (width[0] ? QString(" width=\"%1\"").arg(width) : "") +
+               "><span class=\"small\">" + text + "</span></th>";
+    };
+    QString h = "<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"2\"><thead><tr>" +
+                head("#", "4%") + head("Dissim.", "8%") + head("Substance", "15%", true) +
+                head("Conc. (&micro;g/l)", "8%") + head("Toxic units<br>Peak / TWA7 / TWA21", "17%") +
+                head("Test system", "13%", true) + head("Reference", "", true) +
+                head("Observed classes", "14%", true) + "</tr></thead>";
     for (const auto& c : m.Cases) {
         QString observed;
         for (int o : c.Observed) observed += (observed.isEmpty() ? "" : " ") + (o > 0 ? QString::number(o) : "-");
-        h += "<tr><td align=\"right\">" + QString::number(c.Order) + "</td><td align=\"right\">" +
-             Num(c.Dissimilarity, 3) + "</td><td>" + H(c.Name) + "<br><span class=\"cl\">" + H(c.CAS) +
-             "</span></td><td align=\"right\">" + Num(c.Conc, 4) + "</td><td align=\"right\">" + Num(c.Peak, 3) +
-             " / " + Num(c.TWA7, 3) + " / " + Num(c.TWA21, 3) + "</td><td>" + H(c.Hydrology) + "<br>" +
-             H(c.Exposure) + "</td><td>" + H(c.Reference) + "</td><td style=\"white-space:nowrap\">" + observed +
-             "</td></tr>";
+        h += "<tr>" + cell(QString::number(c.Order), true) + cell(Num(c.Dissimilarity, 3), true) +
+             cell(H(c.Name) + "<br><span class=\"cl\">" + H(c.CAS) + "</span>") + cell(Num(c.Conc, 4), true) +
+             cell(Num(c.Peak, 3) + " / " + Num(c.TWA7, 3) + " / " + Num(c.TWA21, 3), true) +
+             cell(H(c.Hydrology) + "<br>" + H(c.Exposure)) + cell(H(c.Reference)) + cell(observed) + "</tr>";
     }
     h += "</table><p class=\"note\">Observed classes in the order of the groups above:";
     for (size_t g = 0; g < m.Groups.size(); ++g)
@@ -170,8 +180,8 @@ QString CasesTable(const TReportModel& m) {
 
 QString SubstanceTable(const TPredictionReport& r) {
     QString h = "<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\"><thead><tr>"
-                "<th align=\"left\" width=\"13%\">CAS</th><th align=\"left\" width=\"18%\">Substance</th>"
-                "<th align=\"left\" width=\"12%\">Type</th><th align=\"left\">Mode of action</th>"
+                "<th align=\"left\" width=\"14%\">CAS</th><th align=\"left\" width=\"17%\">Substance</th>"
+                "<th align=\"left\" width=\"13%\">Type</th><th align=\"left\">Mode of action</th>"
                 "<th width=\"10%\">HC50 (&micro;g/l)</th><th width=\"9%\">DT50 (d)</th>"
                 "<th width=\"10%\">Conc. (&micro;g/l)</th>";
     if (r.Mixture) h += "<th width=\"9%\">Toxic units</th>";
@@ -194,7 +204,7 @@ const char* Style() {
            "h3{font-size:10.5pt}table{border-collapse:collapse;margin:0.3em 0}"
            "table.grid th,table.grid td{border:1px solid #999;padding:2px 4px;vertical-align:top}"
            "table.grid th{background:#e8e8e8}table.items th{text-align:left;padding-right:1em;vertical-align:top}"
-           "table.cases{font-size:8pt}.cl{color:#555;font-size:8pt}.note{color:#333;font-size:8.5pt}"
+           ".small{font-size:8pt}.cl{color:#555;font-size:8pt}.note{color:#333;font-size:8.5pt}"
            ".warning{border:2px solid #b00;background:#fee;padding:0.4em;color:#700}"
            ".figure{margin:0.5em 0}code{font-size:8.5pt;word-break:break-all}";
 }
@@ -202,9 +212,9 @@ const char* Style() {
 // The rich text of the PDF knows fewer styles than a browser.
 const char* DocumentStyle() {
     return "h1{font-size:16pt}h2{font-size:12pt;margin-top:12px}h3{font-size:10.5pt}"
-           "table.grid{border-width:1px;border-style:solid;border-color:#999}"
+           "table.grid{border-width:1px;border-style:solid;border-color:#999;font-size:8pt}"
            "th{background-color:#e8e8e8}"
-           "table.cases{font-size:7pt}.cl{color:#555;font-size:7pt}.note{color:#333;font-size:7.5pt}"
+           ".small{font-size:7pt}.cl{color:#555;font-size:7pt}.note{color:#333;font-size:7.5pt}"
            ".warning{color:#900;font-weight:bold}code{font-size:8pt}";
 }
 
@@ -224,9 +234,9 @@ QString ReportHtml(const TPredictionReport& r, const std::vector<TReportFigure>&
     h += "<p>Made by: <code>" + H(r.MadeBy) + "</code></p>\n";
 
     h += "<h2>1. Case base</h2>";
-    h += ItemsTable({{"File", r.CaseBase.FileName},
-                     {"Cases", std::to_string(r.CaseBase.NCases)},
-                     {"SHA-256", r.CaseBase.Sha256}});
+    h += ItemsTable({{"File", r.CaseBase.FileName}, {"Cases", std::to_string(r.CaseBase.NCases)}});
+    // Monospaced, the checksum fits a line and reads as sha256sum prints it.
+    h += "<p>SHA-256 of the file: <code>" + H(r.CaseBase.Sha256) + "</code></p>";
     if (r.CaseBase.Synthetic)
         h += "<p class=\"warning\">Warning: this case base says that its data are synthetic: its experiments were "
              "generated to demonstrate and test the program and are not published observations. Predictions made "
@@ -346,6 +356,7 @@ QByteArray PdfOf(const TPredictionReport& r, const std::vector<TReportFigure>& g
     QTextDocument doc;
     QFont font("DejaVu Sans");
     font.setPointSizeF(9);
+    font.setStyleStrategy(QFont::PreferNoShaping);
     doc.setDefaultFont(font);
     const QRectF paint = pdf.pageLayout().paintRect(QPageLayout::Point);
     doc.setPageSize(paint.size());
@@ -429,8 +440,13 @@ void WriteReportOffscreen(TAquarix& db, TPredictionReport& r, const std::string&
                           bool gradient) {
     std::unique_ptr<QApplication> app;
     if (!QApplication::instance()) {
-        // No display is needed: fonts and drawing come from the offscreen platform.
+        // No display is needed: fonts and drawing come from the offscreen
+        // platform. Its remarks (no runtime folder, ...) are no concern of
+        // the command line, which says one line when something fails.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+        });
         static int argc = 1;
         static char name[] = "aquarix";
         static char* argv[] = {name, nullptr};
