@@ -122,22 +122,6 @@ std::string TypeOfModel(const kerno::TKernoModel& model) {
     return {};
 }
 
-// A substance line of a saved mixture (MixtureLine's fields).
-TMixtureSubstance ParseMixtureLine(const std::string& line) {
-    std::vector<std::string> f;
-    size_t pos = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', pos);
-        f.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
-        if (tab == std::string::npos) break;
-        pos = tab + 1;
-    }
-    f.resize(6);
-    TMixtureSubstance s{f[0], f[1], kerno::MissingFloat(), f[2], f[3], f[4], f[5]};
-    if (auto tu = kerno::ParseNumber(f[1])) s.ToxicUnits = *tu;
-    return s;
-}
-
 struct TMixtureModel {
     std::unique_ptr<TCaseBase> Db;
     std::vector<TMixtureSubstance> Substances;

@@ -59,6 +59,9 @@ double UnitsOfKind(const TToxicUnits& tu, TToxicUnitKind kind);
 
 // The substance's line of a mixture settings file: its fields joined by tabs.
 std::string MixtureLine(const TMixtureSubstance& s);
+// A substance of a saved mixture back from its line; fields it lacks stay
+// empty, and toxic units that are no number missing.
+TMixtureSubstance ParseMixtureLine(const std::string& line);
 
 struct TModeGroup {
     std::string ModeOfAction;

@@ -119,8 +119,13 @@ static void RunEffectsWizard(kerno::TKerno* database, QWidget* parent) {
     kerno::TWhizard whizard;
     try {
         kerno::TBusyCursor busy;
-        whizard.Add(std::make_unique<TFirstPage>(*db, parent));
-        whizard.Add(std::make_unique<TEffDialog>(*db, parent));
+        auto first = std::make_unique<TFirstPage>(*db, parent);
+        auto effects = std::make_unique<TEffDialog>(*db, parent);
+        effects->ReportExposure = [page = first.get(), db] {
+            return page->ReportExposure(ShowModelSettings(*db).ToxicUnitKind);
+        };
+        whizard.Add(std::move(first));
+        whizard.Add(std::move(effects));
         whizard.Add(std::make_unique<TAquCasesDialog>(*db, parent));
     } catch (const std::exception& e) {
         Platform().ShowMessage(e.what());

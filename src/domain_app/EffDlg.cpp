@@ -24,6 +24,7 @@
 #include "domain/AquCombine.h"
 #include "domain_app/AquOptions.h"
 #include "domain_app/GradDlg.h"
+#include "domain_app/ReportDlg.h"
 #include "domain_app/SubModelChoice.h"
 #include "plot/QtCanvas.h"
 
@@ -142,6 +143,15 @@ TEffDialog::TEffDialog(TAquarix& aDb, QWidget* parent) : TMyWhizard(parent), db(
     OptimizeButton = new QPushButton("Optimize", Client);
     OptimizeButton->setAutoDefault(false);
     bottom->addWidget(OptimizeButton);
+    ReportButton = new QPushButton("Report...", Client);
+    ReportButton->setAutoDefault(false);
+    bottom->addWidget(ReportButton);
+    connect(ReportButton, &QPushButton::clicked, this, [this] {
+        MakeReport(db, ReportExposure, this);
+        // The report may have bootstrapped or swept the model: show it as it is now.
+        PaintBox1->Data = EffectsOfModel(db);
+        PaintBox1->update();
+    });
     Button2 = new QPushButton("Confidence limits", Client);
     Button2->setAutoDefault(false);
     bottom->addWidget(Button2);

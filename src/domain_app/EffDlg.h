@@ -2,9 +2,12 @@
 // title and its goodness of fit in cross-validation.
 #pragma once
 #include <QWidget>
+#include <functional>
+#include <vector>
 
 #include "app/MyWhiz.h"
 #include "domain/AquBase.h"
+#include "domain/AquReport.h"
 #include "domain_app/EffFigure.h"
 
 class QLabel;
@@ -46,6 +49,9 @@ public:
     QPushButton* Button2 = nullptr;  // Confidence limits
     QPushButton* GradientButton = nullptr;
     QPushButton* OptimizeButton = nullptr;
+    QPushButton* ReportButton = nullptr;
+    // The exposure as the substance page describes it, for the report.
+    std::function<std::vector<TReportItem>()> ReportExposure;
     QAction *CopyAction = nullptr, *FontAction = nullptr, *UpdateAction = nullptr;
     QTimer* Timer1 = nullptr;
     TSubModelChoice* SubmodelChoice = nullptr;  // for a mixture

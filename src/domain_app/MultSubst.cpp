@@ -263,6 +263,10 @@ void TMultSubstDialog::Store(int row, int column, double value) {
     SubsGrid->item(row, column)->setData(Qt::UserRole, kerno::IsMissingFloat(value) ? QVariant() : QVariant(value));
 }
 
+std::vector<TReportItem> TMultSubstDialog::ReportExposure(TToxicUnitKind) const {
+    return {{"Scheme", SchemeText(Scheme(), false)}};
+}
+
 TExposureScheme TMultSubstDialog::Scheme() const {
     TExposureScheme scheme;
     const int applications = ExpTypeCombo->currentData().toInt();

@@ -59,6 +59,9 @@ public:
     // The exposure scheme all substances share, from the exposure type's
     // number of applications and the interval.
     TExposureScheme Scheme() const;
+    // The shared scheme; the substances' own concentrations are in the
+    // report's table.
+    std::vector<TReportItem> ReportExposure(TToxicUnitKind kind) const override;
     // What the row gives the toxic units: the substance, the full
     // concentration and a peak typed; the cells show them rounded.
     TMixtureInput RowInput(int row) const;

@@ -422,6 +422,10 @@ void TSubstDialog::ConcentrationChanged() {
     ComputeToxicUnits();
 }
 
+std::vector<TReportItem> TSubstDialog::ReportExposure(TToxicUnitKind kind) const {
+    return ExposureItems(LastScheme, {peakTU, twa7TU, twa21TU, kerno::MissingFloat(), ntimes}, HC50, kind);
+}
+
 void TSubstDialog::ComputeToxicUnits() {
     const double missing = kerno::MissingFloat();
     peakTU = twa7TU = twa21TU = missing;
@@ -457,6 +461,7 @@ void TSubstDialog::ComputeToxicUnits() {
         }
         TakeAsOnePulse(scheme, DT50);
         const TToxicUnits tu = aquarix::ComputeToxicUnits(scheme, HC50, DT50);
+        LastScheme = scheme;
         peakTU = tu.Peak;
         twa7TU = tu.TWA7;
         twa21TU = tu.TWA21;

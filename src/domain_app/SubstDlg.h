@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/MyWhiz.h"
 #include "domain/AquExposure.h"
 #include "domain/AquModel.h"
+#include "domain/AquReport.h"
 
 class QComboBox;
 class QGridLayout;
@@ -62,6 +64,7 @@ public:
     double HC50, DT50;
     int ntimes = 1;
     double peakTU, twa7TU, twa21TU;
+    TExposureScheme LastScheme;
     // The profile chosen (kept while another exposure type is on view), and
     // what it holds, or why it could not be read.
     TProfileSource ProfileSource;
@@ -70,6 +73,9 @@ public:
 
     virtual void FillSubstanceList(int aMode);
     void ComputeToxicUnits();
+    // The exposure as a report states it, from the scheme the toxic units
+    // were last computed from.
+    virtual std::vector<TReportItem> ReportExposure(TToxicUnitKind kind) const;
     void SelectSubstance(std::int32_t id);
     // Reads the profile of the source and shows it with its toxic units;
     // false when it cannot be read (the page says why, and a message does
