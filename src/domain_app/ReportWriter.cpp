@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -73,12 +74,36 @@ TEffectsFigureData FigureData(const TPredictionReport& r) {
 TReportFigure EffectsFigure(const TPredictionReport& r) {
     const TEffectsFigureData data = FigureData(r);
     const QFont font = FigureFont();
+    // The page's figure leaves room below its pies; the report keeps what
+    // is drawn, with a small margin all round.
+    const int margin = 4;
+    const QSize full = EffectsFigureSize(font, data.EnoughCases ? static_cast<int>(data.Groups.size()) : 0) +
+                       QSize(2 * margin, 2 * margin);
+    auto paint = [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(margin, margin);
+        PaintEffectsFigure(p, font, data);
+    };
+    QImage probe(full, QImage::Format_RGB32);
+    probe.fill(Qt::white);
+    {
+        QPainter p(&probe);
+        paint(p);
+    }
+    int bottom = 0;
+    for (int y = probe.height() - 1; y >= 0 && bottom == 0; --y) {
+        const auto* line = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+        for (int x = 0; x < probe.width(); ++x)
+            if (line[x] != qRgb(255, 255, 255)) {
+                bottom = y + 1;
+                break;
+            }
+    }
     TReportFigure f;
     f.Caption = "Predicted effect classes per organism group";
-    f.Size = EffectsFigureSize(font, data.EnoughCases ? static_cast<int>(data.Groups.size()) : 0);
+    f.Size = QSize(full.width(), std::min(full.height(), bottom + margin));
     QPainter p(&f.Picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    PaintEffectsFigure(p, font, data);
+    paint(p);
     p.end();
     return f;
 }
@@ -92,6 +117,7 @@ QString SvgOf(const TReportFigure& f) {
     svg.setViewBox(QRect(QPoint(0, 0), f.Size));
     svg.setResolution(96);
     svg.setTitle(f.Caption);
+    svg.setDescription(f.Caption);
     {
         QPainter p(&svg);
         p.drawPicture(0, 0, f.Picture);

@@ -126,19 +126,28 @@ private slots:
 
         // What an assessor opening the file sees: the text as laid out, and
         // the pies drawn from their inline SVG.
+        // The text view knows no SVG: each figure goes in as the picture
+        // its SVG draws, so that this is what a browser shows.
         QTextBrowser browser;
-        browser.setHtml(html);
+        QString shown = html;
+        for (int i = 0;; ++i) {
+            const auto start = shown.indexOf("<svg"), end = shown.indexOf("</svg>", start);
+            if (start < 0 || end < 0) break;
+            QSvgRenderer svg(shown.mid(start, end + 6 - start).toUtf8());
+            QVERIFY(svg.isValid());
+            QImage image(svg.defaultSize(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            svg.render(&p);
+            p.end();
+            if (i == 0) image.save(QDir(AQUARIX_SCREENSHOTS).filePath("report_html_pies.png"));
+            const QString name = QString("figure%1").arg(i);
+            browser.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+            shown.replace(start, end + 6 - start, "<img src=\"" + name + "\">");
+        }
+        browser.setHtml(shown);
         browser.resize(900, 1300);
         testing_gui::SaveScreenshot(&browser, "report_html");
-        const auto start = html.indexOf("<svg"), end = html.indexOf("</svg>", start);
-        QSvgRenderer svg(html.mid(start, end + 6 - start).toUtf8());
-        QVERIFY(svg.isValid());
-        QImage pies(svg.defaultSize(), QImage::Format_ARGB32);
-        pies.fill(Qt::white);
-        QPainter p(&pies);
-        svg.render(&p);
-        p.end();
-        pies.save(QDir(AQUARIX_SCREENSHOTS).filePath("report_html_pies.png"));
     }
 
     // The PDF's first pages as an assessor would print them.
