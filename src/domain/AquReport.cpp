@@ -226,7 +226,8 @@ std::vector<TReportItem> ModelSettings(TAquarix& db, kerno::TKernoModel& model,
     for (const kerno::TConditionalVar* c : model.ConditionalVars) {
         // Nominal features weigh by sameness; only a number says something.
         std::string target;
-        if (c->Value() && kerno::ParseNumber(c->Value()->AsString())) target = c->Value()->AsString();
+        if (c->Value())
+            if (const auto v = kerno::ParseNumber(c->Value()->AsString())) target = Number(*v, 5);
         items.push_back({"Weight using", VariableName(*c) + ": weight " + Number(c->Weight(), 4) + ", " +
                                              kerno::TransformName(c->FTransformation) +
                                              (target.empty() ? "" : ", new situation " + target)});

@@ -11,10 +11,10 @@
 #include <QRegularExpression>
 #include <QSvgGenerator>
 #include <QTabBar>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextObjectInterface>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "core/KerFile.h"
@@ -142,25 +142,47 @@ QString ItemsTable(const std::vector<TReportItem>& items) {
 
 QString GroupCaptionOf(const TGradientGroup& g) { return GroupCaption(g.FullName.empty() ? g.Variable : g.FullName); }
 
-QString ProbabilityTable(const TReportModel& m, int nClasses) {
-    QString h = "<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\"><thead><tr>"
-                "<th align=\"left\" width=\"28%\">Effect on</th><th width=\"6%\">n</th>";
-    for (int c = 1; c <= nClasses; ++c) h += "<th>Class " + QString::number(c) + "</th>";
-    h += "</tr></thead>";
-    for (const auto& g : m.Groups) {
-        h += "<tr><td>" + GroupCaptionOf(g).toHtmlEscaped() + "</td><td align=\"right\">" + QString::number(g.NCases) +
-             "</td>";
-        for (size_t c = 0; c < static_cast<size_t>(nClasses); ++c) {
+// With `oneLineRows` (the PDF) the limits get a table of their own: the PDF's
+// rich text would split a two-line row across pages.
+QString ProbabilityTable(const TReportModel& m, int nClasses, bool oneLineRows) {
+    auto table = [&](const QString& what, const std::function<QString(const TGradientGroup&, size_t)>& cell,
+                     bool withN) {
+        QString h = "<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\"><thead><tr>"
+                    "<th align=\"left\" width=\"28%\">" + what + "</th>";
+        if (withN) h += "<th width=\"6%\">n</th>";
+        const QString width = QString::number((withN ? 66 : 72) / nClasses) + "%";
+        for (int c = 1; c <= nClasses; ++c) h += "<th width=\"" + width + "\">Class " + QString::number(c) + "</th>";
+        h += "</tr></thead>";
+        for (const auto& g : m.Groups) {
+            h += "<tr><td>" + GroupCaptionOf(g).toHtmlEscaped() + "</td>";
+            if (withN) h += "<td align=\"right\">" + QString::number(g.NCases) + "</td>";
+            for (size_t c = 0; c < static_cast<size_t>(nClasses); ++c)
+                h += "<td align=\"right\">" + cell(g, c) + "</td>";
+            h += "</tr>";
+        }
+        return h + "</table>";
+    };
+    auto limits = [](const TGradientGroup& g, size_t c) {
+        return kerno::IsMissingFloat(g.Pred[c]) ? QString("-")
+                                                : Fixed(g.Pred5[c], 3) + " &ndash; " + Fixed(g.Pred95[c], 3);
+    };
+    QString h;
+    if (oneLineRows) {
+        h = table("Effect on", [](const TGradientGroup& g, size_t c) { return Fixed(g.Pred[c], 3); }, true);
+        if (m.Limits) h += "<br>" + table("Bootstrap limits, effect on", limits, false);
+    } else {
+        h = table("Effect on", [&](const TGradientGroup& g, size_t c) {
             QString cell = Fixed(g.Pred[c], 3);
             if (m.Limits && !kerno::IsMissingFloat(g.Pred[c]))
-                cell += "<br><span class=\"cl\">" + Fixed(g.Pred5[c], 3) + " &ndash; " + Fixed(g.Pred95[c], 3) +
-                        "</span>";
-            h += "<td align=\"right\">" + cell + "</td>";
-        }
-        h += "</tr>";
+                cell += "<br><span class=\"cl\">" + limits(g, c) + "</span>";
+            return cell;
+        }, true);
     }
-    h += "</table><p class=\"note\">Probability of each effect class";
-    h += m.Limits ? ", with its bootstrap confidence limits below it" : " (no bootstrap, so no confidence limits)";
+    h += "<p class=\"note\">Probability of each effect class";
+    if (!m.Limits)
+        h += " (no bootstrap, so no confidence limits)";
+    else
+        h += oneLineRows ? ", then its bootstrap confidence limits" : ", with its bootstrap confidence limits below it";
     h += "; n is the number of analogous cases the prediction rests on. Classes: ";
     const auto labels = EffectClassLabels(nClasses);
     for (size_t c = 0; c < labels.size(); ++c)
@@ -185,11 +207,11 @@ QString CasesTable(const TReportModel& m) {
         return QString("<th") + (left ? " align=\"left\"" : "") + (width[0] ? QString(" width=\"%1\"").arg(width) : "") +
                "><span class=\"small\">" + text + "</span></th>";
     };
-    QString h = "<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"2\"><thead><tr>" +
+    QString h = "<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"2\"><tr>" +
                 head("#", "4%") + head("Dissim.", "8%") + head("Substance", "15%", true) +
-                head("Conc. (&micro;g/l)", "8%") + head("Toxic units<br>Peak / TWA7 / TWA21", "17%") +
-                head("Test system", "13%", true) + head("Reference", "", true) +
-                head("Observed classes", "14%", true) + "</tr></thead>";
+                head("Conc. (&micro;g/l)", "8%") + head("Toxic units<br>Peak / TWA7 / TWA21", "16%") +
+                head("Test system", "16%", true) + head("Reference", "", true) +
+                head("Observed classes", "14%", true) + "</tr>";
     for (const auto& c : m.Cases) {
         QString observed;
         for (int o : c.Observed) observed += (observed.isEmpty() ? "" : " ") + (o > 0 ? QString::number(o) : "-");
@@ -249,7 +271,7 @@ const char* DocumentStyle() {
 QString ReportHtml(const TPredictionReport& r, const std::vector<TReportFigure>& gradient, bool inlineSvg) {
     int figureIndex = 0;
     auto figure = [&](const TReportFigure& f) {
-        const QString body = inlineSvg ? SvgOf(f) : "[[figure:" + QString::number(figureIndex) + "]]";
+        const QString body = inlineSvg ? SvgOf(f) : "<img src=\"figure:" + QString::number(figureIndex) + "\">";
         ++figureIndex;
         return "<div class=\"figure\"><p>" + body + "</p></div>";
     };
@@ -276,15 +298,18 @@ QString ReportHtml(const TPredictionReport& r, const std::vector<TReportFigure>&
     h += "\n<h2>3. Model settings</h2>";
     h += ItemsTable(r.Settings);
 
-    h += "\n<h2>4. Predicted effects</h2>";
+    // The figure with its tables, and the cases, each start a page: split
+    // from their heads they are hard to read.
+    const QString newPage = " style=\"page-break-before:always\"";
+    h += "\n<h2" + newPage + ">4. Predicted effects</h2>";
     h += "<p><b>" + H(r.Prediction.Title) + "</b></p>";
     if (!r.Prediction.Groups.empty()) h += figure(EffectsFigure(r));
-    h += ProbabilityTable(r.Prediction, r.NClasses);
+    h += ProbabilityTable(r.Prediction, r.NClasses, !inlineSvg);
 
     h += "\n<h2>5. Goodness of fit</h2>";
     h += FitText(r.Prediction);
 
-    h += "\n<h2>6. Analogous cases</h2>";
+    h += "\n<h2" + newPage + ">6. Analogous cases</h2>";
     if (r.Mixture && r.Prediction.Cases.empty())
         h += "<p>The combined prediction has no cases of its own: see each sub-model's cases below.</p>";
     else
@@ -299,7 +324,7 @@ QString ReportHtml(const TPredictionReport& r, const std::vector<TReportFigure>&
             h += "<h3>Sub-model " + H(m.Title) + "</h3>";
             if (!m.ModeOfAction.empty())
                 h += "<p>Mode of action: " + H(m.ModeOfAction) + "; toxic units: " + Num(m.ToxicUnits, 4) + "</p>";
-            h += ProbabilityTable(m, r.NClasses);
+            h += ProbabilityTable(m, r.NClasses, !inlineSvg);
             h += FitText(m);
             h += CasesTable(m);
         }
@@ -308,7 +333,9 @@ QString ReportHtml(const TPredictionReport& r, const std::vector<TReportFigure>&
         h += "\n<h2>" + QString::number(section++) + ". Gradient plots</h2>";
         h += "<p class=\"note\">The predicted effect classes over a doubling series of toxic units, all else "
              "kept.</p>";
-        for (const auto& f : gradient) h += "<h3>" + f.Caption.toHtmlEscaped() + "</h3>" + figure(f);
+        // Each chart names its group in its title; a heading of its own could
+        // end a page apart from its chart.
+        for (const auto& f : gradient) h += figure(f);
     }
     h += "\n<h2>" + QString::number(section) + ". Warnings</h2>";
     if (r.Warnings.empty())
@@ -323,8 +350,9 @@ QString ReportHtml(const TPredictionReport& r, const std::vector<TReportFigure>&
 
 namespace {
 
-constexpr int FigureObject = QTextFormat::UserObject + 1;
-constexpr int FigureIndexProperty = QTextFormat::UserProperty + 1;
+// The PDF's figures are its images "figure:N", drawn by the handler below in
+// place of the text layout's own image drawing.
+constexpr const char* FigurePrefix = "figure:";
 
 // Draws a figure's picture in the PDF's text flow, vector on vector.
 class TFigureHandler : public QObject, public QTextObjectInterface {
@@ -342,16 +370,22 @@ public:
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override {
         const TReportFigure* f = At(format);
         if (!f) return;
+        // A picture replays scaled by the ratio of the two devices'
+        // resolutions; the figure's own scale is meant on top of none.
+        const double replay = double(painter->device()->logicalDpiX()) / f->Picture.logicalDpiX();
+        const double scale = Scale(*f) / replay;
         painter->save();
         painter->translate(rect.topLeft());
-        painter->scale(Scale(*f), Scale(*f));
+        painter->scale(scale, scale);
         painter->drawPicture(0, 0, f->Picture);
         painter->restore();
     }
 
 private:
     const TReportFigure* At(const QTextFormat& format) const {
-        const int i = format.property(FigureIndexProperty).toInt();
+        const QString name = format.toImageFormat().name();
+        if (!name.startsWith(FigurePrefix)) return nullptr;
+        const int i = name.mid(static_cast<int>(std::strlen(FigurePrefix))).toInt();
         return i >= 0 && i < static_cast<int>(figures_.size()) ? figures_[static_cast<size_t>(i)] : nullptr;
     }
     // A figure fills at most the text's width.
@@ -384,19 +418,13 @@ QByteArray PdfOf(const TPredictionReport& r, const std::vector<TReportFigure>& g
     font.setPointSizeF(9);
     font.setStyleStrategy(QFont::PreferNoShaping);
     doc.setDefaultFont(font);
+    // Measured on the writer itself, a point of text is a point of paper.
+    doc.documentLayout()->setPaintDevice(&pdf);
     const QRectF paint = pdf.pageLayout().paintRect(QPageLayout::Point);
     doc.setPageSize(paint.size());
     TFigureHandler handler(figures, paint.width() - 8);
-    doc.documentLayout()->registerHandler(FigureObject, &handler);
+    doc.documentLayout()->registerHandler(QTextFormat::ImageObject, &handler);
     doc.setHtml(ReportHtml(r, gradient, false));
-    for (int i = 0; i < static_cast<int>(figures.size()); ++i) {
-        QTextCursor at = doc.find("[[figure:" + QString::number(i) + "]]");
-        if (at.isNull()) continue;
-        QTextCharFormat format;
-        format.setObjectType(FigureObject);
-        format.setProperty(FigureIndexProperty, i);
-        at.insertText(QString(QChar::ObjectReplacementCharacter), format);
-    }
 
     // Laid out page by page at the writer's 72 dpi, so points are points.
     QPainter painter(&pdf);
@@ -412,7 +440,9 @@ QByteArray PdfOf(const TPredictionReport& r, const std::vector<TReportFigure>& g
         painter.setClipRect(view);
         doc.documentLayout()->draw(&painter, context);
         painter.restore();
-        painter.setFont(QFont("DejaVu Sans", 7));
+        QFont footer("DejaVu Sans", 7);
+        footer.setStyleStrategy(QFont::PreferNoShaping);
+        painter.setFont(footer);
         painter.drawText(QRectF(0, paint.height() + 4, paint.width(), 14), Qt::AlignRight,
                          QString("%1 - page %2 of %3").arg(Q(r.Title)).arg(page + 1).arg(pages));
     }
@@ -437,6 +467,9 @@ std::vector<TReportFigure> GradientFigures(TAquarix& db, const std::function<boo
     dlg.setAttribute(Qt::WA_DontShowOnScreen);
     dlg.show();
     dlg.resize(760, 480);
+    // The chart takes its new size, and later its new titles, from posted
+    // events.
+    QApplication::processEvents();
     bool stopped = false;
     // The window swept when it opened; a sweep that was stopped then starts
     // again here and is stopped at once.
@@ -449,7 +482,7 @@ std::vector<TReportFigure> GradientFigures(TAquarix& db, const std::function<boo
     std::vector<TReportFigure> figures;
     for (int g = 0; g < dlg.NGroups(); ++g) {
         dlg.PageControl->setCurrentIndex(g);
-        dlg.PageChange();
+        QApplication::processEvents();
         TReportFigure f;
         f.Caption = dlg.GroupName(g);
         f.Size = dlg.ChartView->viewport()->size();

@@ -65,17 +65,17 @@ void ExpectNear(const std::vector<double>& got, const std::vector<double>& want,
     for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 0.0005) << what << " number " << i;
 }
 
-// The probability table as the PDF lays it out: a row of probabilities,
-// then a row of limit pairs, per group.
+// The probability tables as the PDF lays them out: the probabilities of
+// every group, then their limit pairs.
 std::vector<double> PdfOrder(const json& groups) {
     std::vector<double> list;
-    for (const auto& g : groups) {
+    for (const auto& g : groups)
         for (const auto& p : g["p"]) list.push_back(Value(p));
+    for (const auto& g : groups)
         for (size_t c = 0; c < g["p"].size(); ++c) {
             list.push_back(Value(g["cl_low"][c]));
             list.push_back(Value(g["cl_high"][c]));
         }
-    }
     return list;
 }
 
@@ -89,7 +89,7 @@ struct THtmlRow {
 std::vector<THtmlRow> HtmlProbabilities(const std::string& html, const std::string& from) {
     const std::string table = Section(html.substr(html.find(from)), "<table class=\"grid\"", "</table>");
     std::vector<THtmlRow> rows;
-    static const std::regex row(R"(<tr><td>([^<]*)</td><td align="right">(\d+)</td>(.*?)</tr>)");
+    static const std::regex row(R"(<tr><td[^>]*>([^<]*)</td><td align="right">(\d+)</td>(.*?)</tr>)");
     for (std::sregex_iterator it(table.begin(), table.end(), row), end; it != end; ++it)
         rows.push_back({(*it)[1].str(), std::stoi((*it)[2].str()), ThreeDecimals((*it)[3].str())});
     return rows;

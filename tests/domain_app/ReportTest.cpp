@@ -119,7 +119,7 @@ private slots:
 
         // The first group's probabilities are the model's.
         const auto groups = GradientGroups(*db->Model(), false);
-        const QRegularExpression row(R"(<tr><td>[^<]*</td><td align="right">\d+</td><td align="right">(\d\.\d{3}))");
+        const QRegularExpression row(R"(<tr><td[^>]*>[^<]*</td><td align="right">\d+</td><td[^>]*>(\d\.\d{3}))");
         const auto match = row.match(html);
         QVERIFY(match.hasMatch());
         QCOMPARE(match.captured(1).toDouble(), std::round(groups[0].Pred[0] * 1000) / 1000);
