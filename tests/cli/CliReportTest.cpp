@@ -207,6 +207,20 @@ TEST(CliReport, GradientPlotsFollowWhenAskedFor) {
     EXPECT_EQ(svgs, 1 + j["groups"].size()) << "the pies and a chart per group";
 }
 
+// A report of an exposure to a concentration profile names the profile and
+// states the toxic units computed from it.
+TEST(CliReport, ProfileExposureIsStated) {
+    const std::string profile = TempPath("report_profile.txt"), html = TempPath("profile.html");
+    WriteFile(profile, "# hourly output\nhour\tmg/l\n0\t0\n24\t0.1\n48\t0\n600\t0\n");
+    const json j = AquarixJson(std::string("predict --seed 2 --bootstrap 0 --cas ") + Traxefos + " --profile '" +
+                               profile + "' --hours --mg --report '" + html + "'");
+    const std::string text = ReadFile(html);
+    EXPECT_NE(text.find("concentration profile " + profile + " (times in hours, concentrations in mg/l, 4 points)"),
+              std::string::npos);
+    EXPECT_NE(text.find("--profile"), std::string::npos) << "the command line";
+    EXPECT_NE(text.find(kerno::FormatGeneral(5, j["toxic_units"]["peak"].get<double>())), std::string::npos) << "peak toxic units";
+}
+
 TEST(CliReport, ReportsThatCannotBeWrittenSayWhyAndLeaveNothing) {
     const std::string folder = TempPath("reports");
     std::filesystem::create_directories(folder);
