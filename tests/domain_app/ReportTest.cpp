@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
+#include <algorithm>
 
 #include "GuiTestTools.h"
 #include "cbr/KerModel.h"
@@ -19,6 +20,7 @@
 #include "core/KerTable.h"
 #include "domain/AquBase.h"
 #include "domain/AquGradient.h"
+#include "domain/AquCombine.h"
 #include "domain/AquModel.h"
 #include "domain_app/EffDlg.h"
 #include "domain_app/ReportDlg.h"
@@ -166,6 +168,44 @@ private slots:
         Run("pdftoppm", {"-r", "80", "-f", "1", "-l", "2", "-png", file,
                          QDir(AQUARIX_SCREENSHOTS).filePath("report_pdf")});
         QVERIFY(QFile::exists(QDir(AQUARIX_SCREENSHOTS).filePath("report_pdf-1.png")));
+    }
+
+    // A mixture's report lists its substances and one section per
+    // sub-model, one for each mode of action.
+    void mixtureReportListsItsSubModels() {
+        kerno::TScopedHeadless ui;
+        auto db = PredictingCaseBase();
+        TMixtureChoice choice;
+        choice.TypeSub = "Insecticide";
+        choice.WeightToxicUnits = true;
+        choice.SelectNearbyToxicUnits = true;
+        for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
+            std::string type, mode, name;
+            db->CaseVars1()->GetAsString(record->ID(), db->varTypeSub, type, false);
+            db->CaseVars1()->GetAsString(record->ID(), db->varModeofAction, mode, false);
+            db->CaseVars1()->GetAsString(record->ID(), db->varFullName, name, false);
+            const bool newMode = std::none_of(choice.Substances.begin(), choice.Substances.end(),
+                                              [&](const TMixtureSubstance& s) { return s.ModeOfAction == mode; });
+            if (type == "Insecticide" && newMode && choice.Substances.size() < 2)
+                choice.Substances.push_back({name, "0.4", 0.4, record->KeyText(0), type, mode, "1"});
+        }
+        QCOMPARE(choice.Substances.size(), size_t(2));
+        db->MultiModel()->BuildMixtureModel(choice);
+        QVERIFY(db->isMultiple());
+        TEffDialog page(*db);
+        page.show();
+        QTemporaryDir dir;
+        const QString file = dir.filePath("mixture.html");
+        ReportFromPage(page, file, 2, false);
+        QVERIFY2(Messages(ui).empty(), Messages(ui).empty() ? "" : Messages(ui)[0].c_str());
+        const QString html = ReadAll(file);
+        QVERIFY(html.contains("Mixture and exposure"));
+        QVERIFY(html.contains("7. Sub-models"));
+        QCOMPARE(html.count("<h3>Sub-model "), 2);
+        for (const auto& s : choice.Substances) {
+            QVERIFY(html.contains(QString::fromStdString(s.FullName)));
+            QVERIFY(html.contains("Mode of action: " + QString::fromStdString(s.ModeOfAction).toHtmlEscaped()));
+        }
     }
 
     void unwritableFileIsToldAndNothingIsLeft() {
