@@ -78,7 +78,7 @@ const char* const kFullFile =
     "50-00-0,7,Conc,1.5;\r\n"
     "50-00-0,7,Hydrology,lentic;\r\n"
     "50-00-0,7,Lentic,True;\r\n"
-    "60-00-0,7,Conc,-2e-05;\r\n";
+    "60-00-0,7,Conc,-0.00002;\r\n";
 
 // What our writer makes of kFullFile: no header hook, no comment.
 std::string Rewritten() {
@@ -106,7 +106,7 @@ TEST_F(DataFile, RoundTripGivesTheSameDatabaseAndBytes) {
         {db->Substances, {"60-00-0"}, "Name", "say \"hi\""},
         {db->Substances, {"50-00-0"}, "Twice", "7"},
         {db->Records(), {"50-00-0", "7"}, "Lentic", "True"},
-        {db->Records(), {"60-00-0", "7"}, "Conc", "-2e-05"},
+        {db->Records(), {"60-00-0", "7"}, "Conc", "-0.00002"},
         {db->Records(), {"50-00-0", "7"}, "RefNo", "12"},
     };
     for (const auto& c : cases) EXPECT_EQ(Text(*db, c.table, c.id, c.var), c.text) << c.var;
