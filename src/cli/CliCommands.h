@@ -42,7 +42,7 @@ void AddModelFileOptions(CLI::App& app, TModelFileOptions& o);
 // with the settings file's model as its current model.
 std::unique_ptr<kerno::TKernoModelBase> LoadModel(const TCommand& cmd, const TModelFileOptions& o);
 
-// convert, eval
+// convert, append, eval
 void AddDataCommands(CLI::App& app, TCommandList& commands);
 // substances, toxic-units, predict, mixture, gradient
 void AddDomainCommands(CLI::App& app, TCommandList& commands);

@@ -1,14 +1,16 @@
-// convert and eval: data files between formats, and an expression over the
-// cases of a data set.
+// convert, append and eval: data files between formats, new data added to
+// the case base, and an expression over the cases of a data set.
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <memory>
 
 #include "cbr/CombineModel.h"
 #include "cbr/KerSettings.h"
+#include "cli/CliCaseBase.h"
 #include "cli/CliCommands.h"
 #include "cli/CliDataSet.h"
 #include "core/FileContent.h"
+#include "core/KerAppend.h"
 #include "core/KerFile.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
@@ -19,7 +21,24 @@ namespace {
 
 struct TConvertOptions {
     std::string In, Out, From, To;
+    std::vector<std::string> Missing;
 };
+
+// --missing, repeatable: the texts that mark a missing value in delimited
+// files. Not given, the import's own default (an empty cell) holds.
+void AddMissingOption(CLI::App& app, std::vector<std::string>& target) {
+    app.add_option("--missing", target,
+                   "Text that marks a missing value in a tab- or comma-delimited file, such as NA or nan "
+                   "(repeatable; default: an empty cell)")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+kerno::TImportOptions ImportOptions(const std::vector<std::string>& missing) {
+    kerno::TImportOptions options;
+    if (!missing.empty()) options.MissingValues = missing;
+    return options;
+}
 
 // Lines of a settings file that set up a model's variables.
 int VariableLines(const std::string& settingsFile) {
@@ -55,7 +74,7 @@ bool ReadExistingModel(kerno::TKernoModelBase& db, const std::string& in, const 
 TReport RunConvert(const TConvertOptions& o) {
     const TFileType from = FileTypeOf(o.In, o.From);
     const TFileType to = FileTypeOf(o.Out, o.To);
-    auto db = OpenDataFile(o.In, from);
+    auto db = OpenDataFile(o.In, from, ImportOptions(o.Missing));
     bool withModel = from == ftSettings;
     switch (to) {
         case ftData:
@@ -87,6 +106,46 @@ TReport RunConvert(const TConvertOptions& o) {
     r.Data["model"] = to == ftSettings && withModel;
     r.Text = "Wrote " + o.Out + ": " + std::to_string(cases) + " cases, " + std::to_string(variables) +
              " variables\n";
+    return r;
+}
+
+struct TAppendOptions {
+    std::string In, Out, FileType;
+    std::vector<std::string> Missing;
+};
+
+// The File menu's "Append new data..": the case base with the new data in its
+// own layout (CAS and Numrec key the cases), written to OUT only.
+TReport RunAppend(TCommand& cmd, const TAppendOptions& o) {
+    const std::string base = cmd.Common.CaseBaseFile();
+    const TFileType type = FileTypeOf(o.In, o.FileType);
+    if (type == ftSettings) throw TUsageError("a settings file holds no data to append");
+    if (FileTypeOf(o.Out, "") != ftData)
+        throw TUsageError("OUT is written as a case base data file; give it the extension .dat");
+    if (!IsCaseBaseFile(base))
+        throw kerno::EKernoError(base + " is not a case base: its first line does not mark an AQUARIX data file");
+    auto db = OpenDataFile(base, ftData);
+    RequireFile(o.In);
+    const kerno::TDataSnapshot before(*db);
+    ImportInto(*db, o.In, type, ImportOptions(o.Missing));
+    const kerno::TAppendCount count = before.Compare(*db);
+    db->SaveData(o.Out, true);
+
+    TReport r;
+    r.Data["casebase"] = base;
+    r.Data["input"] = o.In;
+    r.Data["output"] = o.Out;
+    r.Data["cases"] = CaseCount(*db);
+    r.Data["cases_added"] = count.CasesAdded;
+    r.Data["cases_changed"] = count.CasesChanged;
+    r.Data["variables_added"] = count.VariablesAdded;
+    std::string added;
+    for (const auto& name : count.VariablesAdded) added += (added.empty() ? " (" : ", ") + name;
+    if (!added.empty()) added += ")";
+    auto counted = [](size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); };
+    r.Text = "Wrote " + o.Out + ": " + counted(static_cast<size_t>(count.CasesAdded), "case") + " added, " +
+             std::to_string(count.CasesChanged) + " changed, " + counted(count.VariablesAdded.size(), "variable") +
+             " added" + added + "; " + counted(static_cast<size_t>(CaseCount(*db)), "case") + " in all\n";
     return r;
 }
 
@@ -180,7 +239,20 @@ void AddDataCommands(CLI::App& app, TCommandList& commands) {
         cmd.App->add_option("OUT", o->Out, "File to write")->required();
         cmd.App->add_option("--from", o->From, "Type of IN: dat, tab, csv, folio or ker");
         cmd.App->add_option("--to", o->To, "Type of OUT: dat, tab, csv or ker");
+        AddMissingOption(*cmd.App, o->Missing);
         cmd.Run = [o](TCommand&) { return RunConvert(*o); };
+    }
+    {
+        auto o = std::make_shared<TAppendOptions>();
+        TCommand& cmd = NewCommand(app, commands, "append",
+                                   "Add the cases of a data file to a copy of the case base (CAS and Numrec "
+                                   "key the cases; new columns become variables) and write it to OUT");
+        cmd.App->add_option("IN", o->In, "Data file with the new cases: dat, tab, csv or folio")->required();
+        cmd.App->add_option("OUT", o->Out, "Case base file to write (.dat); the case base itself only when named here")
+            ->required();
+        cmd.App->add_option("--filetype", o->FileType, "Type of IN: dat, tab, csv or folio");
+        AddMissingOption(*cmd.App, o->Missing);
+        cmd.Run = [o](TCommand& c) { return RunAppend(c, *o); };
     }
     {
         auto o = std::make_shared<TEvalOptions>();

@@ -91,7 +91,20 @@ std::unique_ptr<kerno::TKernoModelBase> NewDatabase(const std::string& path, TFi
 
 }  // namespace
 
-std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TFileType type) {
+void ImportInto(kerno::TKerno& db, const std::string& path, TFileType type, const kerno::TImportOptions& options) {
+    try {
+        // What the import left out is told, and the data it took are used.
+        for (const auto& warning : db.ReadData(path, type, options).Warnings)
+            std::cerr << "aquarix: " << warning << '\n';
+    } catch (const kerno::EKernoError& e) {
+        const std::string what = e.what();
+        if (what.find(path) != std::string::npos) throw;
+        throw kerno::EKernoError(path + ": " + what);
+    }
+}
+
+std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TFileType type,
+                                                     const kerno::TImportOptions& options) {
     RequireFile(path);
     if (type == ftSettings) {
         TFileType dataType = ftData;
@@ -102,14 +115,7 @@ std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TF
         return db;
     }
     auto db = NewDatabase(path, type);
-    try {
-        // What the import left out is told, and the data it took are used.
-        for (const auto& warning : db->ReadData(path, type).Warnings) std::cerr << "aquarix: " << warning << '\n';
-    } catch (const kerno::EKernoError& e) {
-        const std::string what = e.what();
-        if (what.find(path) != std::string::npos) throw;
-        throw kerno::EKernoError(path + ": " + what);
-    }
+    ImportInto(*db, path, type, options);
     db->SetStrucFileName(path);
     db->SetStrucFileType(type);
     db->SetDataChanged(false);

@@ -34,6 +34,8 @@ public:
     // Without a header line the reader would take the first section for one.
     void WriteFileHeader(std::ostream& F) override;
     void ReadSettingsKey(const std::string& key, const std::string& value) override;
+    // A spreadsheet's rows are the cases, whatever their first column holds.
+    bool NumbersImportRows() const override { return true; }
 
 protected:
     // The optimised model as a model file, variables included.
@@ -48,8 +50,13 @@ void ReadSettings(kerno::TKernoModelBase& db, const std::string& settingsFile, b
 
 // Loads a data file of any type into a new process-wide database: the
 // domain's for a case base file, a plain one otherwise; for a settings file
-// the data file it names, with its model. Errors name the file.
-std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TFileType type);
+// the data file it names, with its model. Errors name the file; warnings go
+// to standard error.
+std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TFileType type,
+                                                     const kerno::TImportOptions& options = {});
+// Reads a file of any data type but settings into `db` (adding to its data)
+// and prints the import's warnings on standard error; errors name the file.
+void ImportInto(kerno::TKerno& db, const std::string& path, TFileType type, const kerno::TImportOptions& options);
 
 // Number of cases (unique records of "Records").
 int CaseCount(const kerno::TKerno& db);

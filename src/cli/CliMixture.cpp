@@ -162,7 +162,8 @@ bool ReadSavedMixture(TMixtureModel& m, const TMixtureOptions& o, bool substance
     c.Exposure = saved.Exposure;
     c.ToxicUnitKind = saved.ToxicUnitKind;
     c.NEffectClasses = saved.NEffectClasses;
-    c.TypeSub = TypeOfModel(*db.Model());
+    // Files of older programs do not name the type; their responses tell it.
+    c.TypeSub = db.MultiModel()->TypeSub().empty() ? TypeOfModel(*db.Model()) : db.MultiModel()->TypeSub();
     m.Kind = KindOf(saved.ToxicUnitKind);
     if (substancesGiven) return false;
     if (ShapesModel(o))

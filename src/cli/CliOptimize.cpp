@@ -73,7 +73,7 @@ kerno::TPositionSet Positions(const std::string& option, const std::string& text
 }
 
 struct TOptimizeOptions : TModelFileOptions {
-    std::string Weights, Ranges, Out;
+    std::string Weights, Ranges, Out, Log;
     bool Nearest = false, Power = false, MinDistance = false, MaxDistance = false, Dissimilarity = false,
          Standardisation = false, Transformations = false, Stepwise = false;
     int Evaluations = kerno::TKernoOptimBase::MaxEvaluations;
@@ -157,8 +157,9 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
     CheckAgainstModel(o, rec, *db->Model());
     // As in the optimisation window, one condition leaves nothing to select.
     const bool stepwise = o.Stepwise && kerno::StepwiseApplies(*db->Model());
-    // The search log is written only where the user asks for files.
-    db->SetOptimLogFileName("");
+    // The search log is written only where the user asks for it; the search
+    // flushes every row, so a stopped run keeps its log.
+    db->SetOptimLogFileName(o.Log);
     // The end of the run writes the model it keeps.
     db->SetSaveFileName(o.Out);
 
@@ -225,6 +226,7 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
                                  {"value", JsonNumber(last.BestGof)}};
     r.Data["model"] = ModelSettingsJson(*best, table);
     r.Data["out"] = o.Out.empty() ? Json(nullptr) : Json(o.Out);
+    r.Data["log"] = o.Log.empty() ? Json(nullptr) : Json(o.Log);
     const std::string gof =
         "best goodness of fit (" + kerno::GofMethodName(best->Opt().GofMethod) + ") " + Cell(last.BestGof, 5);
     if (stepwise) {
@@ -311,6 +313,9 @@ void AddOptimizeCommands(CLI::App& model, TCommandList& commands) {
                           "(--evaluations then limits each candidate)");
         cmd.App->add_option("--evaluations", o->Evaluations, "Stop after this many evaluations");
         cmd.App->add_option("--out", o->Out, "Write the optimised model to this settings file");
+        cmd.App->add_option("--log", o->Log,
+                            "Write the search log to this file as the run goes: tab-separated, a row per "
+                            "evaluation (with --stepwise, of the last candidate)");
         cmd.Run = [o](TCommand& c) { return RunOptimize(c, *o); };
     }
     {

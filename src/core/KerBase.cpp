@@ -189,13 +189,13 @@ void TKerno::ClearTables() {
     SetDataChanged(true);
 }
 
-TImportResult TKerno::ReadData(const std::string& aFileName, int FileType) {
+TImportResult TKerno::ReadData(const std::string& aFileName, int FileType, const TImportOptions& options) {
     CheckChangesAllowed();
     switch (FileType) {
         case 2:
-            return ReadDelimData(aFileName, '\t');
+            return ReadDelimData(aFileName, '\t', options);
         case 3:
-            return ReadDelimData(aFileName, ',');
+            return ReadDelimData(aFileName, ',', options);
         case 4:
             ReadBin(aFileName);
             return {};
@@ -210,15 +210,16 @@ TImportResult TKerno::ReadData(const std::string& aFileName, int FileType) {
         path = DataFolder() + std::filesystem::path(aFileName).filename().string();
         if (!FileExists(path)) return {};
     }
+    TImportResult result;
     try {
-        ReadDataFile(path);
+        result = ReadDataFile(path);
     } catch (...) {
         // What was read stays, so the lists must reflect it.
         SetDataChanged(true);
         throw;
     }
     SetDataChanged(true);
-    return {};
+    return result;
 }
 
 bool MayOverwrite(const std::string& fileName) {

@@ -34,6 +34,12 @@ using TParserFactory = std::function<std::unique_ptr<TKernoParser>()>;
 struct TImportResult {
     std::vector<std::string> Warnings;
 };
+// How an import reads its file. Without MissingValues the delimited import
+// asks for the one text that marks a missing value; with them it asks
+// nothing and every cell equal to one of them (case included) is empty.
+struct TImportOptions {
+    std::optional<std::vector<std::string>> MissingValues;
+};
 // True when fileName does not exist or the user agrees to replace it; every
 // save that may replace a file asks this one question.
 bool MayOverwrite(const std::string& fileName);
@@ -98,13 +104,19 @@ public:
 
     // By file type: 2 tab, 3 comma delimited, 4 FOLIO, 5 model settings, else
     // the data file (tried in the program's folder too; absent: nothing).
-    TImportResult ReadData(const std::string& aFileName, int FileType);
+    TImportResult ReadData(const std::string& aFileName, int FileType, const TImportOptions& options = {});
     // Asks before overwriting unless Overwrite; false when the user declined.
     bool SaveData(const std::string& aFileName, bool Overwrite);
-    TImportResult ReadDelimData(const std::string& aFileName, char Delimiter);
+    TImportResult ReadDelimData(const std::string& aFileName, char Delimiter, const TImportOptions& options = {});
     // Delimited import of lines (the first non-empty one the header); the
     // header cells may be renamed in the list's rows by the user.
-    TImportResult ReadDelimList(std::vector<std::string>& TheList, char Delimiter);
+    TImportResult ReadDelimList(std::vector<std::string>& TheList, char Delimiter,
+                                const TImportOptions& options = {});
+    // True for a plain data set keyed by one text: a delimited file without a
+    // column for that key gives one case per row, numbered in file order,
+    // and its first column stays an ordinary variable. False keeps the rule
+    // of the case base, whose key without a column takes the first column.
+    virtual bool NumbersImportRows() const { return false; }
     // Imports the clipboard's text, tab-delimited.
     TImportResult Paste();
     // Every case of "Records" with every variable, as delimited text.
@@ -142,8 +154,9 @@ public:
     void SetDebugMemo(TDebugMemo* m) { FDebugMemo = m; }
 
 protected:
-    // The data file itself, read and written by the data-file code.
-    void ReadDataFile(const std::string& aFileName);
+    // The data file itself, read and written by the data-file code; the
+    // warnings count the data lines left out for an unknown variable.
+    TImportResult ReadDataFile(const std::string& aFileName);
     void WriteDataFile(const std::string& aFileName);
 
 private:

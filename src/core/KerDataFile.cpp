@@ -114,7 +114,9 @@ void TKernoTable::ReadAdditionalFields(TFileContent& content) {
     });
 }
 
-void TKernoTable::ReadFields(TFileContent& content) {
+std::vector<std::pair<std::string, int>> TKernoTable::ReadFields(TFileContent& content) {
+    std::vector<std::pair<std::string, int>> skipped;
+    const auto n = static_cast<size_t>(FNFullIDs);
     ReadSection(content, [&](const std::string& line) {
         auto fields = SplitFields(line);
         if (static_cast<int>(fields.size()) > MaxDataFields)
@@ -124,7 +126,10 @@ void TKernoTable::ReadFields(TFileContent& content) {
         } catch (const EKernoError& e) {
             FailAt(content, e.what());
         }
+        if (fields.size() >= n + 2 && !FindAdditionalField(TrimText(fields[n])))
+            skipped.emplace_back(TrimText(fields[n]), content.LastSourceLine());
     });
+    return skipped;
 }
 
 void TKernoTable::WriteVariables(std::ostream& F) {
@@ -180,8 +185,33 @@ void TKernoTable::WriteRecords(std::ostream& F) {
     }
 }
 
-void TKerno::ReadDataFile(const std::string& aFileName) {
+namespace {
+
+// "12 data lines were skipped: unknown variable 'x' (line 40), ..." with the
+// first line of the first few names: a file written for another layout of
+// keys reads as cases without values, which must not pass in silence.
+std::string SkippedLinesWarning(const std::vector<std::pair<std::string, int>>& skipped, const std::string& file) {
+    constexpr size_t Shown = 3;
+    std::vector<std::pair<std::string, int>> first;
+    for (const auto& s : skipped) {
+        bool told = false;
+        for (const auto& f : first) told = told || f.first == s.first;
+        if (!told) first.push_back(s);
+    }
+    std::string text = "\"" + file + "\": " + std::to_string(skipped.size()) +
+                       (skipped.size() == 1 ? " data line was skipped: " : " data lines were skipped: ");
+    for (size_t i = 0; i < first.size() && i < Shown; ++i)
+        text += (i > 0 ? ", " : "") + std::string("unknown variable '") + first[i].first + "' (line " +
+                std::to_string(first[i].second) + ")";
+    if (first.size() > Shown) text += " ...";
+    return text;
+}
+
+}  // namespace
+
+TImportResult TKerno::ReadDataFile(const std::string& aFileName) {
     TFileContent content(aFileName);
+    std::vector<std::pair<std::string, int>> skipped;
     content.ReadString();  // the header, whatever it says
     while (!content.Eof()) {
         std::string line = content.ReadString();
@@ -198,8 +228,11 @@ void TKerno::ReadDataFile(const std::string& aFileName) {
         if (variables)
             table->ReadAdditionalFields(content);
         else
-            table->ReadFields(content);
+            for (auto& line : table->ReadFields(content)) skipped.push_back(std::move(line));
     }
+    TImportResult result;
+    if (!skipped.empty()) result.Warnings.push_back(SkippedLinesWarning(skipped, aFileName));
+    return result;
 }
 
 void TKerno::WriteDataFile(const std::string& aFileName) {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <ostream>
 #include <span>
+#include <unordered_map>
 
 #include "core/FileContent.h"
 #include "core/KerBase.h"
@@ -100,11 +101,15 @@ std::vector<std::string> ReadDelimFile(const std::string& fileName) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw EFileError("Cannot read \"" + fileName + "\": " + std::strerror(errno));
     std::string_view view(bytes);
+    std::string text;
     if (view.size() >= 2 && view.substr(0, 2) == "\xFF\xFE")
-        return SplitTextLines(DecodeUtf16(view.substr(2), false));
-    if (view.size() >= 2 && view.substr(0, 2) == "\xFE\xFF")
-        return SplitTextLines(DecodeUtf16(view.substr(2), true));
-    return SplitTextLines(DecodeText(view));
+        text = DecodeUtf16(view.substr(2), false);
+    else if (view.size() >= 2 && view.substr(0, 2) == "\xFE\xFF")
+        text = DecodeUtf16(view.substr(2), true);
+    else
+        text = DecodeText(view);
+    CheckIsText(text, fileName);
+    return SplitTextLines(text);
 }
 
 std::vector<TDelimRow> SplitDelimited(const std::vector<std::string>& lines, char delimiter) {
@@ -408,7 +413,62 @@ std::vector<std::string> KeylessWarnings(const std::vector<std::pair<std::string
     return warnings;
 }
 
-TImportResult ImportDelimited(TKerno& db, std::vector<std::string>& lines, char delimiter, const std::string& source) {
+// "data.csv", line 5: / Line 5: (pasted text has no file to name).
+std::string Where(const std::string& source, int line) {
+    return source.empty() ? "Line " + std::to_string(line) : "\"" + source + "\", line " + std::to_string(line);
+}
+
+// Rows that gave a case's key once more: their values went over the earlier
+// row's, which the user must hear of.
+std::vector<std::string> RepeatedKeyWarnings(const std::vector<TRepeatedKey>& repeated, const std::string& source) {
+    constexpr size_t Shown = 10;
+    std::vector<std::string> warnings;
+    for (size_t i = 0; i < repeated.size() && i < Shown; ++i) {
+        const TRepeatedKey& r = repeated[i];
+        std::string where = source.empty() ? "Lines " : "\"" + source + "\", lines ";
+        warnings.push_back(where + std::to_string(r.FirstLine) + " and " + std::to_string(r.Line) + " have the same " +
+                           r.Names + " \"" + r.Key + "\": both went to one case, line " + std::to_string(r.Line) +
+                           "'s values over those of line " + std::to_string(r.FirstLine));
+    }
+    if (repeated.size() > Shown)
+        warnings.push_back(std::to_string(repeated.size() - Shown) + " more rows repeat the key of an earlier row");
+    return warnings;
+}
+
+// A plain data set whose file has no column for its one key gets a column of
+// row numbers, placed after the named columns so that every column the file
+// has (its first one too) stays a variable. Numbers already in use are passed
+// over, so appended rows never fall on an existing case.
+void NumberRows(TKerno& db, std::vector<TDelimRow>& rows) {
+    TKernoTable* records = db.Records();
+    if (!db.NumbersImportRows() || records->NFullIDs() != 1) return;
+    TDelimRow& header = rows[0];
+    const std::string key = records->GetFullIDField(0)->Name();
+    const size_t columns = HeaderColumns(header);
+    for (size_t c = 0; c < columns; ++c)
+        if (SameText(header.Cells[c], key)) return;
+    std::int32_t next = records->UniqueRecIDs().Count() + 1;
+    std::vector<std::string> number(1);
+    std::int32_t id = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        auto& cells = rows[r].Cells;
+        if (cells.size() < columns) cells.resize(columns);
+        if (r == 0) {
+            cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(columns), key);
+            continue;
+        }
+        std::string cell;
+        if (!IsEmptyRow(rows[r])) {
+            do number[0] = std::to_string(next++);
+            while (records->FindFullID(number, id));
+            cell = number[0];
+        }
+        cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(columns), cell);
+    }
+}
+
+TImportResult ImportDelimited(TKerno& db, std::vector<std::string>& lines, char delimiter, const std::string& source,
+                              const TImportOptions& options) {
     TImportResult result;
     size_t first = 0;
     while (first < lines.size() && TrimText(lines[first]).empty()) ++first;
@@ -418,34 +478,50 @@ TImportResult ImportDelimited(TKerno& db, std::vector<std::string>& lines, char 
     for (auto& r : rows) r.Line += static_cast<int>(first);
     for (auto& cell : rows[0].Cells) cell = TrimText(cell);
 
-    auto answer = Platform().InputBox("Missing values", "Enter string used for missing values", "");
-    const std::string missingValue = answer ? *answer : std::string();
+    std::string missingValue;
+    if (options.MissingValues) {
+        // Several texts may mark a missing value (R's NA, Python's nan): their
+        // cells are made empty here, so that the tables see one rule.
+        for (size_t r = 1; r < rows.size(); ++r)
+            for (auto& cell : rows[r].Cells)
+                if (std::find(options.MissingValues->begin(), options.MissingValues->end(), cell) !=
+                    options.MissingValues->end())
+                    cell.clear();
+    } else {
+        auto answer = Platform().InputBox("Missing values", "Enter string used for missing values", "");
+        if (answer) missingValue = *answer;
+    }
     std::vector<std::pair<std::string, TKeylessRows>> keyless;
+    std::vector<TRepeatedKey> repeated;
     try {
         CheckHeader(db, rows, missingValue);
-        for (auto* table : db.Tables())
-            for (auto& group : table->ReadDelimList(rows, missingValue))
-                keyless.emplace_back(table->TableName(), std::move(group));
+        NumberRows(db, rows);
+        for (auto* table : db.Tables()) {
+            TDelimTableResult taken = table->ReadDelimList(rows, missingValue);
+            for (auto& group : taken.Keyless) keyless.emplace_back(table->TableName(), std::move(group));
+            // Other tables share keys by design (many cases of one substance).
+            if (table == db.Records()) repeated = std::move(taken.Repeated);
+        }
     } catch (const EDelimRowError& e) {
         // What was imported before stays, and counts as a change.
         db.SetDataChanged(true);
-        std::string where = source.empty() ? "Line " : "\"" + source + "\", line ";
-        throw EKernoError(where + std::to_string(e.Line) + ": " + e.Reason);
+        throw EKernoError(Where(source, e.Line) + ": " + e.Reason);
     } catch (...) {
         db.SetDataChanged(true);
         throw;
     }
     db.SetDataChanged(true);
     result.Warnings = KeylessWarnings(keyless, source);
+    for (auto& w : RepeatedKeyWarnings(repeated, source)) result.Warnings.push_back(std::move(w));
     return result;
 }
 
 }  // namespace
 
-std::vector<TKeylessRows> TKernoTable::ReadDelimList(const std::vector<TDelimRow>& rows,
-                                                     const std::string& MissingValue) {
-    std::vector<TKeylessRows> keyless;
-    if (rows.empty()) return keyless;
+TDelimTableResult TKernoTable::ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue) {
+    TDelimTableResult result;
+    std::vector<TKeylessRows>& keyless = result.Keyless;
+    if (rows.empty()) return result;
     const TDelimRow& header = rows[0];
     const size_t columns = HeaderColumns(header);
     const int nFull = FNFullIDs;
@@ -465,7 +541,11 @@ std::vector<TKeylessRows> TKernoTable::ReadDelimList(const std::vector<TDelimRow
     int keysFound = 0;
     for (int kc : keyColumns)
         if (kc >= 0) ++keysFound;
-    if (keysFound < nFull - 1 || dataColumns.empty()) return keyless;
+    if (keysFound < nFull - 1 || dataColumns.empty()) return result;
+    std::string keyNames;
+    for (int k = 0; k < nFull; ++k) keyNames += (k > 0 ? ", " : "") + GetFullIDField(k)->Name();
+    // The first row of each key, as the table compares keys (any case).
+    std::unordered_map<std::string, int> firstRowOfKey;
 
     // Only records held before this import are re-keyed: a number in the file
     // that meets a record this import made (rows sorted by another column,
@@ -491,6 +571,10 @@ std::vector<TKeylessRows> TKernoTable::ReadDelimList(const std::vector<TDelimRow
             continue;
         }
         auto keys = std::span<const std::string>(values).first(static_cast<size_t>(nFull));
+        std::string keyText;
+        for (const auto& k : keys) keyText += (keyText.empty() ? "" : ", ") + TrimText(k);
+        auto [seen, fresh] = firstRowOfKey.emplace(LowerCase(keyText), row.Line);
+        if (!fresh) result.Repeated.push_back({keyNames, keyText, seen->second, row.Line});
         if (idColumn >= 0) {
             std::string cell = ImportCell(row, static_cast<size_t>(idColumn), MissingValue);
             if (!cell.empty()) {
@@ -505,7 +589,7 @@ std::vector<TKeylessRows> TKernoTable::ReadDelimList(const std::vector<TDelimRow
             AddFullRecord(values);
         }
     }
-    return keyless;
+    return result;
 }
 
 void TKernoTable::ReKey(std::int32_t AID, std::span<const std::string> values, int line) {
@@ -538,18 +622,18 @@ void TKernoTable::ReKey(std::int32_t AID, std::span<const std::string> values, i
     FUniqueRecords.Add(std::move(holder));
 }
 
-TImportResult TKerno::ReadDelimData(const std::string& aFileName, char Delimiter) {
+TImportResult TKerno::ReadDelimData(const std::string& aFileName, char Delimiter, const TImportOptions& options) {
     std::vector<std::string> lines = ReadDelimFile(aFileName);
-    return ImportDelimited(*this, lines, Delimiter, aFileName);
+    return ImportDelimited(*this, lines, Delimiter, aFileName, options);
 }
 
-TImportResult TKerno::ReadDelimList(std::vector<std::string>& TheList, char Delimiter) {
-    return ImportDelimited(*this, TheList, Delimiter, {});
+TImportResult TKerno::ReadDelimList(std::vector<std::string>& TheList, char Delimiter, const TImportOptions& options) {
+    return ImportDelimited(*this, TheList, Delimiter, {}, options);
 }
 
 TImportResult TKerno::Paste() {
     std::vector<std::string> lines = SplitTextLines(Platform().ClipboardText());
-    return ImportDelimited(*this, lines, '\t', {});
+    return ImportDelimited(*this, lines, '\t', {}, {});
 }
 
 void TKerno::SaveDelimited(const std::string& aFileName, char Delimiter, bool shortNames) {

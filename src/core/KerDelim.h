@@ -34,6 +34,22 @@ struct TKeylessRows {
     std::vector<int> Lines;
 };
 
+// A row of one import whose key an earlier row of the same import had
+// given: its values went to the same record. Key is the key values joined
+// by ", ", Names the key fields' names the same way.
+struct TRepeatedKey {
+    std::string Names;
+    std::string Key;
+    int FirstLine = 0;
+    int Line = 0;
+};
+
+// What a table's import could not take as it stood.
+struct TDelimTableResult {
+    std::vector<TKeylessRows> Keyless;
+    std::vector<TRepeatedKey> Repeated;
+};
+
 // Lines as text files and the clipboard hold them: CR LF, LF and a lone CR
 // each end a line; a line break at the very end adds no empty line.
 std::vector<std::string> SplitTextLines(std::string_view text);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <typeinfo>
 
 #include "core/KerTypes.h"
 
@@ -99,7 +100,27 @@ std::string ReadTextFile(const std::string& fileName) {
     if (!in) throw EFileError(SystemError("Cannot open", fileName));
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw EFileError(SystemError("Cannot read", fileName));
-    return DecodeText(bytes);
+    std::string text = DecodeText(bytes);
+    CheckIsText(text, fileName);
+    return text;
+}
+
+void CheckIsText(std::string_view text, const std::string& fileName) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != 0x7F) continue;
+        if (c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0x1A) continue;
+        int line = 1;
+        for (size_t k = 0; k < i; ++k)
+            if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == i || text[k + 1] != '\n'))) ++line;
+        char what[48];
+        if (c == 0)
+            std::snprintf(what, sizeof what, "a NUL byte");
+        else
+            std::snprintf(what, sizeof what, "the control character 0x%02X", c);
+        throw EFileError("\"" + fileName + "\" is not a text file: it holds " + what + " on line " +
+                         std::to_string(line) + "; nothing was read");
+    }
 }
 
 void SaveFileSafely(const std::string& fileName, const std::function<void(std::ostream&)>& write) {
@@ -134,6 +155,14 @@ void SaveFileSafely(const std::string& fileName, const std::function<void(std::o
         out.flush();
         if (!out) fail("Cannot write");
     } catch (const EFileError&) {
+        throw;
+    } catch (const EKernoError& e) {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        // "Cannot write this field" and the like must say which save failed.
+        const std::string what = e.what();
+        if (typeid(e) == typeid(EKernoError) && what.find(fileName) == std::string::npos)
+            throw EKernoError("\"" + fileName + "\": " + what);
         throw;
     } catch (...) {
         std::error_code ec;

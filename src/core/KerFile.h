@@ -19,8 +19,16 @@ public:
 
 // Whole file as UTF-8. Files that are not valid UTF-8 were written by the
 // older 8-bit programs and are read as Windows-1252. A UTF-8 byte-order mark
-// is dropped. Raises EFileError when the file cannot be opened or read.
+// is dropped. Raises EFileError when the file cannot be opened or read, or
+// is no text (CheckIsText).
 std::string ReadTextFile(const std::string& fileName);
+
+// Raises EFileError naming the file and the line when decoded text holds a
+// NUL or a control character that text files do not hold (tab, line ends,
+// form feed and the old end-of-file mark pass): any bytes decode as
+// Windows-1252, so without this a binary file would come in as names and
+// values and fail only later, far from its cause.
+void CheckIsText(std::string_view text, const std::string& fileName);
 
 // Text as UTF-8: unchanged when valid UTF-8 (without a leading byte-order
 // mark), otherwise converted from Windows-1252.
@@ -30,7 +38,8 @@ bool IsValidUtf8(std::string_view bytes);
 // Writes through `write` into a temporary file in the target's folder, flushes
 // it to disk and renames it over `fileName`. When `write` throws or the disk
 // refuses, the temporary file is removed, the target is untouched and the
-// exception passes on (an EFileError for disk failures).
+// exception passes on (an EFileError for disk failures; an error of the data
+// being written gets the file's name in front when it lacks it).
 void SaveFileSafely(const std::string& fileName, const std::function<void(std::ostream&)>& write);
 // Convenience for writers that have the whole text at hand.
 void SaveTextSafely(const std::string& fileName, std::string_view text);

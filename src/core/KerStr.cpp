@@ -34,6 +34,20 @@ std::string Printf(const char* fmt, int a, int b, double v, bool twoInts) {
 // so the "C" conventions (and the ".") are in force.
 std::string FormatGeneral(int precision, double value) {
     if (IsMissingFloat(value)) return {};
+    if (precision < 1) precision = 1;
+    // %g goes over to scientific notation below 0.0001; the program's general
+    // format keeps fixed notation down to 0.00001, so that one decade is
+    // written with %f and its trailing zeros dropped as %g would drop them.
+    if (std::isfinite(value) && value != 0) {
+        const std::string e = Printf("%.*e", precision - 1, 0, value, false);
+        const size_t at = e.find('e');
+        if (at != std::string::npos && e.compare(at, 4, "e-05") == 0) {
+            std::string fixed = Printf("%.*f", precision - 1 + 5, 0, value, false);
+            while (fixed.back() == '0') fixed.pop_back();
+            if (fixed.back() == '.') fixed.pop_back();
+            return fixed;
+        }
+    }
     return Printf("%.*g", precision, 0, value, false);
 }
 

@@ -11,7 +11,11 @@
 
 namespace kerno {
 
-// "%.*g" with `precision` significant digits; empty for MissingFloat.
+// The general number format with `precision` significant digits: as "%.*g"
+// (trailing zeros dropped), except that fixed notation holds from a magnitude
+// of 0.00001 on (0.000012345678901 -> "0.0000123456789" with 10 digits);
+// scientific notation below that and from `precision` digits before the
+// point. Empty for MissingFloat.
 std::string FormatGeneral(int precision, double value);
 // "%*.0f" when decimals is 255, else "%*.*f".
 std::string FormatFixed(int width, int decimals, double value);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/KerAbstr.h"
@@ -24,7 +25,7 @@ class TKernoTable;
 class TCalculatedField;
 class TFileContent;
 struct TDelimRow;
-struct TKeylessRows;
+struct TDelimTableResult;
 
 // A variable that belongs to a table.
 class TVariable : public TAbstrVariable {
@@ -264,13 +265,16 @@ public:
     // The section name of the table in data files.
     std::string OutFileCategory() const;
     void ReadAdditionalFields(TFileContent& FileContent);
-    void ReadFields(TFileContent& FileContent);
+    // Reads a data section. Returns the lines it left out because they name
+    // no variable of the table: the name and the file's line, in file order.
+    std::vector<std::pair<std::string, int>> ReadFields(TFileContent& FileContent);
     void WriteVariables(std::ostream& F);
     void WriteRecords(std::ostream& F);
     // This table's share of a delimited import (header row first); the rows
     // come from KerDelim's SplitDelimited. Returns the rows it left out for
-    // want of a key, grouped by the key fields that were empty.
-    std::vector<TKeylessRows> ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue);
+    // want of a key, grouped by the key fields that were empty, and the rows
+    // whose key an earlier row had given.
+    TDelimTableResult ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue);
 
     // Stores a calculated value by ID, protected when its inputs are. With
     // `pending`, a new record waits there for AddRecords, so that a whole

@@ -5,11 +5,17 @@
 #include <ostream>
 
 #include "core/FileContent.h"
+#include "core/KerStr.h"
 #include "core/KerTypes.h"
 #include "domain/AquBase.h"
 #include "domain/AquModel.h"
 
 namespace aquarix {
+
+namespace {
+// The key of the mixture's type in its settings file.
+constexpr const char* MixtureTypeKey = "mixt";
+}  // namespace
 
 TAquCombineModel::TAquCombineModel(TAquarix& db) : kerno::TCombineModel(db), FDatabase(db) {}
 
@@ -19,14 +25,24 @@ void TAquCombineModel::SaveModel(std::ostream& F, bool SaveVariables) {
     for (const auto& line : FLines)
         if (line.find_first_of("{}\r\n") != std::string::npos)
             throw kerno::EKernoError("Cannot write this substance line: " + line);
+    if (FTypeSub.find_first_of("{}\r\n") != std::string::npos)
+        throw kerno::EKernoError("Cannot write this type of substance: " + FTypeSub);
     kerno::TCombineModel::SaveModel(F, SaveVariables);
     WriteMixtureLines(F, FLines);
+    if (!FTypeSub.empty()) F << MixtureTypeKey << ',' << FTypeSub << "\r\n";
 }
 
 void TAquCombineModel::ReadModel(kerno::TFileContent* aFileContent, bool ReadFileList) {
     kerno::TCombineModel::ReadModel(aFileContent, ReadFileList);
     if (!aFileContent || !FDatabase.isMultiple()) return;
     FLines = ReadMixtureLines(*aFileContent);
+    FTypeSub.clear();
+    for (int i = 0; i < aFileContent->Count(); ++i) {
+        const std::string& line = aFileContent->Line(i);
+        const auto comma = line.find(',');
+        if (comma != std::string::npos && kerno::TrimText(line.substr(0, comma)) == MixtureTypeKey)
+            FTypeSub = kerno::TrimText(line.substr(comma + 1));
+    }
 }
 
 void TAquCombineModel::CombineResults() {
@@ -50,6 +66,7 @@ void TAquCombineModel::BuildMixtureModel(const TMixtureChoice& choice) {
     UseToxicUnits(FDatabase, choice.ToxicUnitKind);
     FLines.clear();
     for (const auto& s : choice.Substances) FLines.push_back(MixtureLine(s));
+    FTypeSub = choice.TypeSub;
     const std::vector<TModeGroup> groups = GroupByModeOfAction(choice.Substances);
 
     // Also frees the sub-models of an earlier mixture.

@@ -18,10 +18,12 @@ class TAquCombineModel : public kerno::TCombineModel {
 public:
     explicit TAquCombineModel(TAquarix& db);
 
-    // The combined model's blocks, then "linl," and each line of the table.
+    // The combined model's blocks, then "linl," and each line of the table,
+    // then "mixt," and the type chosen for the mixture (older programs pass
+    // over that key).
     void SaveModel(std::ostream& F, bool SaveVariables) override;
     // The combined model's blocks; when the database predicts a mixture, the
-    // table's lines as well.
+    // table's lines and the type as well (empty in files without it).
     void ReadModel(kerno::TFileContent* aFileContent, bool ReadFileList) override;
     // Per response variable, the sub-models' class predictions combined.
     void CombineResults() override;
@@ -38,10 +40,14 @@ public:
 
     // One line per substance, its fields joined by tabs (MixtureLine).
     const std::vector<std::string>& Lines() const { return FLines; }
+    // The type chosen for the mixture ("Combined" for substances of one type
+    // too); empty when a file without it was read.
+    const std::string& TypeSub() const { return FTypeSub; }
 
 private:
     TAquarix& FDatabase;
     std::vector<std::string> FLines;
+    std::string FTypeSub;
 };
 
 // The range check of every sub-model (CheckRange), its warnings in

@@ -16,11 +16,7 @@ using kerno::EKernoError;
 
 namespace {
 
-std::string Number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4g", v);
-    return buf;
-}
+std::string Number(double v) { return kerno::FormatGeneral(4, v); }
 
 // The cells of one line: split at tabs, else semicolons, else commas, else
 // runs of blanks. Empty cells at the end (a separator closing the line) do

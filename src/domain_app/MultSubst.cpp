@@ -562,6 +562,8 @@ void TMultSubstDialog::ShowModelSettings() {
         TypedInRow(row, column);
         ++row;
     }
+    // "Combined" chosen for substances of one type stays so.
+    if (!db.MultiModel()->TypeSub().empty()) SetType(QStr(db.MultiModel()->TypeSub()));
     UpdateTotals();
 }
 

@@ -10,12 +10,11 @@ namespace kerno {
 
 namespace {
 
-// "%g", with the system's text for a missing number.
+// Six significant digits in the general format, with the system's text for
+// a missing number.
 std::string FormatShort(double v) {
     if (std::isnan(v)) return "nan";
-    char buf[32];
-    const int n = std::snprintf(buf, sizeof buf, "%g", v);
-    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    return FormatGeneral(6, v);
 }
 
 void StringEvaluate(TExpressionRec* Rec) { Rec->Res = Rec->ExprWord->Evaluate(); }

@@ -109,5 +109,116 @@ TEST(CliConvert, SettingsFileDataReference) {
     EXPECT_EQ(ReadFile(model), before);
 }
 
+std::string BundledCaseBase() { return std::string(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat"; }
+
+// Four samples of two substances as R, a spreadsheet and Python write them:
+// one case per row, every column a variable, missing where the writer meant.
+TEST(CliConvert, FilesOfOtherProgramsGiveOneCasePerRow) {
+    struct Case {
+        const char* file;
+        std::string missing;
+    } cases[] = {
+        {"r_write_csv.csv", "--missing NA"},
+        {"r_write_table.txt", "--missing NA"},
+        {"spreadsheet.csv", ""},
+        {"spreadsheet.csv", "--missing ''"},
+        {"python_csv.csv", "--missing nan --missing ''"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.missing);
+        const std::string out = TempPath("samples.dat");
+        TRun r = Aquarix("convert '" + Fixture(c.file) + "' '" + out + "' " + c.missing);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");
+        EXPECT_NE(r.Out.find(": 4 cases, 5 variables"), std::string::npos) << r.Out;
+        const json conc = AquarixJson("eval --data '" + out + "' conc");
+        ASSERT_EQ(conc["cases"].size(), 4u);
+        EXPECT_EQ(conc["cases"][0]["value"], 0.5);
+        EXPECT_TRUE(conc["cases"][1]["value"].is_null());
+        EXPECT_EQ(conc["cases"][3]["value"], 2);
+        const json first = AquarixJson("eval --data '" + out + "' \"(substance='S1') and (sample=2)\"");
+        EXPECT_EQ(first["cases"][1]["value"], 1) << "the first column is a variable";
+        const std::string text = ReadFile(out);
+        EXPECT_EQ(text.find("effect,NA"), std::string::npos) << "NA is no effect";
+        EXPECT_NE(text.find("4,effect,clear;"), std::string::npos) << text;
+    }
+    // Without --missing, R's NA is a text: the effect column keeps it.
+    const std::string out = TempPath("with_na.dat");
+    ASSERT_EQ(Aquarix("convert '" + Fixture("r_write_csv.csv") + "' '" + out + "'").Status, 0);
+    EXPECT_NE(ReadFile(out).find("3,effect,NA;"), std::string::npos);
+}
+
+TEST(CliConvert, RepeatedKeysAreWarnedAbout) {
+    const std::string in = TempPath("twice.csv"), out = TempPath("twice.dat");
+    WriteFile(in, "Case,X\nc1,1\nc2,2\nc1,3\n");
+    TRun r = Aquarix("convert '" + in + "' '" + out + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "aquarix: \"" + in + "\", lines 2 and 4 have the same Case \"c1\": both went to one case, "
+                     "line 4's values over those of line 2\n");
+}
+
+TEST(CliConvert, BinaryInputIsRefusedAndNothingIsWritten) {
+    std::string noise;
+    for (int i = 0; i < 512; ++i) noise += static_cast<char>((i * 7919 + 13) % 256);
+    const std::string in = TempPath("noise.csv"), out = TempPath("noise.dat");
+    WriteFile(in, noise);
+    WriteFile(out, "old");
+    for (const std::string& command : {"convert '" + in + "' '" + out + "'",
+                                      "append --casebase '" + BundledCaseBase() + "' '" + in + "' '" + out + "'"}) {
+        SCOPED_TRACE(command);
+        TRun r = Aquarix(command);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find("\"" + in + "\" is not a text file"), std::string::npos) << r.Err;
+        EXPECT_EQ(ReadFile(out), "old");
+    }
+}
+
+TEST(CliConvert, DataLinesForUnknownVariablesAreCounted) {
+    // The case base read as a plain data set: its data lines name two keys.
+    const std::string in = TempPath("two_keys.dat"), out = TempPath("one_key.csv");
+    WriteFile(in, "#001 KERNO data file\r\n[\"Records\" variables]\r\nX,BASE,X,Float;\r\n[\"Records\" data]\r\n"
+                  "c1,X,1;\r\n50-00-0,7,X,3.5;\r\n50-00-0,8,X,4.5;\r\n");
+    TRun r = Aquarix("convert '" + in + "' '" + out + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "aquarix: \"" + in + "\": 2 data lines were skipped: unknown variable '7' (line 6), "
+                     "unknown variable '8' (line 7)\n");
+}
+
+// New experiments from a spreadsheet added to a copy of the case base: CAS
+// and Numrec key them, a new column becomes a variable, the case base and,
+// on an error, OUT stay as they were.
+TEST(CliAppend, AddsAndChangesCasesInTheCaseBaseLayout) {
+    const std::string base = TempPath("base.dat"), in = TempPath("new.csv"), out = TempPath("appended.dat");
+    WriteFile(base, ReadFile(BundledCaseBase()));
+    WriteFile(in, "\xEF\xBB\xBF" "CAS,Numrec,Conc,Hydrology,Observer,\r\n2921-88-2,9001,1.5,lentic,Smith,\r\n"
+                  "2921-88-2,1,NA,Lotic,Jones,\r\n");
+    json j = AquarixJson("append --casebase '" + base + "' '" + in + "' '" + out + "' --missing NA");
+    EXPECT_EQ(j["cases_added"], 1);
+    EXPECT_EQ(j["cases_changed"], 1);
+    EXPECT_EQ(j["variables_added"], json::array({"Observer"}));
+    EXPECT_EQ(ReadFile(base), ReadFile(BundledCaseBase())) << "the case base is not written";
+    const std::string written = ReadFile(out);
+    EXPECT_EQ(written.rfind("#002 AQUARIX - do not change this line\r\n", 0), 0u);
+    EXPECT_NE(written.find("\r\n9001,Conc,1.5;"), std::string::npos);
+    EXPECT_NE(written.find("\r\n2921-88-2,9001,Observer,Smith;"), std::string::npos);
+    const json cases = AquarixJson("eval --data '" + out + "' \"Conc\" --filter \"Numrec=9001\"");
+    ASSERT_EQ(cases["cases"].size(), 1u);
+    EXPECT_EQ(cases["cases"][0]["id"], "2921-88-2, 9001");
+
+    // The table form says what happened.
+    TRun text = Aquarix("append --casebase '" + base + "' '" + in + "' '" + out + "'");
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(text.Out, "Wrote " + out + ": 1 case added, 1 changed, 1 variable added (Observer); 1005 cases in all\n");
+
+    const std::string before = ReadFile(out);
+    TRun bad = Aquarix("append --casebase '" + base + "' '" + TempPath("absent.csv") + "' '" + out + "'");
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_EQ(ReadFile(out), before);
+    TRun plain = Aquarix("append --casebase '" + Fixture("small.dat") + "' '" + in + "' '" + out + "'");
+    EXPECT_EQ(plain.Status, 1);
+    EXPECT_NE(plain.Err.find("is not a case base"), std::string::npos) << plain.Err;
+    EXPECT_EQ(ReadFile(out), before);
+}
+
 }  // namespace
 }  // namespace aquarix::clitest

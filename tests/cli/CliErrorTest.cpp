@@ -1,6 +1,9 @@
 // What the user is told when something is wrong: exit status 2 with the usage
 // for a mistake on the command line, 1 with one message for anything else.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include "CliRun.h"
 
@@ -80,6 +83,24 @@ TEST(CliErrors, HelpAndVersionSucceed) {
         EXPECT_NE(r.Out, "") << args;
     }
     EXPECT_NE(Aquarix("predict --help").Out.find("--weight-using"), std::string::npos);
+}
+
+// Started without arguments where there is no display (a server reached over
+// SSH): one line that says where the windows work and where the command line
+// is, status 2, and no abort.
+TEST(CliErrors, NoDisplayAndNoSubcommand) {
+    const std::string out = TempPath("nodisplay.out"), err = TempPath("nodisplay.err");
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + std::string(AQUARIX_EXE) +
+                                "' >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    if (ReadFile(out).rfind("aquarix 0.1.0", 0) == 0) GTEST_SKIP() << "built without windows";
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(ReadFile(out), "");
+    const std::string message = ReadFile(err);
+    EXPECT_EQ(message,
+              "aquarix: the windows need a display: start it in a desktop session, over ssh -X or with xvfb-run; "
+              "aquarix --help lists the commands that run without one\n");
 }
 
 }  // namespace

@@ -330,5 +330,21 @@ TEST(CliStepwise, FullReport) {
     EXPECT_GT(j["best_goodness_of_fit"].get<double>(), 0.5);
 }
 
+// --log: the search log, a header and one tab-separated row per evaluation.
+TEST(CliModel, OptimizeWritesTheSearchLog) {
+    const std::string log = TempPath("KernoCRS.txt");
+    json j = AquarixJson(SmallModel("optimize") + " --weights all --evaluations 25 --log '" + log + "'");
+    EXPECT_EQ(j["log"], log);
+    std::vector<std::string> lines;
+    const std::string text = ReadFile(log);
+    for (size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "iter\tWeight X\tWeight Z\tgoodness-of-fit");
+    EXPECT_EQ(static_cast<int>(lines.size()) - 1, j["evaluations"].get<int>());
+    EXPECT_EQ(lines[1].rfind("0\t", 0), 0u);
+    EXPECT_EQ(std::count(lines.back().begin(), lines.back().end(), '\t'), 3);
+}
+
 }  // namespace
 }  // namespace aquarix::clitest

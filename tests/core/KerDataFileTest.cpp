@@ -78,7 +78,7 @@ const char* const kFullFile =
     "50-00-0,7,Conc,1.5;\r\n"
     "50-00-0,7,Hydrology,lentic;\r\n"
     "50-00-0,7,Lentic,True;\r\n"
-    "60-00-0,7,Conc,-2e-05;\r\n";
+    "60-00-0,7,Conc,-0.00002;\r\n";
 
 // What our writer makes of kFullFile: no header hook, no comment.
 std::string Rewritten() {
@@ -106,7 +106,7 @@ TEST_F(DataFile, RoundTripGivesTheSameDatabaseAndBytes) {
         {db->Substances, {"60-00-0"}, "Name", "say \"hi\""},
         {db->Substances, {"50-00-0"}, "Twice", "7"},
         {db->Records(), {"50-00-0", "7"}, "Lentic", "True"},
-        {db->Records(), {"60-00-0", "7"}, "Conc", "-2e-05"},
+        {db->Records(), {"60-00-0", "7"}, "Conc", "-0.00002"},
         {db->Records(), {"50-00-0", "7"}, "RefNo", "12"},
     };
     for (const auto& c : cases) EXPECT_EQ(Text(*db, c.table, c.id, c.var), c.text) << c.var;
@@ -264,7 +264,7 @@ TEST_F(DataFile, UnwritableValuesStopTheSaveAndKeepTheOldFile) {
             db->SaveData(path, true);
             ADD_FAILURE() << text;
         } catch (const EKernoError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Cannot write this field: ") + text);
+            EXPECT_EQ(std::string(e.what()), "\"" + path + "\": Cannot write this field: " + text);
         }
         EXPECT_EQ(ReadTextFile(path), "old contents");
     }
@@ -330,4 +330,36 @@ TEST_F(DataFile, QuotesAndSeparatorsInTextsReadBack) {
     n = 0;
     for (const char* text : texts)
         EXPECT_EQ(Text(*again, again->Records(), {"50-00-0", std::to_string(++n)}, "Ref"), text);
+}
+
+// A file written for two keys read by a database with one: every data line
+// names a key value where the variable should be.
+TEST_F(DataFile, DataLinesOfUnknownVariablesAreCountedInAWarning) {
+    auto db = MakeDatabase<TTestDatabase>();
+    const std::string path = Write("other.dat",
+                                   "h\n[\"CAS\" data]\n"
+                                   "50-00-0,Name,Formaldehyde;\n"
+                                   "50-00-0,Colour,red;\n"
+                                   "50-00-0,Colour,blue;\n"
+                                   "50-00-0,7,1.5;\n"
+                                   "50-00-0,Smell,strong;\n"
+                                   "50-00-0,Taste,none;\n");
+    auto result = db->ReadData(path, 1);
+    ASSERT_EQ(result.Warnings.size(), 1u);
+    EXPECT_EQ(result.Warnings[0], "\"" + path +
+                                      "\": 5 data lines were skipped: unknown variable 'Colour' (line 4), unknown "
+                                      "variable '7' (line 6), unknown variable 'Smell' (line 7) ...");
+    EXPECT_TRUE(db->ReadData(Write("fine.dat", "h\n[\"CAS\" data]\n50-00-0,Name,F;\n"), 1).Warnings.empty());
+}
+
+TEST_F(DataFile, BinaryFilesAreRefusedNamingTheFile) {
+    auto db = MakeDatabase<TTestDatabase>();
+    const std::string path = Write("binary.dat", std::string("h\n[\"CAS\" data]\n50-00-0,Name,\0F;\n", 32));
+    try {
+        db->ReadData(path, 1);
+        ADD_FAILURE() << "accepted";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "\"" + path + "\" is not a text file: it holds a NUL byte on line 3; nothing was read");
+    }
+    EXPECT_EQ(db->Substances->UniqueRecIDs().Count(), 0);
 }

@@ -323,3 +323,163 @@ TEST_F(DelimImport, RandomTextNeverBreaksTheImport) {
         }
     }
 }
+
+namespace {
+
+// A plain data set as the command line makes one: each case one record of
+// "Records", keyed by the text "Case".
+class TPlainDataSet : public TKerno {
+public:
+    void CreateTables() override {
+        TKernoTable* cases = AddTable(std::make_unique<TKernoTable>("Cases"));
+        cases->AddUniqueField("Case", "Case", "String");
+        Records()->AddUniqueField("Case", "Case", "String", cases);
+    }
+    bool NumbersImportRows() const override { return true; }
+    std::string Value(const std::string& key, const char* var) {
+        std::vector<std::string> v{key};
+        std::int32_t id = 0;
+        if (!Records()->FindFullID(v, id)) return "no case";
+        std::string s;
+        TVariable* variable = GetVariable(var);
+        if (!variable) return "no variable";
+        return Records()->GetAsString(id, variable, s, false) ? s : "-";
+    }
+};
+
+}  // namespace
+
+// Four samples of two substances as R, a spreadsheet and Python write them:
+// the repeating first column is data, not the case's key.
+TEST_F(DelimImport, PlainDataSetGivesOneCasePerRowKeepingEveryColumn) {
+    struct Case {
+        const char* writer;
+        std::string text;
+        char delimiter;
+    } cases[] = {
+        {"R write.csv", "\"substance\",\"sample\",\"conc\",\"effect\"\n\"S1\",1,0.5,\"none\"\n\"S1\",2,NA,\"slight\"\n"
+                        "\"S2\",1,1.5,NA\n\"S2\",2,2,\"clear\"\n", ','},
+        {"R write.csv with row names", "\"\",\"substance\",\"sample\",\"conc\",\"effect\"\n\"1\",\"S1\",1,0.5,\"none\"\n"
+                        "\"2\",\"S1\",2,NA,\"slight\"\n\"3\",\"S2\",1,1.5,NA\n\"4\",\"S2\",2,2,\"clear\"\n", ','},
+        {"R write.table", "substance\tsample\tconc\teffect\nS1\t1\t0.5\tnone\nS1\t2\tNA\tslight\nS2\t1\t1.5\tNA\n"
+                          "S2\t2\t2\tclear\n", '\t'},
+        {"spreadsheet", "\xEF\xBB\xBFsubstance,sample,conc,effect,\r\nS1,1,0.5,none,\r\nS1,2,,slight,\r\n"
+                        "S2,1,1.5,,\r\nS2,2,2,clear,\r\n,,,,\r\n", ','},
+        {"Python csv", "substance,sample,conc,effect\r\nS1,1,0.5,none\r\nS1,2,nan,slight\r\nS2,1,1.5,\r\n"
+                       "S2,2,2.0,clear\r\n", ','},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writer);
+        auto data = MakeDatabase<TPlainDataSet>();
+        TImportOptions options;
+        options.MissingValues = std::vector<std::string>{"NA", "nan"};
+        const auto log = ui->Log.size();
+        auto result = data->ReadDelimData(File("samples.csv", c.text), c.delimiter, options);
+        EXPECT_TRUE(result.Warnings.empty());
+        EXPECT_EQ(ui->Log.size(), log + 8) << "no missing-value question; two for each new column";
+        ASSERT_EQ(data->Records()->UniqueRecIDs().Count(), 4);
+        const char* expected[4][4] = {{"S1", "1", "0.5", "none"},
+                                      {"S1", "2", "-", "slight"},
+                                      {"S2", "1", "1.5", "-"},
+                                      {"S2", "2", "2", "clear"}};
+        for (int row = 0; row < 4; ++row) {
+            const std::string key = std::to_string(row + 1);
+            EXPECT_EQ(data->Value(key, "substance"), expected[row][0]) << key;
+            EXPECT_EQ(data->Value(key, "sample"), expected[row][1]) << key;
+            EXPECT_EQ(data->Value(key, "conc"), expected[row][2]) << key;
+            EXPECT_EQ(data->Value(key, "effect"), expected[row][3]) << key;
+        }
+        EXPECT_EQ(data->GetVariable("conc")->ValueType(), vt_float);
+    }
+}
+
+TEST_F(DelimImport, PlainDataSetRowsAddedLaterGetNewNumbers) {
+    auto data = MakeDatabase<TPlainDataSet>();
+    TImportOptions options;
+    options.MissingValues = std::vector<std::string>{};
+    data->ReadDelimData(File("a.csv", "x\n1\n2\n"), ',', options);
+    data->ReadDelimData(File("b.csv", "x\n3\n"), ',', options);
+    EXPECT_EQ(data->Records()->UniqueRecIDs().Count(), 3);
+    EXPECT_EQ(data->Value("3", "x"), "3");
+    EXPECT_EQ(data->Value("1", "x"), "1") << "the earlier rows keep their values";
+}
+
+TEST_F(DelimImport, RepeatedKeysAreReportedNamingBothLines) {
+    struct Case {
+        const char* name;
+        bool plain;
+        std::string text;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"case base", false, "CAS,Numrec,Conc\nA,1,1\nA,2,2\na,1,3\nB,1,4\n",
+         {"\"FILE\", lines 2 and 4 have the same CAS, Numrec \"a, 1\": both went to one case, line 4's values over "
+          "those of line 2"}},
+        {"plain data set", true, "Case,X\nc1,1\nc2,2\nc1,3\nc1,4\n",
+         {"\"FILE\", lines 2 and 4 have the same Case \"c1\": both went to one case, line 4's values over those of "
+          "line 2",
+          "\"FILE\", lines 2 and 5 have the same Case \"c1\": both went to one case, line 5's values over those of "
+          "line 2"}},
+        {"keys all different", false, "CAS,Numrec,Conc\nA,1,1\nA,2,2\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = File("repeats.csv", c.text);
+        std::unique_ptr<TKerno> data;
+        if (c.plain)
+            data = MakeDatabase<TPlainDataSet>();
+        else
+            data = MakeDatabase<TTestDatabase>();
+        auto warnings = data->ReadDelimData(file, ',').Warnings;
+        for (auto& w : warnings) w.replace(1, file.size(), "FILE");
+        EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
+TEST_F(DelimImport, SeveralMissingValueTextsAskNothing) {
+    TImportOptions options;
+    options.MissingValues = std::vector<std::string>{"NA", "-999"};
+    Import("CAS,Numrec,Conc,Hydrology\nX,1,5,lentic\n");
+    auto lines = SplitTextLines("CAS,Numrec,Conc,Hydrology\nX,1,-999,NA\nY,2,na,na\n");
+    const auto log = ui->Log.size();
+    db->ReadDelimList(lines, ',', options);
+    EXPECT_EQ(ui->Log.size(), log);
+    EXPECT_EQ(Value("X", "1", "Conc"), "-") << "a missing-value text deletes the earlier value";
+    EXPECT_EQ(Value("X", "1", "Hydrology"), "-");
+    EXPECT_EQ(Value("Y", "2", "Hydrology"), "na") << "compared exactly";
+}
+
+TEST_F(DelimImport, BinaryFilesAreRefusedBeforeAnythingIsAdded) {
+    std::mt19937 rng(11);
+    std::string noise;
+    for (int i = 0; i < 300; ++i) noise += static_cast<char>(rng() % 256);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* holds;
+    } cases[] = {
+        {"NUL bytes", std::string("CAS,Numrec,Conc\nX,1,2\nY,2,\0\0\x01", 27), "a NUL byte on line 3"},
+        {"random bytes", "CAS,Numrec,Conc\n" + noise, "on line"},
+        {"bell in a header", "CAS,Numrec,Co\anc\nX,1,2\n", "the control character 0x07 on line 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = File("binary.csv", c.bytes);
+        db->SetDataChanged(false);
+        try {
+            db->ReadDelimData(file, ',');
+            ADD_FAILURE() << "accepted";
+        } catch (const EFileError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("\"" + file + "\" is not a text file: it holds ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.holds), std::string::npos) << what;
+        }
+        EXPECT_EQ(db->Records()->UniqueRecIDs().Count(), 0);
+        EXPECT_FALSE(db->DataChanged());
+        EXPECT_TRUE(ui->Log.empty()) << "nothing asked";
+    }
+    // UTF-16 text holds NUL bytes that are part of its characters.
+    std::string utf16 = "\xFF\xFE";
+    for (char ch : std::string("CAS,Numrec,Conc\nX,1,2\n")) utf16 += std::string{ch, '\0'};
+    db->ReadDelimData(File("utf16.csv", utf16), ',');
+    EXPECT_EQ(Value("X", "1", "Conc"), "2");
+}

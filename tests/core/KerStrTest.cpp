@@ -19,6 +19,37 @@ TEST(NumberText, FormatGeneralAndFixed) {
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+// Fixed notation from 0.00001 on, scientific notation below it and from ten
+// digits before the point; every text reads back as the number it stands for.
+TEST(NumberText, GeneralFormatSwitchesAtTheStatedMagnitudes) {
+    struct Case {
+        double value;
+        int precision;
+        const char* text;
+    } cases[] = {
+        {0.00001, 10, "0.00001"},
+        {0.000012345678901, 10, "0.0000123456789"},
+        {-0.000012345678901, 10, "-0.0000123456789"},
+        {0.0000999999999999, 10, "0.0001"},
+        {0.00000999999999999, 10, "0.00001"},
+        {0.000009, 10, "9e-06"},
+        {0.0001234, 10, "0.0001234"},
+        {0.00002, 5, "0.00002"},
+        {123456789012, 10, "1.23456789e+11"},
+        {1234567890, 10, "1234567890"},
+        {12345678901, 10, "1.23456789e+10"},
+        {0, 10, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormatGeneral(c.precision, c.value), c.text);
+        auto back = ParseNumber(c.text);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(FormatGeneral(c.precision, *back), c.text);
+    }
+    EXPECT_EQ(ParseNumber("1.23456789E-5"), 1.23456789e-5) << "reading stays tolerant";
+}
+
 TEST(NumberText, ParseDoubleWholeTextOnly) {
     EXPECT_EQ(ParseDouble(" 1.5 "), 1.5);
     EXPECT_EQ(ParseDouble("+2e3"), 2000.0);

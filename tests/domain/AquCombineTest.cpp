@@ -307,3 +307,32 @@ TEST_F(ModelFiles, DefaultButtonRestoresFeatureSettings) {
 }
 
 }  // namespace
+
+// "Combined" chosen for insecticides alone comes back as chosen; a file
+// written before the type was saved reads as it always did.
+TEST_F(ModelFiles, MixtureFileKeepsTheChosenType) {
+    for (const char* type : {"Combined", "Insecticide"}) {
+        SCOPED_TRACE(type);
+        TMixtureChoice choice = Mixture();
+        choice.TypeSub = type;
+        db->MultiModel()->BuildMixtureModel(choice);
+        kerno::SaveModelFile(*db->Model(), file, true);
+        Reopen();
+        db->ReadModelFile(file, false);
+        EXPECT_EQ(db->MultiModel()->TypeSub(), type);
+    }
+    std::string text;
+    {
+        std::ifstream in(file);
+        std::stringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    const auto key = text.find("\r\nmixt,Insecticide\r\n");
+    ASSERT_NE(key, std::string::npos);
+    std::ofstream(file, std::ios::binary) << text.erase(key + 2, std::string("mixt,Insecticide\r\n").size());
+    Reopen();
+    db->ReadModelFile(file, false);
+    EXPECT_EQ(db->MultiModel()->TypeSub(), "");
+    EXPECT_EQ(db->MultiModel()->Lines().size(), 3u);
+}
