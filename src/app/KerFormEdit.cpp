@@ -3,8 +3,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "app/EditCaseDlg.h"
 #include "app/KerForm.h"
 #include "app/QtPlatform.h"
+#include "app/TabChild.h"
 
 namespace kerno {
 
@@ -12,10 +14,20 @@ void TKernoForm::EditViewTablesExecute() {
     if (!FDatabase) return;
     if (FDatabase->HasProtected())
         Platform().ShowMessage("Warning: there are some values protected, these values are depicted as '****'");
+    {
+        TBusyCursor busy;
+        ShowMDIChild([] { return new TTablesChild; });
+    }
+    MdiArea->tileSubWindows();
     UpdateMenu();
 }
 
-void TKernoForm::EditEditExecute() { UpdateMenu(); }
+void TKernoForm::EditEditExecute() {
+    if (!FDatabase) return;
+    TEditCaseDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted && dialog.DataSaved) UpdateChildren();
+    UpdateMenu();
+}
 
 void TKernoForm::EditChangeVarExecute() { UpdateMenu(); }
 
