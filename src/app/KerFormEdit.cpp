@@ -1,9 +1,13 @@
 // The main window's commands on the data: tables, record editing, variables,
 // global edit and case selection.
 #include <QMdiArea>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 
+#include "app/ChangeVarDlg.h"
 #include "app/EditCaseDlg.h"
+#include "app/FilterDlg.h"
+#include "app/GlobEditDlg.h"
 #include "app/KerForm.h"
 #include "app/QtPlatform.h"
 #include "app/TabChild.h"
@@ -29,10 +33,29 @@ void TKernoForm::EditEditExecute() {
     UpdateMenu();
 }
 
-void TKernoForm::EditChangeVarExecute() { UpdateMenu(); }
+void TKernoForm::EditChangeVarExecute() {
+    if (!FDatabase) return;
+    TChangeVarDialog dialog(*FDatabase, this);
+    dialog.exec();
+    if (dialog.SomethingChanged) UpdateChildren();
+    UpdateMenu();
+}
 
-void TKernoForm::EditGlobalEditExecute() { UpdateMenu(); }
+void TKernoForm::EditGlobalEditExecute() {
+    if (FDatabase) ShowDialog(new TGlobalEditDialog(*FDatabase, this));
+    UpdateMenu();
+}
 
-void TKernoForm::EditSetFilterActionExecute() { UpdateMenu(); }
+void TKernoForm::EditSetFilterActionExecute() {
+    if (!FDatabase) return;
+    TFilterDialog dialog(*FDatabase, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        FDatabase->Records()->SetFilter(StdStr(dialog.EquationEdit->text()));
+        FDatabase->Records()->SetFiltered(true);
+        FDatabase->SetModelChangedSelection(true);
+        UpdateChildren();
+    }
+    UpdateMenu();
+}
 
 }  // namespace kerno
