@@ -531,7 +531,13 @@ bool TKernoForm::OpenFile(const QString& fileName, int fileType, bool append) {
     TImportResult result;
     try {
         TBusyCursor busy;
-        if (hadData) FDatabase->SaveData(kept, true);
+        if (hadData) {
+            FDatabase->SaveData(kept, true);
+            // The copy is no file of the user's: the data keep their own.
+            FDatabase->SetStrucFileName(keptName);
+            FDatabase->SetStrucFileType(keptType);
+            if (keptChanged) FDatabase->SetDataChanged(true);
+        }
         if (!append && fileType != otSettings) FDatabase->ClearAll();
         result = FDatabase->ReadData(name, fileType);
     } catch (const std::exception& e) {

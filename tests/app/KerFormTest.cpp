@@ -204,8 +204,13 @@ private slots:
         TLakeForm form;
         form.FormCreate();
         QVERIFY(form.OpenFile(Path("tab.txt"), otTab, false));
+        QFile::remove(Path("lakes.dat"));
+        QVERIFY(form.SaveFile(Path("lakes.dat"), stData));
         QVERIFY(form.OpenFile(Path("more.txt"), otTab, true));
         QCOMPARE(Cases(form), 4);
+        // The data keep their file; what was appended is not saved yet.
+        QCOMPARE(QString::fromStdString(form.Database()->StrucFileName()), Path("lakes.dat"));
+        QVERIFY(form.Database()->DataChanged());
         QCOMPARE(Value(form, "Gooimeer", "1", "DEPTH"), QString("2.5"));
         QCOMPARE(Value(form, "Vinkeveen", "12", "PH"), QString("7.25"));
     }
