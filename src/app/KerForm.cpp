@@ -24,6 +24,7 @@
 #include "app/PasswordDlg.h"
 #include "app/QtPlatform.h"
 #include "app/RegrDialog.h"
+#include "app/SelVarDlg.h"
 #include "core/KerFile.h"
 #include "core/KerHelp.h"
 #include "platform/Folders.h"
@@ -339,7 +340,9 @@ void TKernoForm::ReadDefaultData() {
         FDatabase->ReadData(FDatabase->StrucFileName(), FDatabase->StrucFileType());
 }
 
-void TKernoForm::AddSelDialogs(TWhizard&, bool) {}
+void TKernoForm::AddSelDialogs(TWhizard& Whizard, bool MustBeFilled) {
+    if (FDatabase) Whizard.Add(std::make_unique<TSelVarDialog>(*FDatabase, MustBeFilled, this));
+}
 
 std::string TKernoForm::ConfigFileName(bool forReading) const {
     const std::string name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString() + ".cfg";
