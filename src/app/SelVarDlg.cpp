@@ -52,7 +52,7 @@ TSelVarDialog::TSelVarDialog(TKernoModelBase& db, bool MustBeFilled, QWidget* pa
     layout->addWidget(PageControl1);
 
     ListsPanel = new QWidget;
-    auto* lists = new QVBoxLayout(ListsPanel);
+    auto* lists = ListsLayout = new QVBoxLayout(ListsPanel);
     lists->setContentsMargins(0, 0, 0, 0);
     GroupLabel = new QLabel("Select group(s):", ListsPanel);
     VarGroupList = new QListWidget(ListsPanel);
@@ -194,9 +194,7 @@ void TSelVarDialog::ResetList(bool all) {
         ResponseList->clear();
         Model().SetChangedselection(true);
     }
-    std::set<TVariable*> chosen;
-    for (QListWidget* l : {ConditionalList, ResponseList})
-        for (int i = 0; i < l->count(); ++i) chosen.insert(VariableOf(l->item(i)));
+    const std::set<TVariable*> chosen = ChosenVariables();
     std::set<std::string> groups;
     bool every = false;
     for (auto* item : VarGroupList->selectedItems()) {
@@ -208,6 +206,13 @@ void TSelVarDialog::ResetList(bool all) {
     VarsList->clear();
     for (auto* v : FDatabase.AllVariables())
         if (v->IsNumber() && !chosen.count(v) && (every || groups.count(v->VarGroup()))) VarsList->addItem(NewItem(v));
+}
+
+std::set<TVariable*> TSelVarDialog::ChosenVariables() const {
+    std::set<TVariable*> chosen;
+    for (QListWidget* l : {ConditionalList, ResponseList})
+        for (int i = 0; i < l->count(); ++i) chosen.insert(VariableOf(l->item(i)));
+    return chosen;
 }
 
 void TSelVarDialog::SearchList(QListWidget* list, const QString& text) {
@@ -285,7 +290,8 @@ void TSelVarDialog::SelectButtonClick() {
         SelectButton->setText(selTxt);
         return;
     }
-    for (QListWidgetItem* item : VarsList->selectedItems()) AddCondition(AskCondition(VariableOf(item), FConditions.empty()));
+    for (QListWidgetItem* item : ConditionSource()->selectedItems())
+        AddCondition(AskCondition(VariableOf(item), FConditions.empty()));
     Model().SetChangedselection(true);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <QString>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/MyWhiz.h"
@@ -13,6 +14,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace kerno {
 
@@ -48,6 +50,8 @@ public:
 
     // The conditions in the order of SelectionList.
     const std::vector<std::unique_ptr<TSelectionVar>>& Conditions() const { return FConditions; }
+    // The list "Select ->" makes conditions for.
+    virtual QListWidget* ConditionSource() const { return VarsList; }
     // Fills the variables list from the groups chosen; with `all` the chosen
     // variables go back first.
     virtual void ResetList(bool all);
@@ -75,6 +79,9 @@ protected:
     TVariable* VariableOf(const QListWidgetItem* item) const;
     TKernoModelBase& FDatabase;
     TKernoModel& Model() const;
+    // The variables in the conditional and response lists.
+    std::set<TVariable*> ChosenVariables() const;
+    QVBoxLayout* ListsLayout = nullptr;
     bool FMustBeFilled;
     // Builds the lists; descendants call it after their own controls exist.
     void Init();

@@ -11,6 +11,7 @@
 #include "domain/AquFiles.h"
 #include "domain_app/AquCasesDlg.h"
 #include "domain_app/AquOptions.h"
+#include "domain_app/AquSelVar.h"
 #include "domain_app/EffDlg.h"
 #include "domain_app/EntreeDlg.h"
 #include "domain_app/MultSubst.h"
@@ -107,6 +108,11 @@ void TAquarixForm::OptionsActionExecute() {
     if (!db) return;
     ShowDialog(new TAquOptionsDialog(*db, this));
     UpdateMenu();
+}
+
+void TAquarixForm::AddSelDialogs(kerno::TWhizard& Whizard, bool MustBeFilled) {
+    if (auto* db = dynamic_cast<TAquarix*>(Database()))
+        Whizard.Add(std::make_unique<TAquSelVarDialog>(*db, MustBeFilled, this));
 }
 
 void TAquarixForm::HelpAbout1Execute() { ShowDialog(new TAboutBox(this)); }

@@ -30,6 +30,8 @@ public:
     // The domain options dialog, modal.
     void OptionsActionExecute() override;
     void HelpAbout1Execute() override;
+    // The domain's own variable page in place of the framework's.
+    void AddSelDialogs(kerno::TWhizard& Whizard, bool MustBeFilled) override;
     // Offers to save changed data; true when the window may close.
     bool FormCloseQuery();
 

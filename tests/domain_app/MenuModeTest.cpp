@@ -1,6 +1,9 @@
 #include <QMdiArea>
 #include <QMenu>
+#include <QComboBox>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,6 +15,7 @@
 #include "app/FrTable.h"
 #include "app/TabChild.h"
 #include "domain_app/AquForm.h"
+#include "domain_app/AquSelVar.h"
 #include "domain_app/EntreeDlg.h"
 #include "platform/Platform.h"
 
@@ -73,6 +77,42 @@ private slots:
         });
         form.HelpAbout1->trigger();
         QVERIFY2(!about.Failed(), qPrintable(about.Failure()));
+    }
+
+    void selectionPageListsTheEffectsByClassCount() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy copy;
+        copy.db->FindVars();
+        TAquSelVarDialog page(*copy.db, true);
+        auto names = [&] {
+            QStringList list;
+            for (int i = 0; i < page.RespVarsList->count(); ++i) list << page.RespVarsList->item(i)->text();
+            return list;
+        };
+        QCOMPARE(page.nClassesCombo->currentText(), QString("3 effect classes"));
+        const QStringList three = names();
+        QCOMPARE(three.size(), 27);
+        page.nClassesCombo->setCurrentIndex(1);
+        const QStringList five = names();
+        QCOMPARE(five.size(), 27);
+        for (const QString& n : five) {
+            QVERIFY2(n.startsWith("(I) ") || n.startsWith("(H) ") || n.startsWith("(F) "), qPrintable(n));
+            QVERIFY2(!three.contains(n), qPrintable(n));
+        }
+        // The other features are in the variables list, the effects are not.
+        QStringList features;
+        for (int i = 0; i < page.VarsList->count(); ++i) features << page.VarsList->item(i)->text();
+        QVERIFY(features.contains("Conc"));
+        QVERIFY(!features.contains(five.first()));
+        // The response button takes effects into the responses.
+        page.RespVarsList->item(0)->setSelected(true);
+        page.RespButton->click();
+        QCOMPARE(page.ResponseList->count(), 1);
+        QCOMPARE(page.RespVarsList->count(), 26);
+        page.resize(760, 560);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        testing_gui::SaveScreenshot(&page, "aquarix_select_variables");
     }
 
     void appendsADelimitedFileToTheCaseBase() {
