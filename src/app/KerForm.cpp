@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <filesystem>
 
+#include "app/AddVarDlg.h"
 #include "app/MyWhiz.h"
 #include "app/OptionsDlg.h"
 #include "app/PasswordDlg.h"
@@ -136,6 +137,7 @@ TKernoForm::~TKernoForm() {
     MdiArea->closeAllSubWindows();
     for (QMdiSubWindow* sub : MdiArea->subWindowList()) delete sub;
     if (ChildHost() == this) SetChildHost(nullptr);
+    InstallDelimDialogs(std::make_unique<TDelimDialogs>());
     if (TheMainForm() == this) TheMainForm() = nullptr;
 }
 
@@ -312,6 +314,8 @@ void TKernoForm::CreateMenus() {
 
 void TKernoForm::FormCreate() {
     TBusyCursor busy;
+    // An import asks about unknown columns in dialogs of this window's kind.
+    InstallDelimDialogs(std::make_unique<TWindowDelimDialogs>());
     FDatabase = CreateDatabase();
     if (FDatabase) {
         FDatabase->FileList().OnChange = [this] { RebuildRecentFiles(); };

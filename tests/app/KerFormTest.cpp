@@ -1,6 +1,10 @@
 #include <QDir>
 #include <QFile>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -14,6 +18,7 @@
 #include "../core/FolioWriter.h"
 #include "LakeForm.h"
 #include "GuiTestTools.h"
+#include "app/AddVarDlg.h"
 #include "app/KerForm.h"
 #include "app/MemoDlg.h"
 #include "app/PasswordDlg.h"
@@ -213,6 +218,44 @@ private slots:
         QVERIFY(form.Database()->DataChanged());
         QCOMPARE(Value(form, "Gooimeer", "1", "DEPTH"), QString("2.5"));
         QCOMPARE(Value(form, "Vinkeveen", "12", "PH"), QString("7.25"));
+    }
+
+    void importAsksAboutUnknownColumnsInDialogs() {
+        TScopedHeadless ui;
+        ui->DefaultAnswer = TDialogAnswer::No;  // no save dialogs in between
+        WriteText(Path("tab.txt"), TabLakes);
+        WriteText(Path("dutch.txt"), "LAKE\tNUMBER\tDIEPTE\tOPP\nGooimeer\t1\t2.5\t40\n");
+        TLakeForm form;
+        form.FormCreate();
+        QVERIFY(form.OpenFile(Path("tab.txt"), otTab, false));
+        InstallDelimDialogs(std::make_unique<TWindowDelimDialogs>());
+        testing_gui::TModalScript script;
+        script.Then("Warning Unknown Variable", [](QDialog* d) {
+                auto* dlg = static_cast<TAddVarDialog*>(d);
+                QCOMPARE(dlg->VarLabel->text(), QString("DIEPTE"));
+                QCOMPARE(dlg->Choice(), TUnknownVarChoice::Add);
+                testing_gui::SaveScreenshot(d, "unknown_variable");
+                dlg->Action->button(1)->click();
+                dlg->OKBtn->click();
+            })
+            .Then("Rename variable", [](QDialog* d) {
+                auto* dlg = static_cast<TRenameVarDialog*>(d);
+                QVERIFY(dlg->NewVarCombo->findText("DEPTH") >= 0);
+                dlg->NewVarCombo->setCurrentText("DEPTH");
+                testing_gui::SaveScreenshot(d, "rename_variable");
+                dlg->OKBtn->click();
+            })
+            .Then("Warning Unknown Variable", [](QDialog* d) { static_cast<TAddVarDialog*>(d)->OKBtn->click(); })
+            .Then("Enter new variable", [](QDialog* d) {
+                testing_gui::SaveScreenshot(d, "import_new_variable");
+                static_cast<TMyDialog*>(d)->OKBtn->click();
+            });
+        const bool opened = form.OpenFile(Path("dutch.txt"), otTab, true);
+        InstallDelimDialogs(nullptr);
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+        QVERIFY(opened);
+        QCOMPARE(Value(form, "Gooimeer", "1", "DEPTH"), QString("2.5"));
+        QCOMPARE(Value(form, "Gooimeer", "1", "OPP"), QString("40"));
     }
 
     void fileErrorsNameTheFileAndKeepTheData() {

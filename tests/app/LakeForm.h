@@ -8,6 +8,7 @@
 
 #include "app/KerForm.h"
 #include "cbr/KerModelBase.h"
+#include "core/KerDelim.h"
 #include "expr/ParseExpr.h"
 
 namespace kerno {
@@ -28,6 +29,12 @@ public:
 class TLakeForm : public TKernoForm {
 public:
     using TKernoForm::TKernoForm;
+    // The tests answer an import's questions through the headless platform;
+    // the window's own import dialogs are tried on their own.
+    void FormCreate() override {
+        TKernoForm::FormCreate();
+        InstallDelimDialogs(nullptr);
+    }
 
 protected:
     std::unique_ptr<TKernoModelBase> CreateDatabase() override { return MakeDatabase<TLakeBase>(); }
