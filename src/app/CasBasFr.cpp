@@ -104,8 +104,16 @@ void TCaseBaseFrame::FillCombined() {
         else
             all.push_back({TRecordsModel::ckValue, 0, v, QStr(v->Name())});
     }
+    // After an edit the cursor stays on the cell it was on.
+    const QModelIndex cur = AllStringGrid->currentIndex();
+    const bool refill = AllModel->Table() == records;
     IDModel->Fill(records, std::move(ids));
     AllModel->Fill(records, std::move(all));
+    if (refill && cur.isValid()) {
+        AllStringGrid->setCurrentIndex(AllModel->index(std::min(cur.row(), AllModel->rowCount() - 1),
+                                                       std::min(cur.column(), AllModel->ColumnCount() - 1)));
+        return;
+    }
     FitColumns(IDGrid);
     FitColumns(AllStringGrid);
     int width = IDGrid->frameWidth() * 2 + 6;

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/NewVarDlg.h"
 #include "app/QtPlatform.h"
 #include "core/KerBase.h"
 #include "core/KerStr.h"
@@ -114,8 +115,6 @@ TEditCaseDialog::TEditCaseDialog(QWidget* parent) : TMyDialog(parent) {
     TablesCombo = new QComboBox(Client);
     top->addWidget(TablesCombo, 1);
     BitBtn1 = new QPushButton("New Variable", Client);
-    // Shown once the new-variable dialog can be reached from here.
-    BitBtn1->hide();
     top->addWidget(BitBtn1);
     layout->addLayout(top);
     layout->addWidget(new QLabel("Specify case:", Client));
@@ -130,6 +129,17 @@ TEditCaseDialog::TEditCaseDialog(QWidget* parent) : TMyDialog(parent) {
         TablesCombo->setCurrentIndex(TablesCombo->count() - 1);
         SetTable(db->Records());
     }
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        TKerno* db = KernoDatabase();
+        if (!db || !FTable) return;
+        TNewVarDialog dialog(*db, this);
+        dialog.SetTable(FTable);
+        if (dialog.exec() != QDialog::Accepted || !dialog.Created() || dialog.Created()->Table() != FTable) return;
+        FFilling = true;
+        AddRow(AdditionalGrid, dialog.Created());
+        FFilling = false;
+        DataSaved = true;
+    });
     connect(TablesCombo, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!FFilling) SetTable(static_cast<TKernoTable*>(TablesCombo->itemData(i).value<void*>()));
     });

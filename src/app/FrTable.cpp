@@ -190,8 +190,16 @@ void TTableFrame::SetTable(TKernoTable* Value) {
         }
         for (auto* v : Value->AdditionalFields()) columns.push_back({TRecordsModel::ckValue, 0, v, QStr(v->Name())});
     }
+    // The cursor stays on its cell when the same table is filled again.
+    const QModelIndex cur = TableGrid->currentIndex();
+    const bool same = Value == Model->Table();
     Model->Fill(Value, std::move(columns));
-    FitColumns(TableGrid);
+    if (same && cur.isValid()) {
+        TableGrid->setCurrentIndex(Model->index(std::min(cur.row(), Model->rowCount() - 1),
+                                                std::min(cur.column(), Model->ColumnCount() - 1)));
+    } else {
+        FitColumns(TableGrid);
+    }
 }
 
 void TTableFrame::TableGridContextPopup(const QPoint& pos) {

@@ -133,6 +133,33 @@ private slots:
         QVERIFY(!f->FramesList[0]->Protect1->isVisible());
     }
 
+    void managerProtectsAndFreesValues() {
+        TKerno* db = form->Database();
+        QVERIFY(db->ManagerLogin(std::optional<std::string>("morve4")));
+        TTablesChild* tables = OpenTables();
+        TCaseBaseFrame* f = tables->Frame;
+        f->PageControl1->setCurrentIndex(0);
+        TTableFrame* records = f->FramesList[0];
+        QVERIFY(records->Protect1->isVisible());
+        // The row of Loosdrecht, the column of PH.
+        int row = -1, column = -1;
+        for (int r = 0; r < records->Model->rowCount(); ++r)
+            if (records->Model->Text(r, 1) == "Loosdrecht") row = r;
+        for (int c = 0; c < records->Model->ColumnCount(); ++c)
+            if (records->Model->Column(c).Header == "PH") column = c;
+        records->TableGrid->setCurrentIndex(records->Model->index(row, column));
+        const int count = db->DataChangeCount();
+        records->ProtectItem(true);
+        QCOMPARE(records->Model->Text(row, column), QString("****"));
+        QVERIFY(db->DataChangeCount() != count);
+        records->ProtectItem(false);
+        QCOMPARE(records->Model->Text(row, column), QString("6.8"));
+        records->ProtectTable(true);
+        QCOMPARE(records->Model->Text(row, column - 1), QString("****"));
+        records->ProtectTable(false);
+        QCOMPARE(records->Model->Text(row, column - 1), QString("2.1"));
+    }
+
     void editedRecordShowsInTheTables() {
         TTablesChild* tables = OpenTables();
         TCaseBaseFrame* f = tables->Frame;
