@@ -6,12 +6,23 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
 
 namespace testing_gui {
+
+namespace {
+// The main window reads and writes its configuration in the user's
+// configuration folder: a test uses a folder of its own, gone afterwards.
+struct TPrivateConfigFolder {
+    QTemporaryDir dir;
+    TPrivateConfigFolder() { qputenv("XDG_CONFIG_HOME", dir.path().toUtf8()); }
+};
+const TPrivateConfigFolder privateConfigFolder;
+}  // namespace
 
 QString SaveScreenshot(QWidget* widget, const QString& name) {
     QDir().mkpath(AQUARIX_SCREENSHOTS);

@@ -2,18 +2,16 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileDialog>
-#include <QLabel>
 #include <QMenuBar>
 #include <filesystem>
 
 #include "app/MyDlg.h"
 #include "app/QtPlatform.h"
-#include "core/KerHelp.h"
 #include "domain/AquBase.h"
 #include "domain/AquFiles.h"
 #include "domain_app/AquCasesDlg.h"
 #include "domain_app/AquOptions.h"
+#include "domain_app/AquSelVar.h"
 #include "domain_app/EffDlg.h"
 #include "domain_app/EntreeDlg.h"
 #include "domain_app/MultSubst.h"
@@ -25,73 +23,37 @@ using kerno::Platform;
 using kerno::QStr;
 using kerno::StdStr;
 
-TAquarixForm::TAquarixForm(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle("AQUARIX");
-    auto* file = menuBar()->addMenu("&File");
-    FileOpenAction = file->addAction("&Open case base...", this, [this] { OpenCaseBase(); });
-    FileOpenAction->setShortcut(QKeySequence::Open);
-    file->addSeparator();
-    file->addAction("E&xit", QKeySequence::Quit, this, &QWidget::close);
-
-    auto* run = menuBar()->addMenu("&Run");
-    EffecSubstAction = run->addAction("Predict substance toxicity", this, [this] { EffecSubstActionExecute(); });
+TAquarixForm::TAquarixForm(QWidget* parent) : TKernoForm(parent) {
+    setWindowTitle(ApplicationTitle());
+    // The domain's two predictions come before the framework's options.
+    Run1 = new QMenu("&Run", this);
+    menuBar()->insertMenu(Options1->menuAction(), Run1);
+    EffecSubstAction = Run1->addAction("Predict substance toxicity", this, [this] { EffecSubstActionExecute(); });
+    EffecSubstAction->setStatusTip("Predict the effects of one substance");
     EffectMultSubstAction =
-        run->addAction("Predict multiple substances", this, [this] { EffectMultSubstActionExecute(); });
-
-    auto* options = menuBar()->addMenu("O&ptions");
-    OptionsAction = options->addAction("Options...", this, [this] { OptionsActionExecute(); });
-
-    auto* help = menuBar()->addMenu("&Help");
-    HelpContentsAction = help->addAction("&Contents", this, [] { kerno::ShowHelpPage(kerno::HelpContentsPage); });
-    HelpContentsAction->setShortcut(QKeySequence::HelpContents);
-    HelpIndexAction = help->addAction("&Index", this, [] { kerno::ShowHelpPage(kerno::HelpKeywordsPage); });
-    help->addSeparator();
-    HelpAbout1 = help->addAction("&About", this, [this] {
-        TAboutBox about(this);
-        about.exec();
-    });
-
-    Summary = new QLabel(this);
-    Summary->setAlignment(Qt::AlignCenter);
-    Summary->setWordWrap(true);
-    Summary->setMargin(20);
-    setCentralWidget(Summary);
-    resize(720, 480);
+        Run1->addAction("Predict multiple substances", this, [this] { EffectMultSubstActionExecute(); });
+    EffectMultSubstAction->setStatusTip("Predict the effects of several substances applied together");
 }
 
 TAquarixForm::~TAquarixForm() = default;
 
-std::unique_ptr<kerno::TKerno> TAquarixForm::CreateDatabase() {
-    return kerno::MakeDatabase<TAquarix>();
+std::unique_ptr<kerno::TKernoModelBase> TAquarixForm::CreateDatabase() { return kerno::MakeDatabase<TAquarix>(); }
+
+void TAquarixForm::ReadDefaultData() {
+    const std::string path = DefaultCaseBase();
+    if (!std::filesystem::exists(path)) return;
+    Database()->ReadData(path, 1);
+    // Added and deleted substances are saved back into this file (or, for the
+    // installed one, into the user's copy of it).
+    Database()->SetStrucFileName(path);
+    Database()->SetStrucFileType(1);
+    Database()->SetDataChanged(false);
 }
 
 void TAquarixForm::FormCreate() {
-    kerno::TBusyCursor busy;
-    FDatabase = CreateDatabase();
-    const std::string path = DefaultCaseBase();
-    if (std::filesystem::exists(path)) LoadCaseBase(path);
-    UpdateSummary();
-}
-
-void TAquarixForm::LoadCaseBase(const std::string& path) {
-    FDatabase->ReadData(path, 1);
-    // Added and deleted substances are saved back into this file (or, for the
-    // installed one, into the user's copy of it).
-    FDatabase->SetStrucFileName(path);
-    FDatabase->SetDataChanged(false);
-}
-
-void TAquarixForm::UpdateSummary() {
-    QString text = "<h2>AQUARIX</h2>";
-    if (FDatabase && !FDatabase->StrucFileName().empty()) {
-        text += "Case base: " + QStr(FDatabase->StrucFileName()) + "<br>" +
-                QString::number(FDatabase->Records() ? FDatabase->Records()->Records().Count() : 0) + " records";
-    } else {
-        text += "No case base loaded: use File, Open case base.";
-    }
-    OptionsAction->setEnabled(FDatabase && FDatabase->Records() && FDatabase->Records()->Records().Count() > 0);
-    text += "<br><br>Use the Run menu to predict the effects of a substance.";
-    Summary->setText(text);
+    TKernoForm::FormCreate();
+    if (auto* db = dynamic_cast<TAquarix*>(Database())) db->SetisMultiple(false);
+    UpdateMenu();
 }
 
 int TAquarixForm::RunEntryLoop() {
@@ -134,40 +96,56 @@ static void RunEffectsWizard(kerno::TKerno* database, QWidget* parent) {
     whizard.Execute();
 }
 
-void TAquarixForm::EffecSubstActionExecute() { RunEffectsWizard<TSubstDialog>(FDatabase.get(), this); }
+void TAquarixForm::EffecSubstActionExecute() {
+    RunEffectsWizard<TSubstDialog>(Database(), this);
+    UpdateChildren();
+    UpdateMenu();
+}
 
-void TAquarixForm::EffectMultSubstActionExecute() { RunEffectsWizard<TMultSubstDialog>(FDatabase.get(), this); }
+void TAquarixForm::EffectMultSubstActionExecute() {
+    RunEffectsWizard<TMultSubstDialog>(Database(), this);
+    UpdateChildren();
+    UpdateMenu();
+}
 
 void TAquarixForm::OptionsActionExecute() {
-    auto* db = dynamic_cast<TAquarix*>(FDatabase.get());
+    auto* db = dynamic_cast<TAquarix*>(Database());
     if (!db) return;
-    TAquOptionsDialog dialog(*db, this);
-    dialog.exec();
+    ShowDialog(new TAquOptionsDialog(*db, this));
+    UpdateMenu();
 }
 
-void TAquarixForm::OpenCaseBase() {
-    const QString name = QFileDialog::getOpenFileName(this, "Open case base", QString(),
-                                                      "Data files (*.dat);;All files (*)");
-    if (name.isEmpty()) return;
-    kerno::TBusyCursor busy;
-    FDatabase->ClearAll();
-    LoadCaseBase(StdStr(name));
-    UpdateSummary();
+void TAquarixForm::AddSelDialogs(kerno::TWhizard& Whizard, bool MustBeFilled) {
+    if (auto* db = dynamic_cast<TAquarix*>(Database()))
+        Whizard.Add(std::make_unique<TAquSelVarDialog>(*db, MustBeFilled, this));
 }
+
+void TAquarixForm::HelpAbout1Execute() { ShowDialog(new TAboutBox(this)); }
+
+void TAquarixForm::SaveToDataFile() { SaveCaseBase(*Database()); }
 
 bool TAquarixForm::FormCloseQuery() {
-    if (!FDatabase || !FDatabase->DataChanged() || FDatabase->StrucFileName().empty()) return true;
-    if (Platform().AskYesNo("Confirm", "Save the changed data to " + FDatabase->StrucFileName() + "?") ==
-        kerno::TDialogAnswer::Yes)
-        SaveCaseBase(*FDatabase);
+    kerno::TKerno* db = Database();
+    if (!db || !db->DataChanged()) return true;
+    // Data without a file of their own (an import) are saved through Save As.
+    if (db->StrucFileName().empty()) {
+        CheckDataChanged();
+        return true;
+    }
+    if (Platform().AskYesNo("Confirm", "Save the changed data to " + db->StrucFileName() + "?") ==
+        kerno::TDialogAnswer::Yes) {
+        try {
+            SaveCaseBase(*db);
+        } catch (const std::exception& e) {
+            Platform().ShowMessage(db->StrucFileName() + ": " + e.what() + "\nThe data were not saved.");
+        }
+    }
     return true;
 }
 
 void TAquarixForm::closeEvent(QCloseEvent* event) {
-    if (FormCloseQuery())
-        event->accept();
-    else
-        event->ignore();
+    FormCloseQuery();
+    event->accept();
 }
 
 int RunAquarixGui(int argc, char** argv) {
@@ -186,7 +164,8 @@ int RunAquarixGui(int argc, char** argv) {
         form.FormCloseQuery();
         return 0;
     }
-    form.show();
+    form.showMaximized();
+    form.UpdateMenu();
     return QApplication::exec();
 }
 

@@ -1,53 +1,48 @@
 // The program's main window and its start-up: the case base is loaded, the
 // entry window is shown until the user closes it or asks for the menu mode,
-// and each prediction runs as a wizard.
+// and each prediction runs as a wizard. In menu mode it is the framework's
+// main window with the domain's predictions, options and about box.
 #pragma once
-#include <QMainWindow>
 #include <memory>
 
-#include "core/KerBase.h"
+#include "app/KerForm.h"
 
 class QAction;
-class QLabel;
 
 namespace aquarix {
 
-class TAquarixForm : public QMainWindow {
+class TAquarixForm : public kerno::TKernoForm {
     Q_OBJECT
 public:
     explicit TAquarixForm(QWidget* parent = nullptr);
     ~TAquarixForm() override;
 
-    QAction* FileOpenAction = nullptr;
+    QMenu* Run1 = nullptr;
     QAction* EffecSubstAction = nullptr;
     QAction* EffectMultSubstAction = nullptr;
-    QAction* HelpContentsAction = nullptr;  // the guide's contents page
-    QAction* HelpIndexAction = nullptr;     // its keyword list
-    QAction* HelpAbout1 = nullptr;
-    QAction* OptionsAction = nullptr;
 
-    // Creates the database and reads the case base beside the program.
-    void FormCreate();
+    // The framework's start-up, then the single-substance model.
+    void FormCreate() override;
     // Shows the entry window until it is closed; returns its last result.
     int RunEntryLoop();
     void EffecSubstActionExecute();
     void EffectMultSubstActionExecute();
     // The domain options dialog, modal.
-    void OptionsActionExecute();
+    void OptionsActionExecute() override;
+    void HelpAbout1Execute() override;
+    // The domain's own variable page in place of the framework's.
+    void AddSelDialogs(kerno::TWhizard& Whizard, bool MustBeFilled) override;
     // Offers to save changed data; true when the window may close.
     bool FormCloseQuery();
-    kerno::TKerno* Database() const { return FDatabase.get(); }
-    void UpdateSummary();
 
 protected:
-    virtual std::unique_ptr<kerno::TKerno> CreateDatabase();
+    std::unique_ptr<kerno::TKernoModelBase> CreateDatabase() override;
+    // The user's copy of the case base, else the one installed with the program.
+    void ReadDefaultData() override;
+    QString ApplicationTitle() const override { return "AQUARIX"; }
+    // Into the case base file, or the user's copy of the installed one.
+    void SaveToDataFile() override;
     void closeEvent(QCloseEvent* event) override;
-
-private:
-    void OpenCaseBase();
-    void LoadCaseBase(const std::string& path);
-    std::unique_ptr<kerno::TKerno> FDatabase;
-    QLabel* Summary = nullptr;
 };
 
 // The program with its windows; returns the exit code.

@@ -1,0 +1,193 @@
+// The data-analysis main window: an MDI frame with the framework's commands
+// for data and settings files, tables, case selection, models, plots,
+// regression, options, windows and help. It owns the database object, the
+// shared font and memory picture of the child windows, and the recent-file
+// menu; the domain window derives from it.
+#pragma once
+#include <QHash>
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/MyChld.h"
+#include "cbr/KerModelBase.h"
+
+class QAction;
+class QFileDialog;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace kerno {
+
+class TWhizard;
+class TMemBitmap;
+class TMyFont;
+
+// The open dialog's file types, in the order of its filter list.
+enum TOpenType { otData = 1, otTab = 2, otComma = 3, otFolio = 4, otSettings = 5, otAny = 6 };
+// The save dialog's, in the order of its filter list.
+enum TSaveType { stData = 1, stSettings = 2, stTab = 3, stSpss = 4, stComma = 5, stAny = 6 };
+
+QStringList OpenFilters();
+QStringList SaveFilters();
+// The file name once the user picked the filter with this description: the
+// extension follows the description's unless the name already has one the
+// description lists; an "All files" description changes nothing.
+QString FollowExtension(const QString& fileName, const QString& description);
+// What "All files" saves as, by the extension of the name: the settings for
+// ".ker", tab-delimited text with SPSS names for ".dat", else the data file.
+TSaveType SaveTypeOfName(const QString& fileName);
+
+// The windows that show models (the model window, model plots) are built
+// elsewhere; they hook in here and the main window's commands call them.
+struct TModelWindowHooks {
+    std::function<bool(QWidget* child)> IsModelPlot;
+    std::function<void(QWidget* child)> Zoom;
+    std::function<void(QWidget* child)> Rotate;
+    std::function<void()> ShowModelWindow;
+    std::function<void()> RelationsPlot;
+    std::function<void()> PredictionPlots;
+    std::function<void()> CrossValidationPlots;
+};
+TModelWindowHooks& ModelWindowHooks();
+
+class TKernoForm : public QMainWindow, public TChildHost {
+    Q_OBJECT
+public:
+    explicit TKernoForm(QWidget* parent = nullptr);
+    ~TKernoForm() override;
+
+    // The main window of the process, or null.
+    static TKernoForm* MainForm();
+
+    QMdiArea* MdiArea = nullptr;
+    QMenu* File1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QMenu* Output1 = nullptr;
+    QMenu* Options1 = nullptr;
+    QMenu* Window1 = nullptr;
+    QMenu* Help1 = nullptr;
+
+    QAction* FileNew1 = nullptr;
+    QAction* FileOpen1 = nullptr;
+    QAction* FileImport = nullptr;
+    QAction* FileSave1 = nullptr;
+    QAction* FileSaveAs1 = nullptr;
+    QAction* FileExit1 = nullptr;
+    QAction* HelpAbout1 = nullptr;
+    QAction* EditViewTables = nullptr;
+    QAction* RunPredictAction = nullptr;
+    QAction* OptionsAction = nullptr;
+    QAction* EditEdit = nullptr;
+    QAction* EditPasteAction = nullptr;
+    QAction* WAPPlotAction = nullptr;
+    QAction* EditChangeVar = nullptr;
+    QAction* WindowCloseAll = nullptr;
+    QAction* EditGlobalEdit = nullptr;
+    QAction* EditSetFilterAction = nullptr;
+    QAction* OptionsCurrentWindow = nullptr;
+    QAction* ZoomAction = nullptr;
+    QAction* RescaleAction = nullptr;
+    QAction* RotateAction = nullptr;
+    QAction* PropAction = nullptr;
+    QAction* MultipleRegrAction = nullptr;
+    QAction* ManagerAction = nullptr;
+    QAction* HelpContentsAction = nullptr;
+    QAction* HelpIndexAction = nullptr;
+    QAction* WindowCascade1 = nullptr;
+    QAction* WindowTileHorizontal1 = nullptr;
+    QAction* WindowArrangeAll1 = nullptr;
+    QAction* WindowMinimizeAll1 = nullptr;
+    QAction* WindowTileVertical1 = nullptr;
+
+    // Non-native so that they behave alike everywhere and tests can fill them.
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
+
+    // Creates the database, reads the configuration and, when that loaded no
+    // data, the database's default data file.
+    virtual void FormCreate();
+    // Appends the pages that choose the model's variables.
+    virtual void AddSelDialogs(TWhizard& Whizard, bool MustBeFilled);
+
+    TKernoModelBase* Database() const { return FDatabase.get(); }
+    TFileList& FileList() { return FDatabase->FileList(); }
+    TMyFont* SharedFont() override { return FTheFont.get(); }
+    TMemBitmap* SharedBitmap() override { return FMemBitmap.get(); }
+    void UpdateMenus() override { UpdateMenu(); }
+
+    // Adds the child to the MDI area and shows it; a child that fails is
+    // freed without a word. Null when the window is not shown.
+    QMdiSubWindow* ShowMDIChild(const std::function<TMDIChild*()>& create);
+    // Offers to save changed data.
+    void CheckDataChanged();
+    // The configuration: the user's, or the one beside the program when the
+    // user has none yet. Written always to the user's.
+    void Config(bool DoRead);
+    std::string ConfigFileName(bool forReading) const;
+    void FontChanged();
+    void UpdateMenu();
+    void UpdateChildren();
+    int ShowDialog(QDialog* ADialog);
+
+    // The commands, for the menus and for tests.
+    void FileNew1Execute();
+    // Runs the open dialog and opens (or appends) the chosen file.
+    void FileOpen1Execute();
+    void FileImportExecute();
+    // Opens a file of a type without a dialog; false when it failed (the
+    // user was told why).
+    bool OpenFile(const QString& fileName, int fileType, bool append);
+    void FileSave1Execute();
+    void FileSaveAs1Execute();
+    // Writes the data as the type says; false when it failed or the user
+    // declined to replace the file.
+    bool SaveFile(const QString& fileName, int saveType);
+    void EditPasteActionExecute();
+    void EditViewTablesExecute();
+    void EditEditExecute();
+    void EditChangeVarExecute();
+    void EditGlobalEditExecute();
+    void EditSetFilterActionExecute();
+    void RunPredictActionExecute();
+    void MultipleRegrActionExecute();
+    void ManagerActionExecute();
+    void OptionsCurrentWindowExecute();
+    virtual void OptionsActionExecute();
+    virtual void HelpAbout1Execute();
+
+    // The active child window, unwrapped from its MDI frame.
+    QWidget* ActiveChild() const;
+    QList<QWidget*> Children() const;
+    bool HasModelPlot() const;
+
+protected:
+    // Base: none; a program window creates its database here.
+    virtual std::unique_ptr<TKernoModelBase> CreateDatabase() { return nullptr; }
+    // When the configuration brought no data: the database's own data file.
+    virtual void ReadDefaultData();
+    // "Save": the data file under the database's name, after the question
+    // before replacing it.
+    virtual void SaveToDataFile();
+    void closeEvent(QCloseEvent* event) override;
+    // The title before " - file name".
+    virtual QString ApplicationTitle() const { return "kerno"; }
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void RebuildRecentFiles();
+    void OpenDialogTypeChange(QFileDialog* dialog, const QString& filter);
+    void ShowError(const QString& fileName, const std::exception& e, const QString& after = {});
+
+    std::unique_ptr<TKernoModelBase> FDatabase;
+    std::unique_ptr<TMemBitmap> FMemBitmap;
+    std::unique_ptr<TMyFont> FTheFont;
+    QList<QAction*> FRecentItems;
+    QHash<QFileDialog*, QString> FTypedNames;
+};
+
+}  // namespace kerno

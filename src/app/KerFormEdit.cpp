@@ -1,0 +1,61 @@
+// The main window's commands on the data: tables, record editing, variables,
+// global edit and case selection.
+#include <QMdiArea>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+
+#include "app/ChangeVarDlg.h"
+#include "app/EditCaseDlg.h"
+#include "app/FilterDlg.h"
+#include "app/GlobEditDlg.h"
+#include "app/KerForm.h"
+#include "app/QtPlatform.h"
+#include "app/TabChild.h"
+
+namespace kerno {
+
+void TKernoForm::EditViewTablesExecute() {
+    if (!FDatabase) return;
+    if (FDatabase->HasProtected())
+        Platform().ShowMessage("Warning: there are some values protected, these values are depicted as '****'");
+    {
+        TBusyCursor busy;
+        ShowMDIChild([] { return new TTablesChild; });
+    }
+    MdiArea->tileSubWindows();
+    UpdateMenu();
+}
+
+void TKernoForm::EditEditExecute() {
+    if (!FDatabase) return;
+    TEditCaseDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted && dialog.DataSaved) UpdateChildren();
+    UpdateMenu();
+}
+
+void TKernoForm::EditChangeVarExecute() {
+    if (!FDatabase) return;
+    TChangeVarDialog dialog(*FDatabase, this);
+    dialog.exec();
+    if (dialog.SomethingChanged) UpdateChildren();
+    UpdateMenu();
+}
+
+void TKernoForm::EditGlobalEditExecute() {
+    if (FDatabase) ShowDialog(new TGlobalEditDialog(*FDatabase, this));
+    UpdateMenu();
+}
+
+void TKernoForm::EditSetFilterActionExecute() {
+    if (!FDatabase) return;
+    TFilterDialog dialog(*FDatabase, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        FDatabase->Records()->SetFilter(StdStr(dialog.EquationEdit->text()));
+        FDatabase->Records()->SetFiltered(true);
+        FDatabase->SetModelChangedSelection(true);
+        UpdateChildren();
+    }
+    UpdateMenu();
+}
+
+}  // namespace kerno

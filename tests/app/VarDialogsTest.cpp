@@ -1,0 +1,235 @@
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "GuiTestTools.h"
+#include "LakeForm.h"
+#include "app/CasBasFr.h"
+#include "app/ChVarAddDlg.h"
+#include "app/ChangeVarDlg.h"
+#include "app/FilterDlg.h"
+#include "app/FrTable.h"
+#include "app/GlobEditDlg.h"
+#include "app/NewVarDlg.h"
+#include "app/TabChild.h"
+#include "platform/Platform.h"
+
+using namespace kerno;
+
+namespace {
+
+QString Value(TKerno* db, const char* lake, const char* number, const char* var) {
+    std::vector<std::string> key{lake, number};
+    std::int32_t id = 0;
+    if (!db->Records()->FindFullID(key, id)) return "no record";
+    std::string s;
+    return db->Records()->GetAsString(id, db->GetVariable(var), s, false) ? QString::fromStdString(s) : "-";
+}
+
+void Choose(QComboBox* combo, const QString& text) {
+    const int i = combo->findText(text);
+    QVERIFY2(i >= 0, qPrintable(text));
+    combo->setCurrentIndex(i);
+}
+
+}  // namespace
+
+class VarDialogsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<TScopedHeadless> ui;
+    std::unique_ptr<TLakeForm> form;
+    TKernoModelBase* db = nullptr;
+
+    TCaseBaseFrame* Tables() {
+        form->EditViewTables->trigger();
+        for (QWidget* w : form->Children())
+            if (auto* t = qobject_cast<TTablesChild*>(w)) return t->Frame;
+        return nullptr;
+    }
+
+private slots:
+    void init() {
+        ui = std::make_unique<TScopedHeadless>();
+        (*ui)->DefaultAnswer = TDialogAnswer::No;
+        form = std::make_unique<TLakeForm>();
+        QFile::remove(QString::fromStdString(form->ConfigFileName(false)));
+        form->FormCreate();
+        form->resize(900, 600);
+        form->show();
+        WriteText(dir.filePath("tab.txt"), TabLakes);
+        QVERIFY(form->OpenFile(dir.filePath("tab.txt"), otTab, false));
+        db = form->Database();
+    }
+    void cleanup() {
+        form.reset();
+        ui.reset();
+    }
+
+    void filterDialogBuildsExpressions() {
+        TFilterDialog dialog(*db);
+        QCOMPARE(dialog.windowTitle(), QString("Select cases dialog"));
+        dialog.EquationEdit->setText("DEPTH + 1");
+        dialog.EquationEdit->setSelection(0, 9);
+        dialog.InsertText("()");
+        QCOMPARE(dialog.EquationEdit->text(), QString("(DEPTH + 1)"));
+        dialog.EquationEdit->setText("");
+        dialog.InsertText("sqrt()");
+        QCOMPARE(dialog.EquationEdit->text(), QString("sqrt()"));
+        QCOMPARE(dialog.EquationEdit->cursorPosition(), 5);
+        // Text values come quoted, ready for a string constant; numbers do not.
+        Choose(dialog.VarCombo, "LAKE");
+        QVERIFY(dialog.ValuesCombo->findText("'Vinkeveen'") >= 0);
+        Choose(dialog.VarCombo, "DEPTH");
+        QVERIFY(dialog.ValuesCombo->findText("0.4") >= 0);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        testing_gui::SaveScreenshot(&dialog, "select_cases_dialog");
+    }
+
+    void filterFaultPutsTheCursorThere() {
+        const QString text = "DEPTH > 1 and (PH > ";
+        TTableFilter check(text.toStdString(), db->Records());
+        QVERIFY(!check.ParseError().empty());
+        TFilterDialog dialog(*db);
+        dialog.show();
+        dialog.EquationEdit->setText(text);
+        dialog.EquationEdit->setCursorPosition(0);
+        dialog.accept();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(QString::fromStdString((*ui)->Log.back()), "message: " + QString::fromStdString(check.ParseError()));
+        if (check.ParseErrorPosition() != EExpressionError::NoPosition)
+            QCOMPARE(dialog.EquationEdit->cursorPosition(), int(check.ParseErrorPosition()));
+    }
+
+    void selectCasesFiltersTheCombinedTab() {
+        TCaseBaseFrame* f = Tables();
+        testing_gui::TModalScript script;
+        script.Then("Select cases dialog", [](QDialog* d) {
+            static_cast<TFilterDialog*>(d)->EquationEdit->setText("DEPTH > 1");
+            static_cast<TFilterDialog*>(d)->OKBtn->click();
+        });
+        form->EditSetFilterAction->trigger();
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+        QCOMPARE(QString::fromStdString(db->Records()->Filter()), QString("DEPTH > 1"));
+        QVERIFY(db->Records()->Filtered());
+        QStringList depths;
+        for (int r = 0; r < f->AllModel->rowCount(); ++r) depths << f->AllModel->Text(r, 0);
+        depths.sort();
+        QCOMPARE(depths, QStringList({"", "2.1", "3.5"}));
+    }
+
+    void globalEditReplacesAValueEverywhere() {
+        TGlobalEditDialog dialog(*db);
+        Choose(dialog.VariablesCombo, "DEPTH");
+        Choose(dialog.ValuesCombo, "0.4");
+        QCOMPARE(dialog.NewValueEdit->text(), QString("0.4"));
+        // The same text changes nothing.
+        const int count = db->DataChangeCount();
+        dialog.ChangeButtonClick();
+        QCOMPARE(db->DataChangeCount(), count);
+        dialog.NewValueEdit->setText("0.45");
+        dialog.ChangeButtonClick();
+        QCOMPARE(Value(db, "Nannewijd", "3", "DEPTH"), QString("0.45"));
+        QVERIFY(dialog.ValuesCombo->findText("0.4") < 0);
+        QVERIFY(dialog.SomethingChanged);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        testing_gui::SaveScreenshot(&dialog, "global_edit");
+    }
+
+    void changedVariableShowsInTheTables() {
+        TCaseBaseFrame* f = Tables();
+        testing_gui::TModalScript script;
+        script.Then("Change variable", [](QDialog* d) {
+            auto* dlg = static_cast<TChangeVarDialog*>(d);
+            Choose(dlg->VarCombo, "PH");
+            QCOMPARE(dlg->VarEdit->text(), QString("PH"));
+            QCOMPARE(dlg->TypeCombo->currentIndex(), int(vt_float));
+            QTest::keyClicks(dlg->VarEdit, "_LAKE");
+            dlg->TypeCombo->setCurrentIndex(vt_string);
+            testing_gui::SaveScreenshot(d, "change_variable");
+            dlg->OKBtn->click();
+        });
+        form->EditChangeVar->trigger();
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+        TVariable* v = db->GetVariable("PH_LAKE");
+        QVERIFY(v);
+        QCOMPARE(v->ValueType(), vt_string);
+        QVERIFY(!db->GetVariable("PH"));
+        QStringList headers;
+        for (int c = 0; c < f->AllModel->columnCount(); ++c)
+            headers << f->AllModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        QVERIFY2(headers.contains("PH_LAKE"), qPrintable(headers.join(",")));
+        QCOMPARE(Value(db, "Vinkeveen", "12", "PH_LAKE"), QString("7.25"));
+    }
+
+    void changeVariableAsksBeforeARiskyType() {
+        TChangeVarDialog dialog(*db);
+        Choose(dialog.VarCombo, "DEPTH");
+        dialog.TypeCombo->setCurrentIndex(vt_integer);
+        (*ui)->ScriptedAnswers.push_back(TDialogAnswer::No);
+        dialog.OKBtn->click();
+        QCOMPARE(db->GetVariable("DEPTH")->ValueType(), vt_float);
+        QVERIFY(QString::fromStdString((*ui)->Log.back()).contains("might not be compatible"));
+    }
+
+    void deleteVariable() {
+        TChangeVarDialog dialog(*db);
+        Choose(dialog.VarCombo, "PH");
+        (*ui)->ScriptedAnswers.push_back(TDialogAnswer::Yes);
+        dialog.DeleteButtonClick();
+        QVERIFY(!db->GetVariable("PH"));
+        QVERIFY(dialog.VarCombo->findText("PH") < 0);
+    }
+
+    void newVariable() {
+        TNewVarDialog dialog(*db);
+        QCOMPARE(dialog.TypeCombo->currentText(), QString("Integer"));
+        QVERIFY(!dialog.CategoriesList->isVisibleTo(&dialog));
+        dialog.TypeCombo->setCurrentIndex(vt_Calculated);
+        QVERIFY(dialog.ExprEdit->isVisibleTo(&dialog));
+        dialog.VarEdit->setText("DEPTH2");
+        dialog.ExprEdit->setText("DEPTH * 2");
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        testing_gui::SaveScreenshot(&dialog, "new_variable");
+        dialog.OKBtn->click();
+        QVERIFY(db->GetVariable("DEPTH2"));
+        QCOMPARE(Value(db, "Vinkeveen", "12", "DEPTH2"), QString("7"));
+    }
+
+    void additionalFeaturesRememberTheLastSettings() {
+        TVariable* depth = db->GetVariable("DEPTH");
+        TVariable* ph = db->GetVariable("PH");
+        {
+            TChangeVarAddDialog dialog(*db);
+            dialog.SetVariabl(depth);
+            QCOMPARE(dialog.WeightEdit->text(), QString("1"));
+            dialog.GroupCombo->setCurrentText("Water");
+            dialog.WeightEdit->setText("2.5");
+            dialog.TransformCombo->setCurrentIndex(TrLogarithmic);
+            dialog.OKBtn->click();
+            QVERIFY(dialog.isChanged);
+        }
+        QCOMPARE(QString::fromStdString(depth->VarGroup()), QString("Water"));
+        QCOMPARE(depth->Defaults.Weight, 2.5);
+        TChangeVarAddDialog dialog(*db);
+        dialog.SetVariabl(ph);
+        dialog.PreviousSettings->trigger();
+        QCOMPARE(dialog.WeightEdit->text(), QString("2.5"));
+        QCOMPARE(dialog.TransformCombo->currentIndex(), int(TrLogarithmic));
+        dialog.WeightEdit->setText("x");
+        dialog.OKBtn->click();
+        QVERIFY(QString::fromStdString((*ui)->Log.back()).contains("'x'"));
+        QCOMPARE(ph->Defaults.Weight, 1.0);
+    }
+};
+
+QTEST_MAIN(VarDialogsTest)
+#include "VarDialogsTest.moc"

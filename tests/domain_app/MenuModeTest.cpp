@@ -1,0 +1,144 @@
+#include <QMdiArea>
+#include <QMenu>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fstream>
+
+#include "CaseBaseCopy.h"
+#include "GuiTestTools.h"
+#include "app/CasBasFr.h"
+#include "app/FrTable.h"
+#include "app/TabChild.h"
+#include "domain_app/AquForm.h"
+#include "domain_app/AquSelVar.h"
+#include "domain_app/EntreeDlg.h"
+#include "platform/Platform.h"
+
+using namespace aquarix;
+
+namespace {
+
+QStringList MenuTitles(QMenuBar* bar) {
+    QStringList list;
+    for (QAction* a : bar->actions()) list << a->text();
+    return list;
+}
+
+int Cases(kerno::TKerno* db) { return db->Records()->UniqueRecIDs().Count(); }
+
+}  // namespace
+
+class MenuModeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void entryWindowLeadsToTheMainWindow() {
+        kerno::TScopedHeadless ui;
+        ui->DefaultAnswer = kerno::TDialogAnswer::No;
+        TCaseBaseCopy copy;
+        TAquarixForm form;
+        form.FormCreate();
+        QVERIFY(form.OpenFile(copy.file, kerno::otData, false));
+        testing_gui::TModalScript script;
+        script.Then("AQUARIX", [](QDialog* d) { QTest::keyClick(d, Qt::Key_M, Qt::ControlModifier); });
+        QCOMPARE(form.RunEntryLoop(), int(erMenuMode));
+        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+        form.resize(1100, 700);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.UpdateMenu();
+        QCOMPARE(form.windowTitle(), QString("AQUARIX - Aquarix2010.dat"));
+        QCOMPARE(MenuTitles(form.menuBar()),
+                 QStringList({"&File", "&Edit", "&Output", "&Run", "O&ptions", "&Window", "&Help"}));
+        QCOMPARE(form.EffecSubstAction->text(), QString("Predict substance toxicity"));
+        QVERIFY(form.OptionsAction->isEnabled());
+
+        // The case base in the Tables window, every case on the Combined tab.
+        form.EditViewTables->trigger();
+        kerno::TTablesChild* tables = nullptr;
+        for (QWidget* w : form.Children())
+            if (auto* t = qobject_cast<kerno::TTablesChild*>(w)) tables = t;
+        QVERIFY(tables);
+        QCOMPARE(tables->Frame->AllModel->rowCount(), Cases(form.Database()));
+        QVERIFY(Cases(form.Database()) > 500);
+        QCOMPARE(tables->Frame->IDModel->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("CAS"));
+        QTest::qWait(50);
+        testing_gui::SaveScreenshot(&form, "menu_mode_tables");
+
+        // The about box is the program's own.
+        testing_gui::TModalScript about;
+        about.Then("About", [](QDialog* d) {
+            testing_gui::SaveScreenshot(d, "menu_mode_about");
+            d->accept();
+        });
+        form.HelpAbout1->trigger();
+        QVERIFY2(!about.Failed(), qPrintable(about.Failure()));
+    }
+
+    void selectionPageListsTheEffectsByClassCount() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy copy;
+        copy.db->FindVars();
+        TAquSelVarDialog page(*copy.db, true);
+        auto names = [&] {
+            QStringList list;
+            for (int i = 0; i < page.RespVarsList->count(); ++i) list << page.RespVarsList->item(i)->text();
+            return list;
+        };
+        QCOMPARE(page.nClassesCombo->currentText(), QString("3 effect classes"));
+        const QStringList three = names();
+        QCOMPARE(three.size(), 27);
+        page.nClassesCombo->setCurrentIndex(1);
+        const QStringList five = names();
+        QCOMPARE(five.size(), 27);
+        for (const QString& n : five) {
+            QVERIFY2(n.startsWith("(I) ") || n.startsWith("(H) ") || n.startsWith("(F) "), qPrintable(n));
+            QVERIFY2(!three.contains(n), qPrintable(n));
+        }
+        // The other features are in the variables list, the effects are not.
+        QStringList features;
+        for (int i = 0; i < page.VarsList->count(); ++i) features << page.VarsList->item(i)->text();
+        QVERIFY(features.contains("Conc"));
+        QVERIFY(!features.contains(five.first()));
+        // The response button takes effects into the responses.
+        page.RespVarsList->item(0)->setSelected(true);
+        page.RespButton->click();
+        QCOMPARE(page.ResponseList->count(), 1);
+        QCOMPARE(page.RespVarsList->count(), 26);
+        page.resize(760, 560);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        testing_gui::SaveScreenshot(&page, "aquarix_select_variables");
+    }
+
+    void appendsADelimitedFileToTheCaseBase() {
+        kerno::TScopedHeadless ui;
+        ui->DefaultAnswer = kerno::TDialogAnswer::No;
+        TCaseBaseCopy copy;
+        TAquarixForm form;
+        form.FormCreate();
+        QVERIFY(form.OpenFile(copy.file, kerno::otData, false));
+        const int before = Cases(form.Database());
+        QTemporaryDir dir;
+        const QString file = dir.filePath("new cases.txt");
+        std::ofstream(file.toStdString()) << "CAS\tNumrec\t(I) Fish\n999-99-9\t9001\t2\n";
+        QVERIFY(form.OpenFile(file, kerno::otTab, true));
+        QCOMPARE(Cases(form.Database()), before + 1);
+        std::vector<std::string> key{"999-99-9", "9001"};
+        std::int32_t id = 0;
+        QVERIFY(form.Database()->Records()->FindFullID(key, id));
+        std::string fish;
+        QVERIFY(form.Database()->Records()->GetAsString(id, form.Database()->GetVariable("(I) Fish"), fish, false));
+        QCOMPARE(QString::fromStdString(fish), QString("2"));
+        // Appending keeps the case base as the file to save to.
+        QCOMPARE(QString::fromStdString(form.Database()->StrucFileName()), copy.file);
+        QVERIFY(form.Database()->DataChanged());
+    }
+};
+
+QTEST_MAIN(MenuModeTest)
+#include "MenuModeTest.moc"
