@@ -6,17 +6,10 @@
 #include <memory>
 
 #include "cbr/KerModel.h"
-#include "core/FileContent.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
 
 namespace kerno {
-
-std::string SeriesFilterText(const TKernoTable& table, const std::string& filter) {
-    if (filter.empty()) return {};
-    const std::string own = TrimText(table.Filter());
-    return own.empty() ? filter : "(" + filter + ")and(" + own + ")";
-}
 
 namespace {
 
@@ -127,7 +120,7 @@ TWapGrid ComputeWapGrid(const TKernoModel& model, const TRelationAxes& axes, TVa
     // Declared before the copy so that the table gets its filter back only
     // after the copy has taken its own off.
     TKeepTableFilter keep(*table);
-    auto seriesFilter = CompileFilter(*table, SeriesFilterText(*table, axes.Filter));
+    auto seriesFilter = CompileFilter(*table, axes.Filter);
     TKernoModel copy(model.Host());
     copy.Assign(model);
     if (surface) {

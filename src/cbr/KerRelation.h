@@ -22,10 +22,6 @@ struct TValueRange {
     double Min = 0, Max = 0;
 };
 
-// The expression a series filter becomes on the table: joined with the
-// table's own filter when it has one. Empty stays empty.
-std::string SeriesFilterText(const TKernoTable& table, const std::string& filter);
-
 // Smallest and largest value of var over the records the filter accepts
 // (null: all) that have a value for var, for other and (when given) for z;
 // 0 to 0 when no record qualifies.
@@ -46,7 +42,9 @@ struct TWapGrid {
 
 // What a relation asks: X is the conditional variable (with Z given, X and Y
 // are), the response is Y (with Z given, Z); Filter narrows the cases that
-// predict (empty: none) and is joined with the table's filter.
+// predict (empty: none), besides the model's own selection. The filter is
+// compiled on its own: the table's filter may name numbers that only the
+// model that installed it defines.
 struct TRelationAxes {
     TVariable* X = nullptr;
     TVariable* Y = nullptr;

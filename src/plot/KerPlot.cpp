@@ -197,8 +197,7 @@ void TScatterSeries::SetFilter(const std::string& Value) {
     TKernoTable& table = CaseTable(plot_->ModelHost());
     std::unique_ptr<TTableFilter> compiled;
     if (!Value.empty()) {
-        const std::string text = SeriesFilterText(table, Value);
-        compiled = std::make_unique<TTableFilter>(text, &table);
+        compiled = std::make_unique<TTableFilter>(Value, &table);
         if (!compiled->Compiled()) throw EKernoError("The filter \"" + Value + "\": " + compiled->ParseError());
         if (!compiled->Bound()) throw EKernoError("The filter \"" + Value + "\" uses a name that is not a variable");
         compiled->CheckCondition();
@@ -211,7 +210,12 @@ std::int32_t TScatterSeries::RowID(int aRow) const {
     return aRow >= 0 && static_cast<size_t>(aRow) < ids_.size() ? ids_[static_cast<size_t>(aRow)] : -1;
 }
 
-bool TScatterSeries::Accepts(std::int32_t id) const { return !FTableFilter || FTableFilter->HasID(id); }
+bool TScatterSeries::Accepts(std::int32_t id) const {
+    if (!FTableFilter) return true;
+    // A series with a filter keeps to the table's filter as well.
+    TTableFilter* own = CaseTable(plot_->ModelHost()).TableFilter();
+    return FTableFilter->HasID(id) && (!own || own->HasID(id));
+}
 
 void TScatterSeries::UpdateWapPoints() {
     TKernoTable& table = CaseTable(plot_->ModelHost());

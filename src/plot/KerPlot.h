@@ -69,8 +69,8 @@ public:
     bool ShowWap() const { return FShowWap; }
     void SetShowWap(bool on) { FShowWap = on; }
     const std::string& Filter() const { return FFilter; }
-    // Compiles the filter joined with the table's own; raises EKernoError
-    // for a filter that does not compile.
+    // Compiles the filter; raises EKernoError for one that does not compile.
+    // The records it accepts must pass the table's own filter too.
     void SetFilter(const std::string& Value);
     TMarkedPen& WAPPen() { return *FWAPPen; }
     const TWapGrid& WAPPoints() const { return FWap; }

@@ -175,15 +175,6 @@ TEST(Relation, Ranges) {
     }
 }
 
-TEST(Relation, SeriesFilterJoinsTheTableFilter) {
-    auto db = Base();
-    TKernoTable& table = *db->Records();
-    EXPECT_EQ(SeriesFilterText(table, "x>1"), "x>1");
-    table.SetFilter("z<9");
-    EXPECT_EQ(SeriesFilterText(table, "x>1"), "(x>1)and(z<9)");
-    EXPECT_EQ(SeriesFilterText(table, ""), "");
-}
-
 TEST(PredictionPlot, PointsAreTheModelsCasesAndDistances) {
     auto db = Base();
     TKernoModel& m = Model(*db);
