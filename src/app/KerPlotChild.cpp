@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/WAPDlg.h"
 #include "cbr/KerModel.h"
 #include "core/KerBase.h"
 #include "core/KerTable.h"
@@ -92,6 +93,19 @@ void TKernoPlotChild::FullPaint1(TCanvas* PaintDC) {
     PaintDC->SetTextColor(clBlack);
     PaintDC->TextOut(x, Fpnt.Y - extent.Y, label_);
     font->Deselect();
+}
+
+void TKernoPlotChild::SetProperties() {
+    TPlot* plot = Plot();
+    if (plot->Series.empty() || !dynamic_cast<TScatterSeries*>(plot->Series[0].get()))
+        return TPlotChild::SetProperties();
+    TWAPPropertiesDlg dlg(this);
+    dlg.SetPlot(plot);
+    if (dlg.exec() == QDialog::Accepted) {
+        dlg.UpdatePlot();
+        Told([&] { plot->OnPropChanged(); });
+    }
+    update();
 }
 
 bool TKernoPlotChild::LabelCaseAt(QPoint at) {

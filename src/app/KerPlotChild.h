@@ -42,6 +42,8 @@ public:
     TKernoPlot* KernoPlot() const { return static_cast<TKernoPlot*>(Plot()); }
 
     void UpdateData() override { KernoPlot()->UpdateData(); }
+    // A relation plot opens "WAP Graph Properties", the others the graph properties.
+    void SetProperties() override;
     void FullPaint1(TCanvas* PaintDC) override;
     // The label of the last click, empty when none.
     const std::string& Label() const { return label_; }

@@ -158,7 +158,8 @@ void TModelChild::FormShow() {
     for (int i = 0; i < m.ConditionalVars.Count(); ++i) {
         const TConditionalVar* cv = m.ConditionalVars[i];
         const TVariable* v = cv->Variable();
-        SetCell(ConditionalGrid, i, 0, v ? Q(v->Name() + " = " + v->FullName()) : QString(), false);
+        const std::string name = !v ? std::string() : v->FullName().empty() ? v->Name() : v->Name() + " = " + v->FullName();
+        SetCell(ConditionalGrid, i, 0, Q(name), false);
         SetCell(ConditionalGrid, i, 1, cv->Value() ? Q(cv->Value()->AsString()) : QString());
         SetCell(ConditionalGrid, i, 2, Q(TransformName(cv->FTransformation)));
         SetCell(ConditionalGrid, i, 3, Q(FormatGeneral(4, cv->FWeight)));

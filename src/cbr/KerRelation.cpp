@@ -26,21 +26,6 @@ private:
     bool was_;
 };
 
-// The table's filter taken off for the duration and put back as the same
-// object: the model that installed it still knows it by its address.
-class TKeepTableFilter {
-public:
-    explicit TKeepTableFilter(TKernoTable& t) : t_(t), flag_(t, t.Filtered()), saved_(t.TakeTableFilter()) {}
-    ~TKeepTableFilter() { t_.SetTableFilter(std::move(saved_)); }
-    TKeepTableFilter(const TKeepTableFilter&) = delete;
-    TKeepTableFilter& operator=(const TKeepTableFilter&) = delete;
-
-private:
-    TKernoTable& t_;
-    TFilteredFlag flag_;
-    std::unique_ptr<TTableFilter> saved_;
-};
-
 bool HasValue(TKernoTable& table, std::int32_t id, TVariable* var, double& x) {
     return var && table.GetAsDouble(id, var, x) && !IsMissingFloat(x) && std::isfinite(x);
 }
@@ -107,7 +92,7 @@ TValueRange RelationRange(TKernoTable& table, TTableFilter* filter, TVariable* v
     return r;
 }
 
-TWapGrid ComputeWapGrid(const TKernoModel& model, const TRelationAxes& axes, TValueRange xRange,
+TWapGrid ComputeWapGrid(TKernoModel& model, const TRelationAxes& axes, TValueRange xRange,
                         TValueRange yRange, const std::function<bool()>& stop) {
     TWapGrid grid;
     const bool surface = axes.Z != nullptr;
@@ -117,10 +102,11 @@ TWapGrid ComputeWapGrid(const TKernoModel& model, const TRelationAxes& axes, TVa
     if (!table) throw EKernoError("The database has no case table");
     if (!axes.X || !axes.Y) throw EKernoError("A relation needs a variable on each axis");
 
-    // Declared before the copy so that the table gets its filter back only
-    // after the copy has taken its own off.
-    TKeepTableFilter keep(*table);
     auto seriesFilter = CompileFilter(*table, axes.Filter);
+    // The copy selects through the model's own filter on the table, which
+    // stays there for the model; the copy never installs one of its own.
+    const TFilteredFlag keepFlag(*table, table->Filtered());
+    model.Host().UseModel(model);
     TKernoModel copy(model.Host());
     copy.Assign(model);
     if (surface) {
@@ -131,7 +117,6 @@ TWapGrid ComputeWapGrid(const TKernoModel& model, const TRelationAxes& axes, TVa
         KeepResponse(copy, axes.Y);
     }
     copy.SetChangedselection(true);
-    copy.Host().UseModel(copy);
     copy.SelectCases();
     if (seriesFilter) {
         TFilteredFlag off(*table, false);

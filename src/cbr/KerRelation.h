@@ -56,10 +56,12 @@ inline constexpr int WapPoints2D = 101;
 inline constexpr int WapPoints3D = 21;
 
 // The WAP over the ranges, predicted by a copy of the model that keeps only
-// the relation's variables. The model, the table's filter and its filtered
-// flag are as they were afterwards. `stop` is asked between predictions.
-// Raises EKernoError for a filter that does not compile.
-TWapGrid ComputeWapGrid(const TKernoModel& model, const TRelationAxes& axes, TValueRange xRange,
+// the relation's variables. The model's selection is installed on the case
+// table (as a prediction of the model would) and stays; the model's
+// variables, options and prediction and the table's filtered flag are as
+// they were. `stop` is asked between predictions. Raises EKernoError for a
+// filter that does not compile.
+TWapGrid ComputeWapGrid(TKernoModel& model, const TRelationAxes& axes, TValueRange xRange,
                         TValueRange yRange, const std::function<bool()>& stop = {});
 
 // A case behind a prediction: its distance to the predicted case (missing

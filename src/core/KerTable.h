@@ -292,8 +292,6 @@ public:
     const TTableRecordList& Records() const { return FRecords; }
     TTableFilter* TableFilter() const { return FFilter.get(); }
     void SetTableFilter(std::unique_ptr<TTableFilter> f) { FFilter = std::move(f); }
-    // Takes the filter off the table, to be put back later as the very same object.
-    std::unique_ptr<TTableFilter> TakeTableFilter() { return std::move(FFilter); }
     std::string Filter() const;
     // Replaces the filter; an empty text removes it.
     void SetFilter(const std::string& text);

@@ -7,6 +7,10 @@
 #include "../cbr/ModelFixture.h"
 #include "GuiTestTools.h"
 #include "app/KerPlotChild.h"
+#include "app/WAPDlg.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTabWidget>
 #include "cbr/KerModel.h"
 #include "expr/ParseExpr.h"
 
@@ -85,6 +89,29 @@ private slots:
         QVERIFY(!w->LabelCaseAt(QPoint(2, 2)));
     }
 
+    void wapPropertiesChangeTheFilterAndAddSeries() {
+        auto db = Base();
+        auto made = ShowRelationPlots(nullptr, *db, {db->Var("x")}, {db->Var("y")}, {}, "", true);
+        std::unique_ptr<TKernoPlotChild> w(made.at(0));
+        TKernoPlot* plot = w->KernoPlot();
+        TWAPPropertiesDlg dlg;
+        dlg.SetPlot(plot);
+        QCOMPARE(dlg.windowTitle(), QString("WAP Graph Properties"));
+        QCOMPARE(dlg.PageControl1->tabText(0), QString("Equations/lines"));
+        QVERIFY(dlg.VisibleCheck->isChecked());
+        dlg.FilterEdit->setText("z>6");
+        dlg.VisibleCheck->setChecked(false);
+        dlg.UpdatePlot();
+        auto* s = dynamic_cast<TScatterSeries*>(plot->Series[0].get());
+        QCOMPARE(s->Filter(), std::string("z>6"));
+        QCOMPARE(s->GetTitle(), std::string("z>6"));
+        QVERIFY(!s->ShowWap());
+        dlg.AddSeriesClick();
+        QCOMPARE(plot->Series.size(), size_t{2});
+        QCOMPARE(dynamic_cast<TScatterSeries*>(plot->Series[1].get())->Filter(), std::string("z>6"));
+        testing_gui::SaveScreenshot(&dlg, "wap_properties");
+    }
+
     void surfaceOpensIn3DWithA21By21Grid() {
         auto db = Base();
         auto made = ShowRelationPlots(nullptr, *db, {db->Var("x")}, {db->Var("z")}, {db->Var("y")}, "", true);
@@ -92,6 +119,8 @@ private slots:
         TKernoPlot* plot = w->KernoPlot();
         QVERIFY(!plot->IsStraightOn());
         plot->SetRotation(static_cast<float>(50 * M_PI / 180), static_cast<float>(25 * M_PI / 180));
+        plot->InvalidateLayout();
+        w->update();
         auto* s = dynamic_cast<TScatterSeries*>(plot->Series[0].get());
         QCOMPARE(s->WAPPoints().NX, 21);
         QCOMPARE(s->WAPPoints().Points.size(), size_t{441});

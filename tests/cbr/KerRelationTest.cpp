@@ -118,11 +118,11 @@ TEST(Relation, LeavesModelAndTableAsTheyWere) {
     m.Wap();
     const double before = m.ResponseVars[0]->FPrediction;
     TKernoTable& table = *db->Records();
-    const TTableFilter* filter = table.TableFilter();
-    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(table.TableFilter(), nullptr);
+    const std::string filter = table.Filter();
     table.SetFiltered(true);
     ComputeWapGrid(m, {db->Var("x"), db->Var("y"), nullptr, "z>2"}, {0.5, 5}, {});
-    EXPECT_EQ(table.TableFilter(), filter);
+    EXPECT_EQ(table.Filter(), filter);
     EXPECT_TRUE(table.Filtered());
     EXPECT_EQ(m.ConditionalVars.Count(), 2);
     EXPECT_TRUE(m.HasPrediction());
