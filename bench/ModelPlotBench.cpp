@@ -37,7 +37,7 @@ struct TFixture {
             }
         }
         c.ToxicUnits = 1;
-        c.ConcentrationText = "1";
+        c.ConcentrationText = std::to_string(1);
         c.Weight[aquarix::wh_Toxic_unit] = true;
         c.Weight[aquarix::wh_Mode_of_action] = true;
         aquarix::BuildModel(*db, c);
