@@ -102,7 +102,7 @@ private:
 class TPredictionSeries : public TSeries {
 public:
     // The cases of the model's last prediction against the observed values
-    // of response `respIndex`; az, when given, is a second response on Z.
+    // of response `respIndex`.
     TPredictionSeries(TKernoPlot* aParent, int aNumber, TKernoModel& model, int respIndex);
     ~TPredictionSeries() override;
     const std::vector<TCasePoint>& Data() const { return FData; }
