@@ -1,5 +1,7 @@
 #include "app/GPropDlg.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -381,9 +383,10 @@ void TGraphPropertiesDlg::UpdateDialog() {
         TitlesGrid->setItem(r, 0, name);
         TitlesGrid->setItem(r, 1, new QTableWidgetItem(QStr(titles[r])));
     }
-    PageControl1->setTabVisible(5, z != nullptr);
-    PageControl1->setTabVisible(3, FPlot->XScale() != nullptr);
-    PageControl1->setTabVisible(4, FPlot->YScale() != nullptr);
+    // Pages are found by themselves: a dialog built on this one may add pages before them.
+    PageControl1->setTabVisible(PageControl1->indexOf(axisPages_[2]), z != nullptr);
+    PageControl1->setTabVisible(PageControl1->indexOf(axisPages_[0]), FPlot->XScale() != nullptr);
+    PageControl1->setTabVisible(PageControl1->indexOf(axisPages_[1]), FPlot->YScale() != nullptr);
 }
 
 void TGraphPropertiesDlg::ApplySeriesControls() {
@@ -457,14 +460,16 @@ TScale* TGraphPropertiesDlg::ScaleOfPage(int index) const {
 }
 
 void TGraphPropertiesDlg::PageChanged(int index) {
-    if (index < 3 || !FPlot) return;
+    const auto found = std::find(axisPages_.begin(), axisPages_.end(), PageControl1->widget(index));
+    if (found == axisPages_.end() || !FPlot) return;
+    const int axis = static_cast<int>(found - axisPages_.begin());
     UpdatePlot();
-    QWidget* page = axisPages_[index - 3];
+    QWidget* page = *found;
     AxisPanel->setParent(page);
     page->layout()->addWidget(AxisPanel);
     AxisPanel->show();
-    CurrentScale = ScaleOfPage(index);
-    LoadScale(CurrentScale, index == 3);
+    CurrentScale = ScaleOfPage(axis + 3);
+    LoadScale(CurrentScale, axis == 0);
 }
 
 void TGraphPropertiesDlg::WriteScale() {

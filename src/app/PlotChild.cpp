@@ -1,6 +1,5 @@
 #include "app/PlotChild.h"
 
-#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,9 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QTimer>
 
 #include "app/GPropDlg.h"
@@ -20,6 +17,7 @@
 #include "core/KerTypes.h"
 #include "platform/Platform.h"
 #include "plot/EscapeKey.h"
+#include "plot/PlotPicture.h"
 #include "plot/QtCanvas.h"
 
 namespace kerno {
@@ -34,10 +32,6 @@ void Told(F&& f) {
     } catch (const std::exception& e) {
         Platform().ShowMessage(e.what());
     }
-}
-
-void SaveBytes(const QString& fileName, const QByteArray& bytes) {
-    SaveTextSafely(StdStr(fileName), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace
@@ -264,8 +258,6 @@ void TPlotChild::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TPlotChild::SavePicture(const QString& fileName, int dotsPerInch) {
-    const QString ext = QFileInfo(fileName).suffix().toLower();
-    const QSize logical = size();
     const auto paint = [this](QPainter& p) {
         TQtCanvas canvas(p);
         TMyFont* font = Font();
@@ -273,43 +265,7 @@ void TPlotChild::SavePicture(const QString& fileName, int dotsPerInch) {
         FullPaint1(&canvas);
         font->Deselect();
     };
-    if (ext == "svg") {
-        SaveBytes(fileName, PictureAsSvg(logical, windowTitle(), paint));
-    } else if (ext == "png") {
-        const qreal scale = std::clamp(dotsPerInch, 24, 2400) / 96.0;
-        QImage image((QSizeF(logical) * scale).toSize(), QImage::Format_RGB32);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::white);
-        image.setDotsPerMeterX(qRound(dotsPerInch / 0.0254));
-        image.setDotsPerMeterY(qRound(dotsPerInch / 0.0254));
-        {
-            QPainter p(&image);
-            paint(p);
-        }
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG")) throw EKernoError("Cannot write the picture " + StdStr(fileName));
-        SaveBytes(fileName, bytes);
-    } else if (ext == "pdf") {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        {
-            QPdfWriter pdf(&buffer);
-            pdf.setTitle(windowTitle());
-            pdf.setResolution(96);
-            pdf.setPageSize(QPageSize(QSizeF(logical.width() * 72.0 / 96, logical.height() * 72.0 / 96),
-                                      QPageSize::Point, QString(), QPageSize::ExactMatch));
-            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-            QPainter p(&pdf);
-            paint(p);
-        }
-        SaveBytes(fileName, bytes);
-    } else {
-        throw EKernoError("Cannot save the picture as \"" + StdStr(fileName) +
-                          "\": the name must end in .svg, .png or .pdf");
-    }
+    SavePictureFile(fileName, size(), windowTitle(), paint, dotsPerInch);
 }
 
 void TPlotChild::SaveAsClick() {

@@ -51,6 +51,8 @@ void AddMixtureCommand(CLI::App& app, TCommandList& commands);
 void AddModelCommands(CLI::App& app, TCommandList& commands);
 // model optimize|stepwise
 void AddOptimizeCommands(CLI::App& model, TCommandList& commands);
+// model plot (with the plot engine only)
+void AddModelPlotCommand(CLI::App& model, TCommandList& commands);
 // help: where the user guide is installed
 void AddGuideCommand(CLI::App& app, TCommandList& commands);
 // info: the files in use (case base, configuration, user guide)

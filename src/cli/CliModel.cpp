@@ -162,6 +162,9 @@ void AddModelCommands(CLI::App& app, TCommandList& commands) {
         cmd.Run = [o](TCommand& c) { return RunRegress(c, *o); };
     }
     AddOptimizeCommands(*model, commands);
+#ifdef AQUARIX_PLOT
+    AddModelPlotCommand(*model, commands);
+#endif
 }
 
 }  // namespace aquarix::cli

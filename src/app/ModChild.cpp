@@ -1,0 +1,368 @@
+#include "app/ModChild.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableWidget>
+#include <QToolBar>
+
+#include "app/KerPlotChild.h"
+#include "cbr/KerModelBase.h"
+#include "cbr/KerModelEdit.h"
+#include "core/KerStr.h"
+#include "core/KerTable.h"
+#include "platform/Platform.h"
+
+namespace kerno {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+
+template <class F>
+void Told(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Platform().ShowMessage(e.what());
+    }
+}
+
+void Run(const std::function<void()>& command) {
+    if (command) command();
+}
+
+QString Cell(QTableWidget* grid, int row, int col) {
+    const QTableWidgetItem* item = grid->item(row, col);
+    return item ? item->text().trimmed() : QString();
+}
+
+void SetCell(QTableWidget* grid, int row, int col, const QString& text, bool editable = true) {
+    auto* item = new QTableWidgetItem(text);
+    if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    grid->setItem(row, col, item);
+}
+
+bool HasCategoryEditor(const TVariable* v) {
+    const TValType t = v ? v->ValueType() : vt_nothing;
+    return (t == vt_string || t == vt_ordinal || t == vt_CalcString) && v->Categories();
+}
+
+}  // namespace
+
+TModelChild::TModelChild(TKernoModelBase& db, TModelCommands commands, QWidget* parent)
+    : TMyChild(parent), db_(db), FModel(std::make_unique<TKernoModel>(db)), commands_(std::move(commands)) {
+    setWindowTitle("CBR Model");
+    FModel->Assign(*db.Model());
+    FModel->SetTitle(db.Model()->Title());
+    if (!commands_.PredictionPlots)
+        commands_.PredictionPlots = [this] { ShowPredictionPlots(parentWidget(), db_); };
+    if (!commands_.CrossValidationPlots)
+        commands_.CrossValidationPlots = [this] { ShowCrossValidationPlots(parentWidget(), db_); };
+
+    const auto action = [this](const char* text, QKeySequence key, void (TModelChild::*slot)()) {
+        auto* a = new QAction(text, this);
+        if (!key.isEmpty()) a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        if (slot) connect(a, &QAction::triggered, this, [this, slot] { Told([&] { (this->*slot)(); }); });
+        addAction(a);
+        return a;
+    };
+    PredictItem = action("Predict", QKeySequence("Ctrl+P"), &TModelChild::PredictClick);
+    PredPlotItem = action("Prediction Plots", QKeySequence("Ctrl+R"), &TModelChild::PredictionPlotsClick);
+    StepPredictItem = action("Stepwise Predict", QKeySequence("Ctrl+S"), &TModelChild::StepwisePredictClick);
+    CrossValItem = action("Cross Validation", QKeySequence("Ctrl+Alt+V"), &TModelChild::CrossValidationClick);
+    OptimizeItem = action("Optimize...", QKeySequence("Ctrl+O"), &TModelChild::OptimizeClick);
+    OptionsItem = action("Options...", QKeySequence("Ctrl+T"), &TModelChild::OptionsClick);
+    ChangeModelItem = action("Change Model...", QKeySequence("Ctrl+M"), &TModelChild::ChangeModelClick);
+    NewModelItem = action("New Model...", QKeySequence("Ctrl+N"), &TModelChild::NewModelClick);
+    HelpItem = action("Help", QKeySequence("F1"), nullptr);
+    OpenItem = action("Open Model...", {}, nullptr);
+    SaveItem = action("Save Model...", {}, &TModelChild::SaveClick);
+    PlotRelationsItem = action("Plot Relations...", {}, &TModelChild::PlotRelationsClick);
+    CopyItem = action("Copy", QKeySequence("Ctrl+C"), nullptr);
+    PasteItem = action("Paste", QKeySequence("Ctrl+V"), nullptr);
+    connect(CopyItem, &QAction::triggered, this, [] {
+        if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->copy();
+    });
+    connect(PasteItem, &QAction::triggered, this, [] {
+        if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->paste();
+    });
+
+    ChildPopupMenu->clear();
+    ChildPopupMenu->addActions({PredictItem, PredPlotItem, StepPredictItem, CrossValItem, OptimizeItem, OptionsItem,
+                                ChangeModelItem, NewModelItem, HelpItem});
+    ChildPopupMenu->addSeparator();
+    ChildPopupMenu->addActions({OpenItem, SaveItem, PlotRelationsItem});
+    ChildPopupMenu->addSeparator();
+    ChildPopupMenu->addActions({CopyItem, PasteItem});
+
+    toolBar_ = new QToolBar(this);
+    const auto button = [this](const char* text, const char* hint, const std::function<void()>& run) {
+        QAction* a = toolBar_->addAction(text);
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        connect(a, &QAction::triggered, this, [run] { Told(run); });
+        return a;
+    };
+    button("Predict", "Predict the response", [this] { PredictClick(); });
+    button("Step", "Step forward prediction", [this] { StepwisePredictClick(); })->setObjectName("StepPredictButton");
+    button("Pred. plots", "Prediction plots", [this] { PredictionPlotsClick(); });
+    button("Cross-val.", "Perform a cross validation", [this] { CrossValidationClick(); });
+    button("Optimize", "Optimize the prediction", [this] { OptimizeClick(); });
+    button("Relations", "Create a plot of the relations", [this] { PlotRelationsClick(); });
+    button("Options", "Options", [this] { OptionsClick(); });
+    button("Variables", "Change the variables", [this] { ChangeModelClick(); });
+    button("New", "Create a new model", [this] { NewModelClick(); });
+    button("Open", "Open a saved CBR model", [this] { OpenClick(); });
+    button("Save", "Save CBR model", [this] { SaveClick(); });
+    button("Help", "Help on this window", [] {});
+
+    ConditionalGrid = new QTableWidget(0, 4, this);
+    ConditionalGrid->setHorizontalHeaderLabels({"Conditional variable", "Value in Case", "Transformation", "Weight"});
+    ResponseGrid = new QTableWidget(0, 2, this);
+    ResponseGrid->setHorizontalHeaderLabels({"Response variable", "Transformation"});
+    for (QTableWidget* g : {ConditionalGrid, ResponseGrid}) {
+        g->verticalHeader()->hide();
+        g->setItemDelegate(new TModelCellDelegate(this, g));
+        g->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                           QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    }
+    ConditionalGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    FilterEdit = new QLineEdit(this);
+    FilterEdit->setReadOnly(true);
+    ProblemEdit = new QLineEdit(this);
+    auto* filterLabel = new QLabel("Filter:", this);
+    filterLabel->setObjectName("FilterLabel");
+    auto* problemLabel = new QLabel("Name of case", this);
+    problemLabel->setObjectName("ProblemLabel");
+    FormShow();
+    if (QWidget* p = parentWidget())
+        resize(p->width() / 2, p->height() * 2 / 3);
+    else
+        resize(640, 480);
+}
+
+TModelChild::~TModelChild() = default;
+
+void TModelChild::FormShow() {
+    TKernoModel& m = *FModel;
+    FilterEdit->setText(Q(m.Selection()));
+    ProblemEdit->setText(m.Title().empty() ? QString("\"Problem case\"") : Q(m.Title()));
+    ConditionalGrid->setRowCount(std::max(1, m.ConditionalVars.Count()));
+    for (int i = 0; i < m.ConditionalVars.Count(); ++i) {
+        const TConditionalVar* cv = m.ConditionalVars[i];
+        const TVariable* v = cv->Variable();
+        const std::string name = !v ? std::string() : v->FullName().empty() ? v->Name() : v->Name() + " = " + v->FullName();
+        SetCell(ConditionalGrid, i, 0, Q(name), false);
+        SetCell(ConditionalGrid, i, 1, cv->Value() ? Q(cv->Value()->AsString()) : QString());
+        SetCell(ConditionalGrid, i, 2, Q(TransformName(cv->FTransformation)));
+        SetCell(ConditionalGrid, i, 3, Q(FormatGeneral(4, cv->FWeight)));
+    }
+    ResponseGrid->setRowCount(m.ResponseVars.Count());
+    for (int i = 0; i < m.ResponseVars.Count(); ++i) {
+        const TResponseVar* rv = m.ResponseVars[i];
+        SetCell(ResponseGrid, i, 0, rv->Variable() ? Q(rv->Variable()->DisplayName()) : QString(), false);
+        SetCell(ResponseGrid, i, 1, Q(TransformName(rv->FTransformation)));
+    }
+    const bool stepwise = CanPredictStepwise(m);
+    StepPredictItem->setEnabled(stepwise);
+    if (auto* b = toolBar_->findChild<QAction*>("StepPredictButton")) b->setEnabled(stepwise);
+    for (QAction* a : toolBar_->actions())
+        if (a->objectName() == "StepPredictButton") a->setEnabled(stepwise);
+    Layout();
+}
+
+bool TModelChild::CheckValues(bool ask) {
+    // An editor still open writes its text first.
+    if (QWidget* f = QApplication::focusWidget())
+        if (f != ConditionalGrid && ConditionalGrid->isAncestorOf(f)) ConditionalGrid->setFocus();
+    TKernoTable* table = db_.Records();
+    for (int i = 0; i < FModel->ConditionalVars.Count(); ++i) {
+        if (!Cell(ConditionalGrid, i, 1).isEmpty()) continue;
+        if (ask) {
+            ConditionalGrid->setCurrentCell(i, 1);
+            Platform().ShowMessage("Please enter a values for this parameter");
+            return false;
+        }
+        if (table) SetCell(ConditionalGrid, i, 1, Q(DefaultTargetText(*table, FModel->ConditionalVars[i]->Variable())));
+    }
+    return true;
+}
+
+void TModelChild::ApplyToModel() {
+    TKernoModel& m = *FModel;
+    TKernoTable* table = db_.Records();
+    std::string warnings;
+    for (int i = 0; i < m.ConditionalVars.Count(); ++i) {
+        TConditionalVar* cv = m.ConditionalVars[i];
+        const QString value = Cell(ConditionalGrid, i, 1);
+        if (cv->FValue) cv->FValue->SetAsString(S(value));
+        if (table && cv->Variable()) {
+            const std::string w = OutOfRangeWarning(cv->Variable()->Name(), S(value),
+                                                    VariableDataRange(*table, cv->Variable()));
+            if (!w.empty()) Platform().ShowMessage(w);
+        }
+        cv->FTransformation = TransformFromName(S(Cell(ConditionalGrid, i, 2)));
+        if (const auto w = ParseNumber(S(Cell(ConditionalGrid, i, 3)))) cv->FWeight = *w;
+        if (i < m.FOriginalCondVars.Count()) m.FOriginalCondVars[i]->Assign(*cv);
+    }
+    for (int i = 0; i < m.ResponseVars.Count(); ++i)
+        m.ResponseVars[i]->FTransformation = TransformFromName(S(Cell(ResponseGrid, i, 1)));
+    m.SetTitle(S(ProblemEdit->text()));
+    TKernoModel& current = *db_.Model();
+    current.Assign(m);
+    current.SetTitle(m.Title());
+    current.SetChangedselection(true);
+    current.Wap();
+}
+
+void TModelChild::PredictClick() {
+    if (!CheckValues(true)) return;
+    ApplyToModel();
+    Run(commands_.Predict);
+}
+
+void TModelChild::PredictionPlotsClick() {
+    if (!CheckValues(true)) return;
+    ApplyToModel();
+    Run(commands_.PredictionPlots);
+}
+
+void TModelChild::StepwisePredictClick() {
+    if (!CanPredictStepwise(*FModel) || !CheckValues(true)) return;
+    Run(commands_.StepwisePredict);
+}
+
+void TModelChild::CrossValidationClick() {
+    CheckValues(false);
+    ApplyToModel();
+    Run(commands_.CrossValidationPlots);
+}
+
+void TModelChild::OptimizeClick() {
+    CheckValues(false);
+    ApplyToModel();
+    if (const std::string why = OptimizeRefusal(*db_.Model()); !why.empty()) {
+        Platform().ShowMessage(why);
+        return;
+    }
+    if (!db_.Model()->HasPrediction()) return;
+    Run(commands_.Optimize);
+    FModel->Assign(*db_.Model());
+    FormShow();
+}
+
+void TModelChild::OptionsClick() {
+    Run(commands_.Options);
+    FModel->AssignOptions(*db_.Model());
+}
+
+void TModelChild::ChangeModelClick() {
+    Run(commands_.ChangeModel);
+    FModel->Assign(*db_.Model());
+    FModel->SetTitle(db_.Model()->Title());
+    FormShow();
+}
+
+void TModelChild::NewModelClick() {
+    ApplyToModel();
+    Run(commands_.NewModel);
+}
+
+void TModelChild::OpenClick() {
+    CheckValues(false);
+    ApplyToModel();
+    Run(commands_.Open);
+}
+
+void TModelChild::SaveClick() {
+    CheckValues(false);
+    ApplyToModel();
+    Run(commands_.Save);
+}
+
+void TModelChild::PlotRelationsClick() {
+    CheckValues(false);
+    ApplyToModel();
+    Run(commands_.PlotRelations);
+}
+
+void TModelChild::resizeEvent(QResizeEvent* event) {
+    TMyChild::resizeEvent(event);
+    Layout();
+}
+
+void TModelChild::Layout() {
+    const int w = width(), h = height();
+    const int top = toolBar_->sizeHint().height();
+    toolBar_->setGeometry(0, 0, w, top);
+    const int eh = FilterEdit->sizeHint().height();
+    const int gridH = std::max(eh * 2, static_cast<int>(h / 2 - 3.25 * eh));
+    ConditionalGrid->setGeometry(0, top, w, gridH);
+    ResponseGrid->setGeometry(0, top + gridH, w, gridH);
+    const int filterY = static_cast<int>(h - 2.75 * eh);
+    const int labelW = 90;
+    if (auto* l = findChild<QLabel*>("FilterLabel")) l->setGeometry(4, filterY, labelW, eh);
+    FilterEdit->setGeometry(labelW + 8, filterY, w - labelW - 12, eh);
+    const int problemY = static_cast<int>(filterY + 1.25 * eh);
+    if (auto* l = findChild<QLabel*>("ProblemLabel")) l->setGeometry(4, problemY, labelW, eh);
+    ProblemEdit->setGeometry(labelW + 8, problemY, w - labelW - 12, eh);
+    for (int c = 0; c < 4; ++c) ConditionalGrid->setColumnWidth(c, w / 4 - 1);
+    for (int c = 0; c < 2; ++c) ResponseGrid->setColumnWidth(c, w / 2 - 2);
+}
+
+TModelCellDelegate::TModelCellDelegate(TModelChild* window, QTableWidget* grid)
+    : QStyledItemDelegate(grid), window_(window), grid_(grid) {}
+
+QWidget* TModelCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const {
+    const bool conditional = grid_ == window_->ConditionalGrid;
+    const int transformColumn = conditional ? 2 : 1;
+    if (index.column() == transformColumn) {
+        auto* combo = new QComboBox(parent);
+        for (int t = 0; t < static_cast<int>(trLast); ++t) combo->addItem(Q(TransformName(static_cast<TKerTransform>(t))));
+        return combo;
+    }
+    if (!conditional || index.column() == 0) return nullptr;
+    if (index.column() == 1 && index.row() < window_->TheModel().ConditionalVars.Count()) {
+        const TVariable* v = window_->TheModel().ConditionalVars[index.row()]->Variable();
+        if (HasCategoryEditor(v)) {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(true);
+            for (int i = 0; i < v->Categories()->Count(); ++i) combo->addItem(Q(v->Categories()->Text(i)));
+            return combo;
+        }
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void TModelCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        combo->setCurrentText(index.data().toString());
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void TModelCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    QString text;
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        text = combo->currentText();
+    else if (auto* line = qobject_cast<QLineEdit*>(editor))
+        text = line->text();
+    else
+        return QStyledItemDelegate::setModelData(editor, model, index);
+    model->setData(index, text);
+    // The text goes into every selected row of the column.
+    for (const QModelIndex& i : grid_->selectionModel()->selectedIndexes())
+        if (i.column() == index.column()) model->setData(i, text);
+    window_->TheModel().SetChangedselection(true);
+}
+
+}  // namespace kerno
