@@ -74,18 +74,7 @@ std::string TExposureOptions::Regime() const {
     return RegimeOf(s);
 }
 
-std::string RegimeOf(const TExposureScheme& scheme) {
-    switch (scheme.Kind) {
-        case TExposureKind::Continuous:
-        // A profile is an exposure that lasts, whatever its shape.
-        case TExposureKind::Profile:
-            return "multiple/constant";
-        case TExposureKind::Pulses:
-            return scheme.NApplications >= 2 ? "multiple/constant" : "single/pulse";
-        default:
-            return "single/pulse";
-    }
-}
+std::string RegimeOf(const TExposureScheme& scheme) { return ExposureRegimeOf(scheme.Kind, scheme.NApplications); }
 
 void AddExposureOptions(CLI::App& app, TExposureOptions& o, bool withConcentration) {
     if (withConcentration) AddNumberOption(app, "--conc", o.Conc, "Concentration per application (ug/l)");
@@ -143,10 +132,10 @@ void ReadSchemeFile(const std::string& path, TExposureScheme& scheme) {
     if (scheme.Times.empty()) throw kerno::EKernoError(path + ": no applications in the scheme");
 }
 
-TTuKind TModelChoiceOptions::TuKind() const {
-    if (Kind == "twa7") return TTuKind::TWA7;
-    if (Kind == "twa21") return TTuKind::TWA21;
-    return TTuKind::Peak;
+TToxicUnitKind TModelChoiceOptions::TuKind() const {
+    for (TToxicUnitKind kind : {tu_TWA7, tu_TWA21})
+        if (Kind == ToxicUnitKindName(kind)) return kind;
+    return tu_Peak;
 }
 
 void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o) {
@@ -157,11 +146,10 @@ void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o) {
                           ->check(CLI::IsMember({3, 5}))
                           ->capture_default_str();
     o.WeightOption = app.add_option("--weight-using", o.WeightUsing,
-                                    "Features that weigh, comma-separated (default "
-                                    "toxic-units,mode-of-action,molecule-group,substance)");
+                                    "Features that weigh, comma-separated (default " + DefaultWeightItems() + ")");
     o.SelectOption = app.add_option("--select-using", o.SelectUsing,
-                                    "Features that select the cases, comma-separated or none "
-                                    "(default nearby-toxic-units)");
+                                    "Features that select the cases, comma-separated or none (default " +
+                                        DefaultSelectItems() + ")");
     app.add_option("--hydrology", o.Hydrology, "Hydrology of the test system");
     app.add_option("--exposure", o.Exposure, "Exposure regime");
     app.add_option("--settings", o.Settings, "Start from a saved model (.ker)");
@@ -172,16 +160,36 @@ void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o) {
 }
 
 const std::vector<std::string>& WeightItemNames() {
-    static const std::vector<std::string> names = {"toxic-units", "mode-of-action", "molecule-group",
-                                                   "substance",   "hydrology",      "exposure",
-                                                   "dt50",        "henry",          "koc"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const TFeature& f : Features) n.push_back(f.CliWeight);
+        return n;
+    }();
     return names;
 }
 
 const std::vector<std::string>& SelectItemNames() {
-    static const std::vector<std::string> names = {"nearby-toxic-units", "mode-of-action", "molecule-group",
-                                                   "substance",          "hydrology",      "exposure"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const TFeature& f : Features)
+            if (f.CliSelect) n.push_back(f.CliSelect);
+        return n;
+    }();
     return names;
+}
+
+std::string DefaultWeightItems() {
+    std::string list;
+    for (const TFeature& f : Features)
+        if (f.Weighs) list += (list.empty() ? "" : ",") + std::string(f.CliWeight);
+    return list;
+}
+
+std::string DefaultSelectItems() {
+    std::string list;
+    for (const TFeature& f : Features)
+        if (f.Selects) list += (list.empty() ? "" : ",") + std::string(f.CliSelect);
+    return list;
 }
 
 std::vector<bool> ParseItems(const std::string& option, const std::string& text,
@@ -206,39 +214,6 @@ std::vector<bool> ParseItems(const std::string& option, const std::string& text,
         }
     }
     return checked;
-}
-
-kerno::TVariable* ToxicUnitVariable(TCaseBase& db, TTuKind kind) {
-    switch (kind) {
-        case TTuKind::TWA7:
-            return db.varTWA7;
-        case TTuKind::TWA21:
-            return db.varTWA21;
-        default:
-            return db.varPeak;
-    }
-}
-
-double ToxicUnitsOfKind(const TToxicUnits& tu, TTuKind kind) {
-    switch (kind) {
-        case TTuKind::TWA7:
-            return tu.TWA7;
-        case TTuKind::TWA21:
-            return tu.TWA21;
-        default:
-            return tu.Peak;
-    }
-}
-
-const char* KindName(TTuKind kind) {
-    switch (kind) {
-        case TTuKind::TWA7:
-            return "twa7";
-        case TTuKind::TWA21:
-            return "twa21";
-        default:
-            return "peak";
-    }
 }
 
 std::string CategoryOf(kerno::TVariable* v, const std::string& value, const std::string& option) {

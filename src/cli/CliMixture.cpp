@@ -23,12 +23,22 @@ namespace {
 
 // The items a mixture's lists keep, in list order.
 const std::vector<std::string>& MixtureWeightItems() {
-    static const std::vector<std::string> names = {"toxic-units", "mode-of-action", "hydrology", "exposure"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const TFeature& f : Features)
+            if (f.InMixture) n.push_back(f.CliWeight);
+        return n;
+    }();
     return names;
 }
 
 const std::vector<std::string>& MixtureSelectItems() {
-    static const std::vector<std::string> names = {"nearby-toxic-units", "mode-of-action", "hydrology", "exposure"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const TFeature& f : Features)
+            if (f.InMixture && f.CliSelect) n.push_back(f.CliSelect);
+        return n;
+    }();
     return names;
 }
 
@@ -139,7 +149,7 @@ struct TMixtureModel {
     std::unique_ptr<TCaseBase> Db;
     std::vector<TMixtureSubstance> Substances;
     TMixtureChoice Choice;
-    TTuKind Kind = TTuKind::Peak;
+    TToxicUnitKind Kind = tu_Peak;
     double Total = kerno::MissingFloat();  // of the substances' toxic units
     std::string Warning;
 };
@@ -163,20 +173,13 @@ bool ReadSavedMixture(TMixtureModel& m, const TMixtureOptions& o, bool substance
     ReadSettings(db, file, true);
     const TSubstanceChoice saved = ShowModelSettings(db);
     TMixtureChoice& c = m.Choice;
-    c.WeightToxicUnits = saved.Weight[wh_Toxic_unit];
-    c.WeightModeOfAction = saved.Weight[wh_Mode_of_action];
-    c.WeightHydrology = saved.Weight[wh_Hydrology];
-    c.WeightExposure = saved.Weight[wh_Exposure];
-    c.SelectNearbyToxicUnits = saved.Select[sel_Nearby_toxic_unit];
-    c.SelectModeOfAction = saved.Select[sel_Mode_of_action];
-    c.SelectHydrology = saved.Select[sel_Hydrology];
-    c.SelectExposure = saved.Select[sel_Exposure];
+    c.SetItems(saved.Weight, saved.Select);
     c.Hydrology = saved.Hydrology;
     c.Exposure = saved.Exposure;
     c.ToxicUnitKind = saved.ToxicUnitKind;
     c.NEffectClasses = saved.NEffectClasses;
     c.TypeSub = TypeOfModel(*db.Model());
-    m.Kind = KindOf(saved.ToxicUnitKind);
+    m.Kind = saved.ToxicUnitKind;
     if (substancesGiven) return false;
     if (ShapesModel(o))
         throw TUsageError("these options change the saved mixture: give its substances with --substance to build "
@@ -243,7 +246,7 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
         inputs.push_back({s.Name, s.CAS, s.Type, s.ModeOfAction, s.HC50, s.DT50, scheme.Concentration,
                           given[i].ConcText, kerno::MissingFloat()});
     }
-    const TToxicUnitKind kind = m.Kind == TTuKind::TWA7 ? tu_TWA7 : m.Kind == TTuKind::TWA21 ? tu_TWA21 : tu_Peak;
+    const TToxicUnitKind kind = m.Kind;
     TMixtureToxicUnits units = MixtureToxicUnits(inputs, scheme, kind);
     for (size_t i = 0; i < found.size(); ++i) {
         if (!kerno::IsMissingFloat(units.Substances[i].ToxicUnits)) continue;

@@ -25,6 +25,7 @@
 #include "cbr/KerModelVar.h"
 #include "core/FileContent.h"
 #include "core/KerStr.h"
+#include "core/ScopeGuard.h"
 #include "domain/AquBase.h"
 #include "domain_app/GradDatDlg.h"
 #include "domain_app/GradTableDlg.h"
@@ -288,10 +289,7 @@ bool TGradDialog::FillPred(int g) {
     if (FSweeping) return false;
     if (tu != FSweptTU) {
         FSweeping = true;
-        struct TDone {
-            bool& flag;
-            ~TDone() { flag = false; }
-        } done{FSweeping};
+        const kerno::ScopeGuard done([this] { FSweeping = false; });
         kerno::TBusyCursor busy;
         QProgressDialog progress("Computing the predictions at each concentration...", "Stop", 0, FNConc, this);
         progress.setWindowTitle("Computing gradient");

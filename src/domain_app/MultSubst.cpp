@@ -62,8 +62,8 @@ TMultSubstDialog::TMultSubstDialog(TAquarix& aDb, QWidget* parent) : TSubstDialo
 
     // Only the features a mixture has in common stay; hidden rows keep the
     // positions the page's lists are read by.
-    for (int row : {wh_Molecule_group, wh_Substance, wh_DT50, wh_Henry, wh_Koc}) WeighCheckList->item(row)->setHidden(true);
-    for (int row : {sel_Molecule_group, sel_Substance}) SelectCheckList->item(row)->setHidden(true);
+    for (int row = 0; row < wh_Count; ++row) WeighCheckList->item(row)->setHidden(!Features[row].InMixture);
+    for (int row = 0; row < sel_Count; ++row) SelectCheckList->item(row)->setHidden(!Features[row].InMixture);
     for (int row = 0; row < wh_Count; ++row) SetCheck(WeighCheckList, row, row <= wh_Mode_of_action);
     for (int row = 0; row < sel_Count; ++row) SetCheck(SelectCheckList, row, row == sel_Nearby_toxic_unit);
     {
@@ -72,16 +72,7 @@ TMultSubstDialog::TMultSubstDialog(TAquarix& aDb, QWidget* parent) : TSubstDialo
         HydrologyCombo->setCurrentIndex(0);
         updating_ = was;
     }
-    {
-        // Each type carries its number of applications, so that the scheme is
-        // read from the choice and not from its wording.
-        const QSignalBlocker block(ExpTypeCombo);
-        ExpTypeCombo->clear();
-        ExpTypeCombo->addItem("1 pulse", 1);
-        for (int n = 2; n <= 10; ++n) ExpTypeCombo->addItem(QString::number(n) + " applications", n);
-        ExpTypeCombo->addItem("Continuous exposure", ContinuousExposure);
-        ExpTypeCombo->setCurrentIndex(0);
-    }
+    SetExposureItems(ExposureItems(true));
 
     BuildTablePage();
     FillSubstanceList(1);
@@ -265,11 +256,8 @@ void TMultSubstDialog::Store(int row, int column, double value) {
 
 TExposureScheme TMultSubstDialog::Scheme() const {
     TExposureScheme scheme;
-    const int applications = ExpTypeCombo->currentData().toInt();
-    if (applications == ContinuousExposure)
-        scheme.Kind = TExposureKind::Continuous;
-    else
-        scheme.NApplications = std::max(1, applications);
+    scheme.Kind = ExposureItem().Kind;
+    scheme.NApplications = ExposureItem().NApplications;
     const double interval = CellNumber(IntervalEdit->text());
     scheme.Interval = kerno::IsMissingFloat(interval) ? 0 : interval;
     return scheme;
@@ -563,17 +551,10 @@ void TMultSubstDialog::ShowModelSettings() {
 
 TMixtureChoice TMultSubstDialog::MixtureChoice() const {
     TMixtureChoice c;
-    c.ToxicUnitKind = static_cast<TToxicUnitKind>(std::clamp(EffectKindCombo->currentIndex(), 0, 2));
+    c.ToxicUnitKind = ChosenKind();
     // The full toxic units: the table shows them rounded.
     c.Substances = MixtureUnits(c.ToxicUnitKind).Substances;
-    c.WeightToxicUnits = IsChecked(WeighCheckList, wh_Toxic_unit);
-    c.WeightModeOfAction = IsChecked(WeighCheckList, wh_Mode_of_action);
-    c.WeightHydrology = IsChecked(WeighCheckList, wh_Hydrology);
-    c.WeightExposure = IsChecked(WeighCheckList, wh_Exposure);
-    c.SelectNearbyToxicUnits = IsChecked(SelectCheckList, sel_Nearby_toxic_unit);
-    c.SelectModeOfAction = IsChecked(SelectCheckList, sel_Mode_of_action);
-    c.SelectHydrology = IsChecked(SelectCheckList, sel_Hydrology);
-    c.SelectExposure = IsChecked(SelectCheckList, sel_Exposure);
+    c.SetItems(WeightChecks(), SelectChecks());
     if (HydrologyCombo->currentIndex() > 0) c.Hydrology = StdStr(HydrologyCombo->currentText());
     if (ExposureCombo->currentIndex() > 0) c.Exposure = StdStr(ExposureCombo->currentText());
     c.TypeSub = StdStr(TypeSubCombo->currentText());

@@ -1,5 +1,6 @@
 #include "domain_app/SubstDlg.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -140,9 +141,7 @@ void TSubstDialog::BuildFirstPage(QWidget* page) {
 
     grid->addWidget(new QLabel("Exposure type:", page), 4, 0);
     ExpTypeCombo = new QComboBox(page);
-    ExpTypeCombo->addItem("1 pulse");
-    for (int n = 2; n <= 10; ++n) ExpTypeCombo->addItem(QString::number(n) + " applications");
-    ExpTypeCombo->addItems({"Irregular applications", "Continuous exposure", ProfileItemText});
+    SetExposureItems(ExposureItems(false));
     grid->addWidget(ExpTypeCombo, 4, 1);
     ConcLabel = new QLabel("Added concentration (\u00b5g/l):", page);
     grid->addWidget(ConcLabel, 5, 0);
@@ -236,17 +235,12 @@ void TSubstDialog::BuildSecondPage(QWidget* page) {
     grid->addWidget(new QLabel("Select using:", page), 0, 1);
     WeighCheckList = new QListWidget(page);
     SelectCheckList = new QListWidget(page);
-    int i = 0;
-    for (const char* item :
-         {"Toxic Units", "Mode of action", "Molecule group", "Substance", "Hydrology", "Exposure", "DT50", "Henry", "Koc"}) {
-        auto* it = new QListWidgetItem(item, WeighCheckList);
-        it->setCheckState(i++ < 4 ? Qt::Checked : Qt::Unchecked);
-    }
-    i = 0;
-    for (const char* item :
-         {"Nearby Toxic Units", "Mode of action", "Molecule group", "Substance", "Hydrology", "Exposure"}) {
-        auto* it = new QListWidgetItem(item, SelectCheckList);
-        it->setCheckState(i++ < 1 ? Qt::Checked : Qt::Unchecked);
+    for (const TFeature& f : Features) {
+        auto* it = new QListWidgetItem(f.WeightItem, WeighCheckList);
+        it->setCheckState(f.Weighs ? Qt::Checked : Qt::Unchecked);
+        if (!f.SelectItem) continue;
+        it = new QListWidgetItem(f.SelectItem, SelectCheckList);
+        it->setCheckState(f.Selects ? Qt::Checked : Qt::Unchecked);
     }
     grid->addWidget(WeighCheckList, 1, 0);
     grid->addWidget(SelectCheckList, 1, 1);
@@ -350,17 +344,30 @@ void TSubstDialog::SubstanceChanged() {
     if (!ConcEdit->text().isEmpty()) ConcentrationChanged();
 }
 
+void TSubstDialog::SetExposureItems(std::vector<TExposureItem> items) {
+    const QSignalBlocker block(ExpTypeCombo);
+    ExpTypeCombo->clear();
+    ExposureList = std::move(items);
+    for (const auto& item : ExposureList) ExpTypeCombo->addItem(QStr(item.Text));
+    ExpTypeCombo->setCurrentIndex(0);
+}
+
+const TExposureItem& TSubstDialog::ExposureItem() const {
+    const int i = ExpTypeCombo->currentIndex();
+    return ExposureList.at(i >= 0 && i < ExpTypeCombo->count() ? i : 0);
+}
+
 bool TSubstDialog::IntervalInUse() const {
-    const QString t = ExpTypeCombo->currentText();
-    const bool repeated = !t.isEmpty() && t[0].isDigit() && t != "1" && !t.startsWith("1 ");
-    return repeated || t.startsWith("Continuous");
+    const TExposureItem& e = ExposureItem();
+    return (e.Kind == TExposureKind::Pulses && e.NApplications >= 2) || e.Kind == TExposureKind::Continuous;
 }
 
 bool TSubstDialog::ConcentrationInUse() const {
-    return !ExpTypeCombo->currentText().startsWith("Irregular") && !ProfileInUse();
+    const TExposureKind kind = ExposureItem().Kind;
+    return kind != TExposureKind::Irregular && kind != TExposureKind::Profile;
 }
 
-bool TSubstDialog::ProfileInUse() const { return ExpTypeCombo->currentText() == ProfileItemText; }
+bool TSubstDialog::ProfileInUse() const { return ExposureItem().Kind == TExposureKind::Profile; }
 
 void TSubstDialog::ExposureTypeChosen() {
     if (db.isMultiple()) return;
@@ -377,19 +384,17 @@ void TSubstDialog::ExposureTypeChosen() {
 }
 
 void TSubstDialog::ExposureTypeChanged() {
-    const QString t = ExpTypeCombo->currentText();
-    const bool continuous = t.startsWith("Continuous");
+    const TExposureItem& e = ExposureItem();
+    const bool continuous = e.Kind == TExposureKind::Continuous;
     const bool interval = IntervalInUse() && !continuous;
-    const bool irregular = t.startsWith("Irregular");
+    const bool irregular = e.Kind == TExposureKind::Irregular;
     const bool profile = ProfileInUse();
     updating_ = true;
+    ExposureCombo->setCurrentText(QStr(ExposureRegimeOf(e.Kind, e.NApplications)));
     if (continuous) {
-        ExposureCombo->setCurrentText("multiple/constant");
         ConcLabel->setText("Maintained concentration(\u00b5g/l):");
         IntervalLabel->setText("Duration (d):");
     } else {
-        // A profile is an exposure that lasts, whatever its shape.
-        ExposureCombo->setCurrentText(interval || profile ? "multiple/constant" : "single/pulse");
         ConcLabel->setText("Added concentration (\u00b5g/l):");
         IntervalLabel->setText("Interval (d):");
     }
@@ -428,9 +433,9 @@ void TSubstDialog::ComputeToxicUnits() {
     for (auto* l : {ToxUnitLabel, TWA7Label, TWA21Label}) l->clear();
     if (kerno::IsMissingFloat(HC50) || !(HC50 > 0)) return;
     TExposureScheme scheme;
-    const QString type = ExpTypeCombo->currentText();
+    const TExposureItem& item = ExposureItem();
     try {
-        if (type.startsWith("Irregular")) {
+        if (item.Kind == TExposureKind::Irregular) {
             const TIrregularScheme s = IrregApplDialog->Scheme();
             if (s.Times.empty()) return;
             scheme.Kind = TExposureKind::Irregular;
@@ -449,11 +454,8 @@ void TSubstDialog::ComputeToxicUnits() {
             if (IntervalInUse() && IntervalEdit->text().trimmed().isEmpty()) return;
             scheme.Concentration = ReadTypedNumber(StdStr(conc.trimmed()), 0);
             scheme.Interval = ReadTypedNumber(StdStr(IntervalEdit->text().trimmed()), 0);
-            if (type.startsWith("Continuous")) {
-                scheme.Kind = TExposureKind::Continuous;
-            } else {
-                scheme.NApplications = ApplicationsOfSchemeText(StdStr(type));
-            }
+            scheme.Kind = item.Kind;
+            scheme.NApplications = item.NApplications;
         }
         TakeAsOnePulse(scheme, DT50);
         const TToxicUnits tu = aquarix::ComputeToxicUnits(scheme, HC50, DT50);
@@ -478,10 +480,14 @@ void TSubstDialog::ComputeToxicUnits() {
     }
 }
 
+TToxicUnitKind TSubstDialog::ChosenKind() const {
+    // The list holds the kinds in their order.
+    constexpr TToxicUnitKind kinds[] = {tu_Peak, tu_TWA7, tu_TWA21};
+    return kinds[std::clamp(EffectKindCombo->currentIndex(), 0, 2)];
+}
+
 void TSubstDialog::KindChanged() {
-    const int k = EffectKindCombo->currentIndex();
-    kerno::TVariable* v = k == 1 ? db.varTWA7 : k == 2 ? db.varTWA21 : db.varPeak;
-    if (v) db.varTu = v;
+    UseToxicUnits(db, ChosenKind());
     const QString name = db.varTu ? QStr(db.varTu->Name()) : QString("Toxic Units");
     const QSignalBlocker b1(WeighCheckList), b2(SelectCheckList);
     WeighCheckList->item(0)->setText(name);
@@ -536,21 +542,32 @@ void TSubstDialog::Reset() {
 TSubstanceChoice TSubstDialog::Choice() const {
     TSubstanceChoice c;
     c.SubstanceID = CasCombo->currentData().toInt();
-    const int k = EffectKindCombo->currentIndex();
-    c.ToxicUnits = k == 1 ? twa7TU : k == 2 ? twa21TU : peakTU;
-    c.ToxicUnitKind = k == 1 ? tu_TWA7 : k == 2 ? tu_TWA21 : tu_Peak;
+    c.ToxicUnitKind = ChosenKind();
+    c.ToxicUnits = c.ToxicUnitKind == tu_TWA7 ? twa7TU : c.ToxicUnitKind == tu_TWA21 ? twa21TU : peakTU;
     c.ConcentrationText = StdStr(ConcEdit->text());
     if (ProfileInUse()) {
         c.ConcentrationText = ProfileConcentrationText(ProfileSource);
         c.Profile = ProfileSource;
     }
     c.NApplications = ntimes;
-    for (int i = 0; i < wh_Count; ++i) c.Weight[i] = IsChecked(WeighCheckList, i);
-    for (int i = 0; i < sel_Count; ++i) c.Select[i] = IsChecked(SelectCheckList, i);
+    c.Weight = WeightChecks();
+    c.Select = SelectChecks();
     if (HydrologyCombo->currentIndex() > 0) c.Hydrology = StdStr(HydrologyCombo->currentText());
     if (ExposureCombo->currentIndex() > 0) c.Exposure = StdStr(ExposureCombo->currentText());
     c.NEffectClasses = EffectCombo->currentText() == "5" ? 5 : 3;
     return c;
+}
+
+std::array<bool, wh_Count> TSubstDialog::WeightChecks() const {
+    std::array<bool, wh_Count> checks{};
+    for (int i = 0; i < wh_Count; ++i) checks[i] = IsChecked(WeighCheckList, i);
+    return checks;
+}
+
+std::array<bool, sel_Count> TSubstDialog::SelectChecks() const {
+    std::array<bool, sel_Count> checks{};
+    for (int i = 0; i < sel_Count; ++i) checks[i] = IsChecked(SelectCheckList, i);
+    return checks;
 }
 
 void TSubstDialog::ShowModelSettings() {
@@ -596,7 +613,7 @@ bool TSubstDialog::CheckEntries() {
                                          ? "Error: no concentration profile chosen"
                                          : "Error: the concentration profile cannot be read: " + ProfileError);
     if (IntervalInUse()) {
-        const bool duration = ExpTypeCombo->currentText().startsWith("Continuous");
+        const bool duration = ExposureItem().Kind == TExposureKind::Continuous;
         if (IntervalEdit->text().trimmed().isEmpty())
             return refuse(IntervalEdit, duration ? "Error: no duration entered" : "Error: no interval entered");
         if (!kerno::AskValidNumberIn(IntervalEdit, false)) return refuse(IntervalEdit, {});

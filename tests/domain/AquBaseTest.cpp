@@ -245,6 +245,41 @@ TEST_F(CaseBase, FileHeader) {
     EXPECT_EQ(text.find('[') , std::string::npos);
 }
 
+// The defaults every feature starts from.
+TEST(FeatureTable, Defaults) {
+    const TWeights w = DefaultWeights();
+    const struct {
+        TSetting TWeights::* member;
+        double weight;
+        kerno::TKerTransform transform;
+    } cases[] = {
+        {&TWeights::CAS, 2, kerno::TrNone},         {&TWeights::ToxUnit, 9, kerno::TrLogarithmic},
+        {&TWeights::ModeOfAction, 1, kerno::TrNone}, {&TWeights::MolGroup, 1, kerno::TrNone},
+        {&TWeights::TypeExp, 1, kerno::TrNone},     {&TWeights::Exposure, 1, kerno::TrNone},
+        {&TWeights::DT50, 1, kerno::TrLogarithmic}, {&TWeights::Henry, 1, kerno::TrNone},
+        {&TWeights::Koc, 1, kerno::TrNone},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ((w.*c.member).Weight, c.weight);
+        EXPECT_EQ((w.*c.member).Transformation, c.transform);
+    }
+    EXPECT_EQ(w.fTu, 10);
+}
+
+// Settings files have always listed the defaults in this order.
+TEST_F(CaseBase, SettingsKeysInTheirOrder) {
+    std::ostringstream out;
+    db->WriteDataFileRef(out);
+    const std::string text = out.str();
+    std::size_t at = 0;
+    for (const char* key : {"wCAS", "tCAS", "wTOX", "tTOX", "wMoA", "tMoA", "wMol", "tMol", "wTyp", "tTyp", "wExp",
+                            "tExp", "wD50", "tD50", "wHen", "tHen", "wKoc", "tKoc", "fTU ", "cCas"}) {
+        const std::size_t next = text.find(std::string("\r\n") + key + ",", at);
+        ASSERT_NE(next, std::string::npos) << key;
+        at = next + 1;
+    }
+}
+
 TEST_F(CaseBase, SettingsKeysRoundTrip) {
     TWeights w = DefaultWeights();
     w.ToxUnit = {5, kerno::TrNone};

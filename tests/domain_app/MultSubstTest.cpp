@@ -20,6 +20,7 @@
 
 #include "CaseBaseCopy.h"
 #include "GuiTestTools.h"
+#include "PageTestTools.h"
 #include "app/MyWhiz.h"
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
@@ -43,6 +44,9 @@
 #include "platform/Platform.h"
 
 using namespace aquarix;
+using page_test::Messages;
+using page_test::Parts;
+using page_test::SubstanceID;
 using Col = TMultSubstDialog::TColumn;
 
 namespace {
@@ -89,21 +93,6 @@ void WhenReady(QObject* context, std::function<bool()> ready, std::function<void
 bool Logged(kerno::TScopedHeadless& ui, const std::string& text) {
     return std::any_of(ui->Log.begin(), ui->Log.end(),
                        [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
-// The messages the user was shown, in order.
-std::vector<std::string> Messages(kerno::TScopedHeadless& ui) {
-    std::vector<std::string> shown;
-    for (const auto& l : ui->Log)
-        if (l.rfind("message: ", 0) == 0) shown.push_back(l.substr(9));
-    return shown;
-}
-
-std::int32_t SubstanceID(TAquarix& db, const char* cas) {
-    const std::string key[] = {cas};
-    std::int32_t id = 0;
-    db.CaseVars1()->FindFullID(key, id);
-    return id;
 }
 
 // The figure's pies against a model's own class predictions.
@@ -438,6 +427,72 @@ private slots:
         QCOMPARE(compared, model.ResponseVars.Count());
     }
 
+    // One mixture through the engine road the command line takes (its
+    // default choices, the toxic units computed by the engine) and through
+    // the page: the same combined model with the same sub-models, the same
+    // range warnings and the same prediction.
+    void engineAndPageBuildOneMixture() {
+        const struct {
+            const char* name;
+            std::vector<std::pair<const char*, const char*>> mixture;
+            int applications;
+            bool warns;
+        } cases[] = {
+            {"three substances, two modes of action", {{"2921-88-2", "0.1"}, {"333-41-5", "0.5"}, {"91465-08-6", "0.01"}}, 3, false},
+            {"beyond the case base", {{"2921-88-2", "1e9"}, {"91465-08-6", "1e9"}}, 1, true},
+        };
+        for (const auto& c : cases) {
+            kerno::TScopedHeadless ui;
+            TCaseBaseCopy pageBase, engineBase;
+            TAquarix& db = *pageBase.db;
+            TMultSubstDialog page(db);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            int row = 0;
+            for (auto [cas, conc] : c.mixture) EnterSubstance(page, row++, SubstanceID(db, cas), conc);
+            page.ExpTypeCombo->setCurrentIndex(c.applications - 1);
+            page.IntervalEdit->setText("7");
+            QVERIFY2(page.CheckAndBuildModel() == !c.warns, c.name);
+            const std::vector<std::string> shown = Messages(ui);
+
+            TAquarix& edb = *engineBase.db;
+            TExposureScheme scheme;
+            scheme.NApplications = c.applications;
+            scheme.Interval = 7;
+            std::vector<TMixtureInput> inputs;
+            std::vector<std::string> types;
+            for (auto [cas, conc] : c.mixture) {
+                const std::int32_t id = SubstanceID(edb, cas);
+                const double concentration = *kerno::ParseNumber(conc);
+                inputs.push_back({engineBase.Text(id, edb.varFullName), cas, engineBase.Text(id, edb.varTypeSub),
+                                  engineBase.Text(id, edb.varModeofAction), engineBase.Number(id, edb.varHC50),
+                                  engineBase.Number(id, edb.vardT50), concentration, conc, kerno::MissingFloat()});
+                types.push_back(inputs.back().TypeSub);
+            }
+            TMixtureChoice choice;
+            choice.Substances = MixtureToxicUnits(inputs, scheme, tu_Peak).Substances;
+            choice.WeightToxicUnits = choice.WeightModeOfAction = choice.SelectNearbyToxicUnits = true;
+            choice.TypeSub = CommonSubstanceType(types);
+            edb.MultiModel()->BuildMixtureModel(choice);
+            const std::vector<std::string> warnings = CheckMixtureRange(edb, *edb.MultiModel());
+            QCOMPARE(warnings.empty(), !c.warns);
+            QCOMPARE(shown, c.warns ? std::vector<std::string>{JoinWarnings(warnings)} : std::vector<std::string>{});
+
+            TAquCombineModel& pageModel = *db.MultiModel();
+            TAquCombineModel& engineModel = *edb.MultiModel();
+            QCOMPARE(db.Model(), static_cast<kerno::TKernoModel*>(&pageModel));
+            QCOMPARE(pageModel.Lines(), engineModel.Lines());
+            kerno::SetRandomSeed(1);
+            pageModel.Wap();
+            kerno::SetRandomSeed(1);
+            engineModel.Wap();
+            QCOMPARE(Parts(pageModel), Parts(engineModel));
+            QCOMPARE(pageModel.ModelCount(), engineModel.ModelCount());
+            for (int i = 0; i < pageModel.ModelCount(); ++i)
+                QCOMPARE(Parts(*pageModel.Models(i)), Parts(*engineModel.Models(i)));
+        }
+    }
+
     // A mixture of two modes of action, each far beyond the case base's
     // toxic units: the page warns once, in one message with the warnings the
     // command line gives for the same mixture; Next stays on the first page, and so does Alt+G there, while
@@ -470,24 +525,8 @@ private slots:
         const QJsonObject j = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
         QCOMPARE(j["warning"].toString().toStdString(), once[0]);
 
-        const struct {
-            int tab;
-            bool opens;
-        } cases[] = {{0, false}, {1, true}};
-        for (const auto& c : cases) {
-            ui->Log.clear();
-            page.PageControl->setCurrentIndex(c.tab);
-            bool opened = false;
-            testing_gui::TModalScript script(60000);
-            script.Then("Gradient Plots", [&](QDialog* d) {
-                opened = true;
-                d->reject();
-            });
-            QTest::keyClick(&page, Qt::Key_G, Qt::AltModifier);
-            if (c.opens) QTRY_VERIFY_WITH_TIMEOUT(script.Done(), 60000);
-            QCOMPARE(opened, c.opens);
-            QCOMPARE(Messages(ui), once);
-        }
+        const page_test::TAltGCase cases[] = {{0, false}, {1, true}};
+        page_test::CheckAltG(page, *page.PageControl, ui, cases, once);
     }
 
     // Finishing the page with an adjusted R2 as goodness of fit warns that it
