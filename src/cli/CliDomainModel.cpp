@@ -125,11 +125,11 @@ void ChooseConditions(TCaseBase& db, const TModelChoiceOptions& o, const std::st
                       bool exposureGiven, bool hydrologyUsed, bool exposureUsed, std::string& hydrology,
                       std::string& regime) {
     if (!o.Hydrology.empty() || (hydrologyUsed && hydrology.empty()))
-        hydrology = CategoryOf(db.varHydrology, o.Hydrology, "--hydrology");
+        hydrology = CategoryOf(db.VarHydrology(), o.Hydrology, "--hydrology");
     if (!o.Exposure.empty())
-        regime = CategoryOf(db.varExposure, o.Exposure, "--exposure");
+        regime = CategoryOf(db.VarExposure(), o.Exposure, "--exposure");
     else if (exposureUsed && (exposureGiven || regime.empty()))
-        regime = CategoryOf(db.varExposure, schemeRegime, "--exposure");
+        regime = CategoryOf(db.VarExposure(), schemeRegime, "--exposure");
     if (!hydrologyUsed) hydrology.clear();
     if (!exposureUsed) regime.clear();
 }
@@ -163,13 +163,13 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
     if (!fromFile || o.ClassesOption->count() > 0) choice.NEffectClasses = o.Classes;
     m.Classes = choice.NEffectClasses;
     if (!fromFile || o.WeightOption->count() > 0) {
-        const auto items = ParseItems("--weight-using", o.WeightOption->count() > 0 ? o.WeightUsing : DefaultWeightItems(),
-                                      WeightItemNames());
+        const auto items = ParseItems("--weight-using", o.WeightOption->count() > 0 ? o.WeightUsing : DefaultItems(false),
+                                      ItemNames(false, false));
         for (size_t i = 0; i < items.size(); ++i) choice.Weight[i] = items[i];
     }
     if (!fromFile || o.SelectOption->count() > 0) {
-        const auto items = ParseItems("--select-using", o.SelectOption->count() > 0 ? o.SelectUsing : DefaultSelectItems(),
-                                      SelectItemNames());
+        const auto items = ParseItems("--select-using", o.SelectOption->count() > 0 ? o.SelectUsing : DefaultItems(true),
+                                      ItemNames(true, false));
         for (size_t i = 0; i < items.size(); ++i) choice.Select[i] = items[i];
     }
 
@@ -188,7 +188,7 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
         throw TUsageError("--cas is required");
     }
     const TSubstance& s = m.Substance;
-    db.CurrentHC50 = s.HC50;
+    db.SetCurrentHC50(s.HC50);
 
     const double missing = kerno::MissingFloat();
     std::string regime = exposure.Regime();
@@ -220,7 +220,7 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
     ChooseConditions(db, o, regime, exposure.Given(), choice.Weight[wh_Hydrology] || choice.Select[sel_Hydrology],
                      choice.Weight[wh_Exposure] || choice.Select[sel_Exposure], choice.Hydrology, choice.Exposure);
 
-    db.varTu = ToxicUnitVariable(db, m.Kind);
+    db.UseToxicUnits(m.Kind);
     choice.ToxicUnitKind = m.Kind;
     try {
         const std::vector<std::string> warnings = CheckAndBuildModel(db, choice);

@@ -1,6 +1,7 @@
 #include "cli/CliDomainOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <filesystem>
 
 #include "cbr/ModelTypes.h"
@@ -146,10 +147,10 @@ void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o) {
                           ->check(CLI::IsMember({3, 5}))
                           ->capture_default_str();
     o.WeightOption = app.add_option("--weight-using", o.WeightUsing,
-                                    "Features that weigh, comma-separated (default " + DefaultWeightItems() + ")");
+                                    "Features that weigh, comma-separated (default " + DefaultItems(false) + ")");
     o.SelectOption = app.add_option("--select-using", o.SelectUsing,
                                     "Features that select the cases, comma-separated or none (default " +
-                                        DefaultSelectItems() + ")");
+                                        DefaultItems(true) + ")");
     app.add_option("--hydrology", o.Hydrology, "Hydrology of the test system");
     app.add_option("--exposure", o.Exposure, "Exposure regime");
     app.add_option("--settings", o.Settings, "Start from a saved model (.ker)");
@@ -159,36 +160,25 @@ void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o) {
     app.add_flag("--no-crossval", o.NoCrossval, "Skip the cross-validation (no goodness of fit)");
 }
 
-const std::vector<std::string>& WeightItemNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const TFeature& f : Features) n.push_back(f.CliWeight);
-        return n;
+const std::vector<std::string>& ItemNames(bool select, bool mixture) {
+    static const auto lists = [] {
+        std::array<std::vector<std::string>, 4> all;
+        for (int list = 0; list < 4; ++list)
+            for (const TFeature& f : Features) {
+                const char* name = list & 1 ? f.CliSelect : f.CliWeight;
+                if (name && (list < 2 || f.InMixture)) all[list].push_back(name);
+            }
+        return all;
     }();
-    return names;
+    return lists[(select ? 1 : 0) + (mixture ? 2 : 0)];
 }
 
-const std::vector<std::string>& SelectItemNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const TFeature& f : Features)
-            if (f.CliSelect) n.push_back(f.CliSelect);
-        return n;
-    }();
-    return names;
-}
-
-std::string DefaultWeightItems() {
+std::string DefaultItems(bool select) {
     std::string list;
-    for (const TFeature& f : Features)
-        if (f.Weighs) list += (list.empty() ? "" : ",") + std::string(f.CliWeight);
-    return list;
-}
-
-std::string DefaultSelectItems() {
-    std::string list;
-    for (const TFeature& f : Features)
-        if (f.Selects) list += (list.empty() ? "" : ",") + std::string(f.CliSelect);
+    for (const TFeature& f : Features) {
+        if (!(select ? f.Selects : f.Weighs)) continue;
+        list += (list.empty() ? "" : ",") + std::string(select ? f.CliSelect : f.CliWeight);
+    }
     return list;
 }
 

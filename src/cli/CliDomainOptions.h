@@ -60,13 +60,12 @@ struct TModelChoiceOptions {
 
 void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o);
 
-// The item names of the two lists, in list order (the features' names on
-// the command line).
-const std::vector<std::string>& WeightItemNames();
-const std::vector<std::string>& SelectItemNames();
-// The items checked at the start, comma-separated.
-std::string DefaultWeightItems();
-std::string DefaultSelectItems();
+// The features' names on the command line, in list order: of "Weight
+// using" or of "Select using", of all features or of a mixture's.
+const std::vector<std::string>& ItemNames(bool select, bool mixture);
+// The items of "Weight using" or "Select using" checked at the start,
+// comma-separated.
+std::string DefaultItems(bool select);
 // Parses a comma-separated list ("none" for an empty one) into checks; a
 // usage error names an item that is not in `names`.
 std::vector<bool> ParseItems(const std::string& option, const std::string& text,

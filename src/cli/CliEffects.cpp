@@ -118,23 +118,23 @@ void AnalogousCases(TCaseBase& db, kerno::TKernoModel& model, int count, Json& j
             effects[v->Name()] = cls ? Json(static_cast<int>(*cls)) : Json(nullptr);
             observed += (observed.empty() ? "" : " ") + (cls ? std::to_string(static_cast<int>(*cls)) : "-");
         }
-        const double conc = number(id, db.varConc), peak = number(id, db.varPeak),
-                     twa7 = number(id, db.varTWA7), twa21 = number(id, db.varTWA21);
+        const double conc = number(id, db.VarConc()), peak = number(id, db.VarPeak()),
+                     twa7 = number(id, db.VarTWA7()), twa21 = number(id, db.VarTWA21());
         json.push_back({{"order", order},
                         {"dissimilarity", JsonNumber(c->FDistance)},
-                        {"cas", text(id, db.varCas)},
-                        {"name", text(id, db.varFullName)},
+                        {"cas", text(id, db.VarCas())},
+                        {"name", text(id, db.VarFullName())},
                         {"conc", JsonNumber(conc)},
                         {"peak", JsonNumber(peak)},
                         {"twa7", JsonNumber(twa7)},
                         {"twa21", JsonNumber(twa21)},
-                        {"hydrology", text(id, db.varHydrology)},
-                        {"exposure", text(id, db.varExposure)},
-                        {"reference", text(id, db.varReference)},
+                        {"hydrology", text(id, db.VarHydrology())},
+                        {"exposure", text(id, db.VarExposure())},
+                        {"reference", text(id, db.VarReference())},
                         {"effects", std::move(effects)}});
-        table.Rows.push_back({std::to_string(order), Cell(c->FDistance, 3), text(id, db.varCas),
-                              text(id, db.varFullName), Cell(conc, 4), Cell(peak, 3), Cell(twa7, 3), Cell(twa21, 3),
-                              text(id, db.varHydrology), text(id, db.varExposure), text(id, db.varReference),
+        table.Rows.push_back({std::to_string(order), Cell(c->FDistance, 3), text(id, db.VarCas()),
+                              text(id, db.VarFullName()), Cell(conc, 4), Cell(peak, 3), Cell(twa7, 3), Cell(twa21, 3),
+                              text(id, db.VarHydrology()), text(id, db.VarExposure()), text(id, db.VarReference()),
                               observed});
     }
 }

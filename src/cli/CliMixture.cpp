@@ -21,27 +21,6 @@ namespace aquarix::cli {
 
 namespace {
 
-// The items a mixture's lists keep, in list order.
-const std::vector<std::string>& MixtureWeightItems() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const TFeature& f : Features)
-            if (f.InMixture) n.push_back(f.CliWeight);
-        return n;
-    }();
-    return names;
-}
-
-const std::vector<std::string>& MixtureSelectItems() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const TFeature& f : Features)
-            if (f.InMixture && f.CliSelect) n.push_back(f.CliSelect);
-        return n;
-    }();
-    return names;
-}
-
 // An item of the one-substance lists that a mixture lacks is named as such,
 // not as unknown.
 std::vector<bool> ParseMixtureItems(const std::string& option, const std::string& text,
@@ -213,11 +192,11 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
     if (!fromFile || mo.KindOption->count() > 0) m.Kind = mo.TuKind();
     if (!fromFile || mo.ClassesOption->count() > 0) choice.NEffectClasses = mo.Classes;
     ChooseItems("--weight-using", *mo.WeightOption, mo.WeightUsing, "toxic-units,mode-of-action", fromFile,
-                MixtureWeightItems(), WeightItemNames(),
+                ItemNames(false, true), ItemNames(false, false),
                 {&choice.WeightToxicUnits, &choice.WeightModeOfAction, &choice.WeightHydrology,
                  &choice.WeightExposure});
     ChooseItems("--select-using", *mo.SelectOption, mo.SelectUsing, "nearby-toxic-units", fromFile,
-                MixtureSelectItems(), SelectItemNames(),
+                ItemNames(true, true), ItemNames(true, false),
                 {&choice.SelectNearbyToxicUnits, &choice.SelectModeOfAction, &choice.SelectHydrology,
                  &choice.SelectExposure});
     if (!choice.WeightToxicUnits && !choice.WeightModeOfAction && !choice.WeightHydrology && !choice.WeightExposure)

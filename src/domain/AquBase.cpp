@@ -37,7 +37,7 @@ TClassColor ColorOfClass(int I, int nClasses) {
     return {128, 0, 128};
 }
 
-TAquarix::TAquarix() : CurrentHC50(kerno::MissingFloat()), FDefaultSettings(DefaultWeights()) {
+TAquarix::TAquarix() : FCurrentHC50(kerno::MissingFloat()), FDefaultSettings(DefaultWeights()) {
     // The base constructor could not reach this class's defaults.
     SetModelDefaults(Model());
     FMultipleModel = std::make_unique<TAquCombineModel>(*this);
@@ -346,6 +346,10 @@ bool TAquarix::FindVars() {
 
     return varCas && varFullName && varHC50 && vardT50 && varModeofAction && varMolGroup &&
            varTypeSub && varHydrology && varExposure && varKoc && varHenry && varReference;
+}
+
+void TAquarix::UseToxicUnits(TToxicUnitKind kind) {
+    if (TVariable* v = ToxicUnitVariable(*this, kind)) varTu = v;
 }
 
 bool TAquarix::IsEffect(const kerno::TAbstrVariable* aVariable) const {

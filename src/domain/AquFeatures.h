@@ -52,7 +52,7 @@ struct TFeature {
     const char* CliSelect;   // item of --select-using; null when it cannot select
     // The variable a model weighs; for toxic units the one in use (any of
     // the three kinds).
-    kerno::TVariable* TAquarix::* Variable;
+    kerno::TVariable* (TAquarix::*Variable)() const;
     // Its name in a model read back; null for toxic units, which go by kind.
     const char* VariableName;
     TFeatureSource Source;

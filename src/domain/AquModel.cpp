@@ -43,7 +43,7 @@ void AddClassCriterion(kerno::TKernoModel& model, TVariable* v, const std::strin
 }
 
 std::string ModelTitle(TAquarix& db, const TSubstanceChoice& choice, const std::string& name) {
-    const std::string tuName = db.varTu ? db.varTu->Name() : std::string();
+    const std::string tuName = db.VarTu() ? db.VarTu()->Name() : std::string();
     char tu[64];
     std::snprintf(tu, sizeof tu, "%5.5g", choice.ToxicUnits);
     if (choice.NApplications < 2)
@@ -66,23 +66,20 @@ void AddEffectResponses(TAquarix& db, kerno::TKernoModel& model, const std::stri
             model.AddResponseVar(std::move(r));
         }
     };
-    if (type == "Insecticide") respond(db.varInsectEff, db.varInsectEffShort);
-    else if (type == "Herbicide") respond(db.varHerbEff, db.varHerbEffShort);
-    else if (type == "Fungicide") respond(db.varFungEff, db.varFungEffShort);
-    else if (type == "Combined") respond(db.varCombEff, db.varCombEffShort);
+    if (type == "Insecticide") respond(db.VarInsectEff(), db.VarInsectEffShort());
+    else if (type == "Herbicide") respond(db.VarHerbEff(), db.VarHerbEffShort());
+    else if (type == "Fungicide") respond(db.VarFungEff(), db.VarFungEffShort());
+    else if (type == "Combined") respond(db.VarCombEff(), db.VarCombEffShort());
 }
 
 kerno::TVariable* ToxicUnitVariable(const TAquarix& db, TToxicUnitKind kind) {
     switch (kind) {
-    case tu_TWA7: return db.varTWA7;
-    case tu_TWA21: return db.varTWA21;
-    default: return db.varPeak;
+    case tu_TWA7: return db.VarTWA7();
+    case tu_TWA21: return db.VarTWA21();
+    default: return db.VarPeak();
     }
 }
 
-void UseToxicUnits(TAquarix& db, TToxicUnitKind kind) {
-    if (TVariable* v = ToxicUnitVariable(db, kind)) db.varTu = v;
-}
 
 void AddFeatures(TAquarix& db, kerno::TKernoModel& model, const std::array<bool, wh_Count>& weigh,
                  const std::array<bool, sel_Count>& select, double toxicUnits,
@@ -92,30 +89,30 @@ void AddFeatures(TAquarix& db, kerno::TKernoModel& model, const std::array<bool,
         if (!select[item]) continue;
         const TFeature& f = Features[item];
         if (f.Source != TFeatureSource::ToxicUnits)
-            AddClassCriterion(model, db.*f.Variable, valueOf(f));
-        else if (db.varTu)
-            model.AddSelectionVar(TSelectionVar::CreateRelative(db.varTu, kerno::loAnd, toxicUnits, w.fTu));
+            AddClassCriterion(model, (db.*f.Variable)(), valueOf(f));
+        else if (db.VarTu())
+            model.AddSelectionVar(TSelectionVar::CreateRelative(db.VarTu(), kerno::loAnd, toxicUnits, w.fTu));
     }
     for (TWeightItem item : ConditionOrder) {
         const TFeature& f = Features[item];
-        if (weigh[item]) AddCondition(model, db.*f.Variable, valueOf(f), w.*f.Setting);
+        if (weigh[item]) AddCondition(model, (db.*f.Variable)(), valueOf(f), w.*f.Setting);
     }
 }
 
 void BuildModel(TAquarix& db, const TSubstanceChoice& choice) {
     db.SetisMultiple(false);
-    UseToxicUnits(db, choice.ToxicUnitKind);
+    db.UseToxicUnits(choice.ToxicUnitKind);
     kerno::TKernoModel& model = *db.Model();
     model.ResetModel();
     const std::int32_t id = choice.SubstanceID;
-    db.CurrentCAS = SubstanceText(db, id, db.varCas);
+    db.CurrentCAS = SubstanceText(db, id, db.VarCas());
     db.CurrentProfile = choice.Profile;
-    model.SetTitle(ModelTitle(db, choice, SubstanceText(db, id, db.varFullName)));
+    model.SetTitle(ModelTitle(db, choice, SubstanceText(db, id, db.VarFullName())));
 
     AddFeatures(db, model, choice.Weight, choice.Select, choice.ToxicUnits, [&](const TFeature& f) -> std::string {
         switch (f.Source) {
         case TFeatureSource::ToxicUnits: return kerno::FormatGeneral(15, choice.ToxicUnits);
-        case TFeatureSource::Substance: return SubstanceText(db, id, db.*f.Variable);
+        case TFeatureSource::Substance: return SubstanceText(db, id, (db.*f.Variable)());
         case TFeatureSource::Hydrology: return choice.Hydrology;
         case TFeatureSource::Exposure: return choice.Exposure;
         }
@@ -125,7 +122,7 @@ void BuildModel(TAquarix& db, const TSubstanceChoice& choice) {
     if (model.ConditionalVars.Empty())
         throw TCondVarException("No conditional variables selected");
 
-    AddEffectResponses(db, model, SubstanceText(db, id, db.varTypeSub), choice.NEffectClasses);
+    AddEffectResponses(db, model, SubstanceText(db, id, db.VarTypeSub()), choice.NEffectClasses);
     model.SetChangedselection(true);
 }
 
@@ -228,7 +225,7 @@ TSubstanceChoice ShowModelSettings(TAquarix& db) {
     }
     double hc50 = kerno::MissingFloat();
     if (hasToxicUnits && choice.SubstanceID != 0 &&
-        db.CaseVars1()->GetAsDouble(choice.SubstanceID, db.varHC50, hc50) && !kerno::IsMissingFloat(hc50))
+        db.CaseVars1()->GetAsDouble(choice.SubstanceID, db.VarHC50(), hc50) && !kerno::IsMissingFloat(hc50))
         choice.ConcentrationText = kerno::FormatGeneral(10, choice.ToxicUnits * hc50);
     choice.Profile = db.CurrentProfile;
     if (hasToxicUnits && !choice.Profile.Empty()) choice.ConcentrationText = ProfileConcentrationText(choice.Profile);

@@ -39,8 +39,6 @@ struct TSubstanceChoice {
 
 // The toxic-unit variable of that kind (null when the case base lacks it).
 kerno::TVariable* ToxicUnitVariable(const TAquarix& db, TToxicUnitKind kind);
-// Makes the toxic units of that kind the ones in use (varTu), when present.
-void UseToxicUnits(TAquarix& db, TToxicUnitKind kind);
 
 // Builds the database's single-substance model from the choice (and makes it
 // current). Raises TCondVarException "No conditional variables selected" when

@@ -72,7 +72,7 @@ TGradDialog::TGradDialog(TAquarix& aDb, QWidget* parent) : TMyDialog(parent), db
     OldTu = target.OldTu;
     FLimits = db.AdvancedOptions().NBootstrap > 0;
     // Without the substance's HC50 there are no concentrations to show.
-    FShowTU = kerno::IsMissingFloat(db.CurrentHC50) || !(db.CurrentHC50 > 0);
+    FShowTU = kerno::IsMissingFloat(db.CurrentHC50()) || !(db.CurrentHC50() > 0);
     for (const auto* orig : db.Model()->FOriginalRespVars)
         if (orig->Variable()) {
             FGroupVars.push_back(orig->Variable()->Name());
@@ -232,13 +232,13 @@ void TGradDialog::SetTU(int i, double tu) {
 }
 
 double TGradDialog::ConcMug(int i) const {
-    if (kerno::IsMissingFloat(db.CurrentHC50)) return kerno::MissingFloat();
-    return TU(i) * db.CurrentHC50;
+    if (kerno::IsMissingFloat(db.CurrentHC50())) return kerno::MissingFloat();
+    return TU(i) * db.CurrentHC50();
 }
 
 void TGradDialog::SetConc(int i, double mug) {
-    if (kerno::IsMissingFloat(db.CurrentHC50) || !(db.CurrentHC50 > 0)) return;
-    SetTU(i, mug / db.CurrentHC50);
+    if (kerno::IsMissingFloat(db.CurrentHC50()) || !(db.CurrentHC50() > 0)) return;
+    SetTU(i, mug / db.CurrentHC50());
 }
 
 QString TGradDialog::UnitText() const {

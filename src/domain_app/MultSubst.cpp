@@ -97,9 +97,9 @@ void TMultSubstDialog::BuildTablePage() {
     grid->addWidget(CasLabel, 0, 0, 1, 4);
     grid->addWidget(new QLabel("Type of substances:", page), 1, 0);
     TypeSubCombo = new QComboBox(page);
-    if (db.varTypeSub && db.varTypeSub->Categories())
-        for (int i = 0; i < db.varTypeSub->Categories()->Count(); ++i)
-            TypeSubCombo->addItem(QStr(db.varTypeSub->Categories()->Text(i)));
+    if (db.VarTypeSub() && db.VarTypeSub()->Categories())
+        for (int i = 0; i < db.VarTypeSub()->Categories()->Count(); ++i)
+            TypeSubCombo->addItem(QStr(db.VarTypeSub()->Categories()->Text(i)));
     TypeSubCombo->setCurrentIndex(-1);
     grid->addWidget(TypeSubCombo, 1, 1);
 
@@ -230,13 +230,13 @@ void TMultSubstDialog::FillRow(int row) {
     }
     DeleteButton->setEnabled(db.IsAddedSubst(id));
     EditButton->setEnabled(true);
-    HC50 = SubstanceNumber(id, db.varHC50);
-    DT50 = SubstanceNumber(id, db.vardT50);
-    db.CurrentHC50 = HC50;
-    SubsGrid->item(row, col_Substance)->setText(SubstanceText(id, db.varFullName));
-    SubsGrid->item(row, col_CAS)->setText(SubstanceText(id, db.varCas));
-    SubsGrid->item(row, col_Type)->setText(SubstanceText(id, db.varTypeSub));
-    SubsGrid->item(row, col_MOA)->setText(SubstanceText(id, db.varModeofAction));
+    HC50 = SubstanceNumber(id, db.VarHC50());
+    DT50 = SubstanceNumber(id, db.VarDT50());
+    db.SetCurrentHC50(HC50);
+    SubsGrid->item(row, col_Substance)->setText(SubstanceText(id, db.VarFullName()));
+    SubsGrid->item(row, col_CAS)->setText(SubstanceText(id, db.VarCas()));
+    SubsGrid->item(row, col_Type)->setText(SubstanceText(id, db.VarTypeSub()));
+    SubsGrid->item(row, col_MOA)->setText(SubstanceText(id, db.VarModeofAction()));
     for (int c : {col_Substance, col_MOA}) SubsGrid->item(row, c)->setToolTip(SubsGrid->item(row, c)->text());
     if (TypeSubCombo->currentText() != CombinedType) SetType(CommonType());
     // Peak toxic units typed earlier give way to those of the concentration.
@@ -267,7 +267,7 @@ TMixtureInput TMultSubstDialog::RowInput(int row) const {
     const std::int32_t id = RowSubstance(row);
     auto text = [&](int column) { return StdStr(SubsGrid->item(row, column)->text()); };
     return {text(col_Substance), text(col_CAS), text(col_Type), text(col_MOA),
-            SubstanceNumber(id, db.varHC50), SubstanceNumber(id, db.vardT50),
+            SubstanceNumber(id, db.VarHC50()), SubstanceNumber(id, db.VarDT50()),
             StoredNumber(row, col_Concentration), text(col_Concentration), StoredNumber(row, col_Peak)};
 }
 
@@ -283,7 +283,7 @@ void TMultSubstDialog::TypedInRow(int row, int column) {
     if (id == 0) return;
     const double typed = CellNumber(SubsGrid->item(row, column)->text());
     if (column == col_Peak) {
-        const double hc50 = SubstanceNumber(id, db.varHC50);
+        const double hc50 = SubstanceNumber(id, db.VarHC50());
         const bool known = !kerno::IsMissingFloat(typed) && !kerno::IsMissingFloat(hc50) && hc50 > 1e-30;
         const double conc = known ? ConcentrationOfPeak(hc50, typed) : kerno::MissingFloat();
         Store(row, col_Concentration, conc);
@@ -333,7 +333,7 @@ void TMultSubstDialog::FollowDissipation() {
     bool all = true;
     for (int row = 0; row < SubsGrid->rowCount(); ++row) {
         const std::int32_t id = RowSubstance(row);
-        if (id != 0 && kerno::IsMissingFloat(SubstanceNumber(id, db.vardT50))) all = false;
+        if (id != 0 && kerno::IsMissingFloat(SubstanceNumber(id, db.VarDT50()))) all = false;
     }
     if (!all) ExpTypeCombo->setCurrentIndex(0);
     ExpTypeCombo->setEnabled(all);
@@ -487,7 +487,7 @@ void TMultSubstDialog::FillSubstanceList(int aMode) {
         bool elsewhere = false;
         for (int row = 0; SubsGrid && row < SubsGrid->rowCount() && !elsewhere; ++row)
             elsewhere = row != editRow_ && RowSubstance(row) == id;
-        if (elsewhere || (oneType && SubstanceText(id, db.varTypeSub) != type)) CasCombo->removeItem(i);
+        if (elsewhere || (oneType && SubstanceText(id, db.VarTypeSub()) != type)) CasCombo->removeItem(i);
     }
     if (SubsGrid && RowSubstance(editRow_) != 0) CasCombo->insertItem(0, DeleteRowEntry, 0);
     updating_ = was;
@@ -706,7 +706,7 @@ void TMultSubstDialog::DeleteRowSubstance() {
     TSubstDialog::DeleteSubstance();
     placing_ = false;
     std::string cas;
-    if (db.CaseVars1()->GetAsString(id, db.varCas, cas, false)) return;  // not confirmed
+    if (db.CaseVars1()->GetAsString(id, db.VarCas(), cas, false)) return;  // not confirmed
     SubsGrid->item(row, col_Substance)->setData(Qt::UserRole, 0);
     FillRow(row);
     FollowDissipation();

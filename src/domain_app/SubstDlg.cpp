@@ -258,12 +258,12 @@ void TSubstDialog::BuildSecondPage(QWidget* page) {
     form->addWidget(new QLabel("Exposure:", page), 2, 0);
     ExposureCombo = new QComboBox(page);
     ExposureCombo->addItem(DoNotUse);
-    ExposureCombo->addItems(CategoriesOf(db.varExposure));
+    ExposureCombo->addItems(CategoriesOf(db.VarExposure()));
     form->addWidget(ExposureCombo, 2, 1);
     form->addWidget(new QLabel("Hydrology", page), 3, 0);
     HydrologyCombo = new QComboBox(page);
     HydrologyCombo->addItem(DoNotUse);
-    HydrologyCombo->addItems(CategoriesOf(db.varHydrology));
+    HydrologyCombo->addItems(CategoriesOf(db.VarHydrology()));
     form->addWidget(HydrologyCombo, 3, 1);
     form->setColumnStretch(1, 1);
     grid->addLayout(form, 2, 0, 1, 2);
@@ -287,8 +287,8 @@ void TSubstDialog::FillSubstanceList(int aMode) {
     for (const auto* record : db.CaseVars1()->UniqueRecIDs()) {
         const std::int32_t id = record->ID();
         std::string name, cas;
-        db.CaseVars1()->GetAsString(id, db.varFullName, name, false);
-        db.CaseVars1()->GetAsString(id, db.varCas, cas, false);
+        db.CaseVars1()->GetAsString(id, db.VarFullName(), name, false);
+        db.CaseVars1()->GetAsString(id, db.VarCas(), cas, false);
         QString text = aMode == 0 ? QStr(name) + ";  CAS =" + QStr(cas) : aMode == 1 ? QStr(name) : QStr(cas);
         items.push_back({text, id});
     }
@@ -307,8 +307,8 @@ void TSubstDialog::SubstanceChanged() {
     if (updating_ || CasCombo->currentIndex() < 0) return;
     const std::int32_t id = CasCombo->currentData().toInt();
     DeleteButton->setEnabled(db.IsAddedSubst(id));
-    kerno::TVariable* vars[] = {db.varCas, db.varFullName, db.varTypeSub, db.varModeofAction, db.varMolGroup,
-                                db.varHC50, db.vardT50, db.varHenry, db.varKoc};
+    kerno::TVariable* vars[] = {db.VarCas(), db.VarFullName(), db.VarTypeSub(), db.VarModeofAction(), db.VarMolGroup(),
+                                db.VarHC50(), db.VarDT50(), db.VarHenry(), db.VarKoc()};
     FeatureGrid->setRowCount(0);
     for (auto* v : vars) {
         if (!v) continue;
@@ -325,19 +325,19 @@ void TSubstDialog::SubstanceChanged() {
     }
     FeatureGrid->resizeColumnToContents(0);
     double x = kerno::MissingFloat();
-    HC50 = db.CaseVars1()->GetAsDouble(id, db.varHC50, x) ? x : kerno::MissingFloat();
-    db.CurrentHC50 = HC50;
+    HC50 = db.CaseVars1()->GetAsDouble(id, db.VarHC50(), x) ? x : kerno::MissingFloat();
+    db.SetCurrentHC50(HC50);
     x = kerno::MissingFloat();
-    DT50 = db.CaseVars1()->GetAsDouble(id, db.vardT50, x) ? x : kerno::MissingFloat();
+    DT50 = db.CaseVars1()->GetAsDouble(id, db.VarDT50(), x) ? x : kerno::MissingFloat();
     // Without it one pulse is all that can be described, besides a profile,
     // which holds the fate itself.
     if (!KnownDissipation(DT50) && !ProfileInUse()) ExpTypeCombo->setCurrentIndex(0);
     std::string cas;
-    db.CaseVars1()->GetAsString(id, db.varCas, cas, false);
+    db.CaseVars1()->GetAsString(id, db.VarCas(), cas, false);
     int n = 0;
     for (const auto* record : db.Records()->UniqueRecIDs()) {
         std::string c;
-        if (db.Records()->GetAsString(record->ID(), db.varCas, c, false) && c == cas) ++n;
+        if (db.Records()->GetAsString(record->ID(), db.VarCas(), c, false) && c == cas) ++n;
     }
     // Not to be taken for the analogous cases a prediction uses.
     NoCasesLabel->setText(QString::number(n) + " with this substance in the case base");
@@ -374,7 +374,7 @@ void TSubstDialog::ExposureTypeChosen() {
     if (!KnownDissipation(DT50) && !ProfileInUse() && ExpTypeCombo->currentIndex() != 0) {
         ExpTypeCombo->setCurrentIndex(0);
         std::string name;
-        db.CaseVars1()->GetAsString(CasCombo->currentData().toInt(), db.varFullName, name, false);
+        db.CaseVars1()->GetAsString(CasCombo->currentData().toInt(), db.VarFullName(), name, false);
         Platform().ShowMessage(name + " has no DT50: its exposure is one pulse, or a concentration profile, which "
                                       "holds the fate itself");
         return;
@@ -487,8 +487,8 @@ TToxicUnitKind TSubstDialog::ChosenKind() const {
 }
 
 void TSubstDialog::KindChanged() {
-    UseToxicUnits(db, ChosenKind());
-    const QString name = db.varTu ? QStr(db.varTu->Name()) : QString("Toxic Units");
+    db.UseToxicUnits(ChosenKind());
+    const QString name = db.VarTu() ? QStr(db.VarTu()->Name()) : QString("Toxic Units");
     const QSignalBlocker b1(WeighCheckList), b2(SelectCheckList);
     WeighCheckList->item(0)->setText(name);
     SelectCheckList->item(0)->setText("Nearby " + name);

@@ -128,7 +128,7 @@ private slots:
         const std::int32_t ache = base.Substance("Insecticide", "AChE inhibition");
         const std::int32_t sodium = base.Substance("Insecticide", "Sodium channel modulation");
         QVERIFY(ache && sodium);
-        const double hc50[] = {base.Number(ache, db.varHC50), base.Number(sodium, db.varHC50)};
+        const double hc50[] = {base.Number(ache, db.VarHC50()), base.Number(sodium, db.VarHC50())};
         const QString conc[] = {QString::fromStdString(kerno::FormatGeneral(4, 0.8 * hc50[0])),
                                 QString::fromStdString(kerno::FormatGeneral(4, 1.5 * hc50[1]))};
 
@@ -241,12 +241,12 @@ private slots:
             TExposureScheme scheme;
             scheme.Concentration = conc[i].toDouble();
             const TToxicUnits tu =
-                ComputeToxicUnits(scheme, fresh.Number(ids[i], fresh.db->varHC50), fresh.Number(ids[i], fresh.db->vardT50));
+                ComputeToxicUnits(scheme, fresh.Number(ids[i], fresh.db->VarHC50()), fresh.Number(ids[i], fresh.db->VarDT50()));
             TMixtureSubstance s;
-            s.FullName = fresh.Text(ids[i], fresh.db->varFullName);
-            s.CAS = fresh.Text(ids[i], fresh.db->varCas);
+            s.FullName = fresh.Text(ids[i], fresh.db->VarFullName());
+            s.CAS = fresh.Text(ids[i], fresh.db->VarCas());
             s.TypeSub = "Insecticide";
-            s.ModeOfAction = fresh.Text(ids[i], fresh.db->varModeofAction);
+            s.ModeOfAction = fresh.Text(ids[i], fresh.db->VarModeofAction());
             s.Concentration = conc[i].toStdString();
             s.ToxicUnitsText = kerno::FormatGeneral(4, tu.Peak);  // as the table shows them
             s.ToxicUnits = tu.Peak;                               // as the model takes them
@@ -464,9 +464,9 @@ private slots:
             for (auto [cas, conc] : c.mixture) {
                 const std::int32_t id = SubstanceID(edb, cas);
                 const double concentration = *kerno::ParseNumber(conc);
-                inputs.push_back({engineBase.Text(id, edb.varFullName), cas, engineBase.Text(id, edb.varTypeSub),
-                                  engineBase.Text(id, edb.varModeofAction), engineBase.Number(id, edb.varHC50),
-                                  engineBase.Number(id, edb.vardT50), concentration, conc, kerno::MissingFloat()});
+                inputs.push_back({engineBase.Text(id, edb.VarFullName()), cas, engineBase.Text(id, edb.VarTypeSub()),
+                                  engineBase.Text(id, edb.VarModeofAction()), engineBase.Number(id, edb.VarHC50()),
+                                  engineBase.Number(id, edb.VarDT50()), concentration, conc, kerno::MissingFloat()});
                 types.push_back(inputs.back().TypeSub);
             }
             TMixtureChoice choice;
@@ -587,7 +587,7 @@ private slots:
         ClickCell(page.SubsGrid, 0, Col::col_Peak);
         QVERIFY(page.ConcEdit->isVisible());
         QTest::keyClicks(page.ConcEdit, "2");
-        const double hc50 = base.Number(herbicide, db.varHC50);
+        const double hc50 = base.Number(herbicide, db.VarHC50());
         QCOMPARE(Cell(page, 0, Col::col_Concentration), QString::fromStdString(kerno::FormatGeneral(4, 2 * hc50)));
         QCOMPARE(Cell(page, 0, Col::col_Peak), QString("2"));
         // Two pulses a week apart: the averages follow, the peak as typed in concentration rises.
@@ -615,7 +615,7 @@ private slots:
         // The row's own list can empty it.
         ClickCell(page.SubsGrid, 1, Col::col_CAS);
         QCOMPARE(page.CasCombo->itemText(page.CasCombo->currentIndex()),
-                 QString::fromStdString(base.Text(insecticide, db.varCas)));
+                 QString::fromStdString(base.Text(insecticide, db.VarCas())));
         page.CasCombo->setCurrentIndex(page.CasCombo->findText(TMultSubstDialog::DeleteRowEntry));
         QCOMPARE(page.RowSubstance(1), 0);
         QVERIFY(Cell(page, 1, Col::col_Substance).isEmpty());
@@ -697,13 +697,13 @@ private slots:
         TMixtureChoice choice;
         for (auto [id, tu] : {std::pair{ache, 0.7}, std::pair{sodium, 1.3}}) {
             TMixtureSubstance s;
-            s.FullName = base.Text(id, db.varFullName);
-            s.CAS = base.Text(id, db.varCas);
+            s.FullName = base.Text(id, db.VarFullName());
+            s.CAS = base.Text(id, db.VarCas());
             s.TypeSub = "Insecticide";
-            s.ModeOfAction = base.Text(id, db.varModeofAction);
+            s.ModeOfAction = base.Text(id, db.VarModeofAction());
             s.ToxicUnits = tu;
             s.ToxicUnitsText = kerno::FormatGeneral(4, tu);
-            s.Concentration = kerno::FormatGeneral(4, tu * base.Number(id, db.varHC50));
+            s.Concentration = kerno::FormatGeneral(4, tu * base.Number(id, db.VarHC50()));
             choice.Substances.push_back(s);
         }
         TMixtureSubstance gone = choice.Substances[0];

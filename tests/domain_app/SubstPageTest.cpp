@@ -67,7 +67,7 @@ private slots:
         const std::int32_t id = SubstanceID(db, Chlorpyrifos);
         TExposureScheme pulse;
         pulse.Concentration = 0.5;
-        const TToxicUnits tu = ComputeToxicUnits(pulse, pageBase.Number(id, db.varHC50), pageBase.Number(id, db.vardT50));
+        const TToxicUnits tu = ComputeToxicUnits(pulse, pageBase.Number(id, db.VarHC50()), pageBase.Number(id, db.VarDT50()));
         for (int kind = tu_Peak; kind <= tu_TWA21; ++kind) {
             const char* name = KindNames[kind];
             page.PageControl->setCurrentIndex(1);
@@ -118,7 +118,7 @@ private slots:
         TCaseBaseCopy base;
         TAquarix& db = *base.db;
         TSubstDialog page(db);
-        const double hc50 = base.Number(SubstanceID(db, Chlorpyrifos), db.varHC50);
+        const double hc50 = base.Number(SubstanceID(db, Chlorpyrifos), db.VarHC50());
         EnterPulse(page, db, Chlorpyrifos, "1,5");
         QCOMPARE(page.ConcEdit->text(), QString("1.5"));
         QCOMPARE(page.ToxUnitLabel->text(), "Peak = " + QStr(kerno::FormatGeneral(4, 1.5 / hc50)) + "  toxic units");
