@@ -42,7 +42,7 @@ aquarix::TSubstanceChoice UsualChoice(aquarix::TAquarix& db) {
     aquarix::TSubstanceChoice c;
     for (const auto* record : db.CaseVars1()->UniqueRecIDs()) {
         std::string type;
-        if (db.CaseVars1()->GetAsString(record->ID(), db.varTypeSub, type, false) &&
+        if (db.CaseVars1()->GetAsString(record->ID(), db.VarTypeSub(), type, false) &&
             type == "Insecticide") {
             c.SubstanceID = record->ID();
             break;

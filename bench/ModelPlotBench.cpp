@@ -31,7 +31,7 @@ struct TFixture {
         aquarix::TSubstanceChoice c;
         for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
             std::string type;
-            if (db->CaseVars1()->GetAsString(record->ID(), db->varTypeSub, type, false) && type == "Insecticide") {
+            if (db->CaseVars1()->GetAsString(record->ID(), db->VarTypeSub(), type, false) && type == "Insecticide") {
                 c.SubstanceID = record->ID();
                 break;
             }

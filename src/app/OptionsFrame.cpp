@@ -85,8 +85,13 @@ int AddLabelledRows(QGridLayout* g, QWidget* sheet, std::span<const std::pair<co
     return row;
 }
 
-const QStringList DissimilarityNames = {"Euclidean Distance", "City Block Distance", "Cord Distance",
-                                        "Chebychev Distance"};
+// The engine's names of a method's values, in the order of the values.
+template <class E>
+QStringList MethodNames(E last, std::string (*name)(E)) {
+    QStringList names;
+    for (int i = 0; i <= last; ++i) names << QStr(name(static_cast<E>(i)));
+    return names;
+}
 
 }  // namespace
 
@@ -162,10 +167,9 @@ void TOptionsFrame::BuildPrediction() {
     PredictionSheet = new QWidget;
     PageControl->addTab(PredictionSheet, "Prediction");
     auto* g = new QGridLayout(PredictionSheet);
-    StandCombo = DropDown(PredictionSheet, {"No standardization", "Normalize", "Min-Max standardization"});
-    DistCombo = DropDown(PredictionSheet, DissimilarityNames);
-    PredictionMethodCombo = DropDown(PredictionSheet, {"Inverse distance", "Moving averages", "Local linear regression",
-                                                       "Multiple linear regression (global)"});
+    StandCombo = DropDown(PredictionSheet, MethodNames(MinMax, StandardizeName));
+    DistCombo = DropDown(PredictionSheet, MethodNames(Chebychev, DissimilarityName));
+    PredictionMethodCombo = DropDown(PredictionSheet, MethodNames(GlobalRegression, PredictionMethodName));
     NearestPointsUpDown = UpDown(PredictionSheet, OptionLimits::NNearestPoints);
     DistancePowerEdit = NumEdit(PredictionSheet, fkDigits | fkReal);
     MinDistanceEdit = NumEdit(PredictionSheet, fkDigits | fkReal | fkNan);
@@ -214,8 +218,7 @@ void TOptionsFrame::BuildOptimize() {
     ConvCritEdit = NumEdit(OptimizeSheet, fkDigits | fkReal);
     VaseSizeUpDown = UpDown(OptimizeSheet, OptionLimits::VaseSize);
     InstallKeyFilter(VaseSizeUpDown, [this](char& Key) { IntegerEditKeyPress(Key); });
-    GofMethodCombo = DropDown(OptimizeSheet, {"Mean adj. R2", "Min. adj. R2", "Log likelihood (binary data)",
-                                              "Percentage Correct (binary data)"});
+    GofMethodCombo = DropDown(OptimizeSheet, MethodNames(gof_FractionCorrect, GofMethodName));
     GOFIncEdit = NumEdit(OptimizeSheet, fkDigits | fkReal);
     const std::pair<const char*, QWidget*> rows[] = {{"Convergence crit.", ConvCritEdit},
                                                      {"'Vase' size:", VaseSizeUpDown},
@@ -280,7 +283,7 @@ void TOptionsFrame::FormShow() {
     TKernoModel& m = *FDb->Model();
     const TAdvancedOptions& o = FDb->AdvancedOptions();
     DistCombo->clear();
-    DistCombo->addItems(DissimilarityNames);
+    DistCombo->addItems(MethodNames(Chebychev, DissimilarityName));
     StandCombo->setCurrentIndex(m.StandMethod);
     DistCombo->setCurrentIndex(m.DissimilMethod);
     PredictionMethodCombo->setCurrentIndex(m.PredictionMethod);

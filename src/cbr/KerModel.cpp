@@ -297,10 +297,10 @@ double TKernoModel::TargetRaw(int j) const {
 void TKernoModel::CalcDistances() {
     const int nResp = NResponses();
     const int nCond = ConditionalVars.Count();
-    FTargets.resize(static_cast<size_t>(nCond));
-    FCaseValues.resize(static_cast<size_t>(nCond));
+    FTargets.resize(nCond);
+    FCaseValues.resize(nCond);
     for (int j = 0; j < nCond; ++j)
-        FTargets[static_cast<size_t>(j)] = ConditionalVars[j]->GetWeightedValue(*this, TargetRaw(j));
+        FTargets[j] = ConditionalVars[j]->GetWeightedValue(*this, TargetRaw(j));
     FNSelectedCases = 0;
     for (auto* c : SelectedCases) {
         if (!c->FSelected) {
@@ -309,8 +309,7 @@ void TKernoModel::CalcDistances() {
         }
         ++FNSelectedCases;
         for (int j = 0; j < nCond; ++j)
-            FCaseValues[static_cast<size_t>(j)] =
-                ConditionalVars[j]->GetWeightedValue(*this, c->FVarArray[static_cast<size_t>(nResp + j)]);
+            FCaseValues[j] = ConditionalVars[j]->GetWeightedValue(*this, c->FVarArray[static_cast<size_t>(nResp + j)]);
         c->FDistance = Dissimilarity(DissimilMethod, FCaseValues.data(), FTargets.data(), nCond);
     }
 }

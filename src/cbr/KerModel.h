@@ -18,6 +18,7 @@
 #include "cbr/ModelTypes.h"
 #include "cbr/RegCore.h"
 #include "core/KerParser.h"
+#include "core/IntVector.h"
 #include "core/OObjects.h"
 
 namespace kerno {
@@ -194,18 +195,18 @@ private:
 
     TModelHost& FHost;
     const void* FInstalledFilter = nullptr;
-    std::vector<double> FTargets, FCaseValues, FRegY;
+    TIntVector<double> FTargets, FCaseValues, FRegY;
     const double* FLeftOutRaw = nullptr;
     // Cross-validation caches, made once per run: each case's weighted
     // position and transformed responses (missing where a case cannot be
     // used), by position in SelCases; then the working buffers of each
     // left-out case.
-    std::vector<double> FCoords, FTransResp;
+    TIntVector<double> FCoords, FTransResp;
     TNeighbourSearch FSearch;
     TCaseList FNearest;
-    std::vector<int> FNearestPos;
-    std::vector<double> FWeights, FSumWT, FSumW;
-    std::vector<int> FAccepted;
+    TIntVector<int> FNearestPos;
+    TIntVector<double> FWeights, FSumWT, FSumW;
+    TIntVector<int> FAccepted;
     bool FResponsesMissing = false;
     std::vector<TVariable*> FSlotOf;
     std::vector<char> FFound;

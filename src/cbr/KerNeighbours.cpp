@@ -9,6 +9,10 @@ namespace kerno {
 
 namespace {
 constexpr int kLeafSize = 12;
+
+// Positions are ints, as the model counts its cases; this is where they
+// become indices.
+size_t At(int i) { return static_cast<size_t>(i); }
 }
 
 void TNeighbourSearch::Build(const TCaseList& cases, const std::vector<double>& coords, int nDims,
@@ -19,42 +23,52 @@ void TNeighbourSearch::Build(const TCaseList& cases, const std::vector<double>& 
     FNodes.clear();
     FBoxes.clear();
     FHeap.clear();
-    FHeap.reserve(static_cast<size_t>(FCount) + 1);
-    const size_t values = static_cast<size_t>(FCount) * static_cast<size_t>(nDims);
+    FHeap.reserve(At(FCount) + 1);
+    const auto values = static_cast<std::ptrdiff_t>(At(FCount) * At(nDims));
     FTree = method != CordDistance && nDims > 0 && FCount > 0 &&
-            std::none_of(coords.begin(), coords.begin() + static_cast<std::ptrdiff_t>(values),
-                         [](double v) { return IsMissingFloat(v); });
+            std::none_of(coords.begin(), coords.begin() + values, [](double v) { return IsMissingFloat(v); });
     if (!FTree) {
         FCases = cases;
-        FOrigin.resize(static_cast<size_t>(FCount));
-        for (int i = 0; i < FCount; ++i) FOrigin[static_cast<size_t>(i)] = i;
-        FPoints.assign(coords.begin(), coords.begin() + static_cast<std::ptrdiff_t>(values));
+        FOrigin.resize(At(FCount));
+        for (int i = 0; i < FCount; ++i) FOrigin[At(i)] = i;
+        FPoints.assign(coords.begin(), coords.begin() + values);
         return;
     }
-    std::vector<int> perm(static_cast<size_t>(FCount));
-    for (int i = 0; i < FCount; ++i) perm[static_cast<size_t>(i)] = i;
-    FNodes.reserve(static_cast<size_t>(4 * (FCount / kLeafSize + 1)));
+    std::vector<int> perm(At(FCount));
+    for (int i = 0; i < FCount; ++i) perm[At(i)] = i;
+    FNodes.reserve(At(4 * (FCount / kLeafSize + 1)));
     BuildNode(0, FCount, perm, coords);
-    FCases.resize(static_cast<size_t>(FCount));
+    FCases.resize(At(FCount));
     FOrigin = perm;
-    FPoints.resize(values);
+    FPoints.resize(At(FCount) * At(nDims));
     for (int i = 0; i < FCount; ++i) {
-        const size_t from = static_cast<size_t>(perm[static_cast<size_t>(i)]);
-        FCases[static_cast<size_t>(i)] = cases[from];
-        std::copy_n(coords.begin() + static_cast<std::ptrdiff_t>(from * static_cast<size_t>(nDims)), nDims,
-                    FPoints.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(i) * static_cast<size_t>(nDims)));
+        const int from = perm[At(i)];
+        FCases[At(i)] = cases[At(from)];
+        std::copy_n(&coords[At(from) * At(nDims)], nDims, &FPoints[At(i) * At(nDims)]);
     }
 }
+
+double TNeighbourSearch::Coord(const std::vector<double>& coords, int row, int j) const {
+    return coords[At(row) * At(FDims) + At(j)];
+}
+
+const double* TNeighbourSearch::Point(int i) const { return FPoints.data() + At(i) * At(FDims); }
+
+TSelectedCase* TNeighbourSearch::Case(int i) const { return FCases[At(i)]; }
+
+const TNeighbourSearch::TNode& TNeighbourSearch::Node(int node) const { return FNodes[At(node)]; }
+
+const double* TNeighbourSearch::Box(int node) const { return FBoxes.data() + At(node) * 2 * At(FDims); }
+
+bool TNeighbourSearch::HeapFull() const { return FHeap.size() == At(FWanted); }
 
 int TNeighbourSearch::BuildNode(int begin, int end, std::vector<int>& perm, const std::vector<double>& coords) {
     const int node = static_cast<int>(FNodes.size());
     FNodes.push_back({begin, end, -1, -1});
-    const size_t box = FBoxes.size();
-    FBoxes.resize(box + 2 * static_cast<size_t>(FDims));
-    auto at = [&](int i, int j) {
-        return coords[static_cast<size_t>(perm[static_cast<size_t>(i)]) * static_cast<size_t>(FDims) +
-                      static_cast<size_t>(j)];
-    };
+    FBoxes.resize(FBoxes.size() + 2 * At(FDims));
+    double* lows = FBoxes.data() + At(node) * 2 * At(FDims);
+    double* highs = lows + FDims;
+    auto at = [&](int i, int j) { return Coord(coords, perm[At(i)], j); };
     int widest = 0;
     double widestExtent = -1;
     for (int j = 0; j < FDims; ++j) {
@@ -63,8 +77,8 @@ int TNeighbourSearch::BuildNode(int begin, int end, std::vector<int>& perm, cons
             lo = std::min(lo, at(i, j));
             hi = std::max(hi, at(i, j));
         }
-        FBoxes[box + static_cast<size_t>(j)] = lo;
-        FBoxes[box + static_cast<size_t>(FDims + j)] = hi;
+        lows[j] = lo;
+        highs[j] = hi;
         if (hi - lo > widestExtent) {
             widestExtent = hi - lo;
             widest = j;
@@ -72,17 +86,14 @@ int TNeighbourSearch::BuildNode(int begin, int end, std::vector<int>& perm, cons
     }
     if (end - begin <= kLeafSize || widestExtent <= 0) return node;
     const int mid = begin + (end - begin) / 2;
-    std::nth_element(perm.begin() + begin, perm.begin() + mid, perm.begin() + end, [&](int a, int b) {
-        return coords[static_cast<size_t>(a) * static_cast<size_t>(FDims) + static_cast<size_t>(widest)] <
-               coords[static_cast<size_t>(b) * static_cast<size_t>(FDims) + static_cast<size_t>(widest)];
-    });
+    std::nth_element(perm.begin() + begin, perm.begin() + mid, perm.begin() + end,
+                     [&](int a, int b) { return Coord(coords, a, widest) < Coord(coords, b, widest); });
     const int left = BuildNode(begin, mid, perm, coords);
     const int right = BuildNode(mid, end, perm, coords);
-    FNodes[static_cast<size_t>(node)].Left = left;
-    FNodes[static_cast<size_t>(node)].Right = right;
+    FNodes[At(node)].Left = left;
+    FNodes[At(node)].Right = right;
     return node;
 }
-
 // The distance before its final root (Euclidean), summed in the order that
 // Dissimilarity() uses, so that the root gives the very same value.
 double TNeighbourSearch::Reduced(const double* p, const double* t) const {
@@ -108,7 +119,7 @@ double TNeighbourSearch::FromReduced(double r) const {
 // Gaps are differences with box corners, which are case coordinates: with
 // rounding monotone they never exceed the cases' own differences.
 double TNeighbourSearch::BoxNear(int node, const double* t) const {
-    const double* lo = FBoxes.data() + static_cast<size_t>(node) * 2 * static_cast<size_t>(FDims);
+    const double* lo = Box(node);
     const double* hi = lo + FDims;
     double acc = 0;
     for (int j = 0; j < FDims; ++j) {
@@ -124,7 +135,7 @@ double TNeighbourSearch::BoxNear(int node, const double* t) const {
 }
 
 double TNeighbourSearch::BoxFar(int node, const double* t) const {
-    const double* lo = FBoxes.data() + static_cast<size_t>(node) * 2 * static_cast<size_t>(FDims);
+    const double* lo = Box(node);
     const double* hi = lo + FDims;
     double acc = 0;
     for (int j = 0; j < FDims; ++j) {
@@ -140,7 +151,7 @@ double TNeighbourSearch::BoxFar(int node, const double* t) const {
 }
 
 void TNeighbourSearch::Offer(double reduced, int index) {
-    if (static_cast<int>(FHeap.size()) < FWanted) {
+    if (!HeapFull()) {
         FHeap.emplace_back(reduced, index);
         std::push_heap(FHeap.begin(), FHeap.end());
     } else {
@@ -151,13 +162,13 @@ void TNeighbourSearch::Offer(double reduced, int index) {
 }
 
 void TNeighbourSearch::SearchNearest(int node, const double* t, double bound) {
-    if (static_cast<int>(FHeap.size()) == FWanted && bound > FHeap.front().first) return;
-    const TNode& n = FNodes[static_cast<size_t>(node)];
+    if (HeapFull() && bound > FHeap.front().first) return;
+    const TNode& n = Node(node);
     if (n.Left < 0) {
         for (int i = n.Begin; i < n.End; ++i) {
-            const double r = Reduced(FPoints.data() + static_cast<size_t>(i) * static_cast<size_t>(FDims), t);
-            if (static_cast<int>(FHeap.size()) == FWanted && !(r < FHeap.front().first)) continue;
-            if (FCases[static_cast<size_t>(i)]->FSelected) Offer(r, i);
+            const double r = Reduced(Point(i), t);
+            if (HeapFull() && !(r < FHeap.front().first)) continue;
+            if (Case(i)->FSelected) Offer(r, i);
         }
         return;
     }
@@ -181,27 +192,26 @@ void TNeighbourSearch::Nearest(const double* target, int count, TCaseList& out, 
         SearchNearest(0, target, BoxNear(0, target));
     } else {
         for (int i = 0; i < FCount; ++i) {
-            if (!FCases[static_cast<size_t>(i)]->FSelected) continue;
-            const double d = Dissimilarity(
-                FMethod, FPoints.data() + static_cast<size_t>(i) * static_cast<size_t>(FDims), target, FDims);
-            if (static_cast<int>(FHeap.size()) < FWanted || d < FHeap.front().first) Offer(d, i);
+            if (!Case(i)->FSelected) continue;
+            const double d = Dissimilarity(FMethod, Point(i), target, FDims);
+            if (!HeapFull() || d < FHeap.front().first) Offer(d, i);
         }
     }
     std::sort_heap(FHeap.begin(), FHeap.end());
     for (const auto& [r, i] : FHeap) {
-        TSelectedCase* c = FCases[static_cast<size_t>(i)];
+        TSelectedCase* c = Case(i);
         c->FDistance = FTree ? FromReduced(r) : r;
         out.push_back(c);
-        positions.push_back(FOrigin[static_cast<size_t>(i)]);
+        positions.push_back(FOrigin[At(i)]);
     }
 }
 
 void TNeighbourSearch::SearchFarthest(int node, const double* t) {
-    const TNode& n = FNodes[static_cast<size_t>(node)];
+    const TNode& n = Node(node);
     if (n.Left < 0) {
         for (int i = n.Begin; i < n.End; ++i) {
-            const double r = Reduced(FPoints.data() + static_cast<size_t>(i) * static_cast<size_t>(FDims), t);
-            if (r > FBest && FCases[static_cast<size_t>(i)]->FSelected) FBest = r;
+            const double r = Reduced(Point(i), t);
+            if (r > FBest && Case(i)->FSelected) FBest = r;
         }
         return;
     }
@@ -219,10 +229,8 @@ double TNeighbourSearch::Farthest(const double* target) {
         return FBest < 0 ? -1 : FromReduced(FBest);
     }
     for (int i = 0; i < FCount; ++i)
-        if (FCases[static_cast<size_t>(i)]->FSelected)
-            FBest = std::max(FBest, Dissimilarity(FMethod, FPoints.data() + static_cast<size_t>(i) *
-                                                                          static_cast<size_t>(FDims),
-                                                  target, FDims));
+        if (Case(i)->FSelected)
+            FBest = std::max(FBest, Dissimilarity(FMethod, Point(i), target, FDims));
     return FBest;
 }
 

@@ -35,6 +35,16 @@ private:
     };
 
     int BuildNode(int begin, int end, std::vector<int>& perm, const std::vector<double>& coords);
+    // Coordinate j of row `row` of the coordinates given to Build.
+    double Coord(const std::vector<double>& coords, int row, int j) const;
+    // Case i in tree order, its point, a node and its box (FDims lower
+    // bounds, then FDims upper bounds).
+    const double* Point(int i) const;
+    TSelectedCase* Case(int i) const;
+    const TNode& Node(int node) const;
+    const double* Box(int node) const;
+    // The heap holds as many cases as are wanted.
+    bool HeapFull() const;
     void SearchNearest(int node, const double* target, double bound);
     void SearchFarthest(int node, const double* target);
     double Reduced(const double* point, const double* target) const;

@@ -8,6 +8,12 @@
 
 namespace kerno {
 
+namespace {
+// The model counts its cases and variables with ints.
+size_t At(int i) { return static_cast<size_t>(i); }
+int Count(const TCaseList& cases) { return static_cast<int>(cases.size()); }
+}  // namespace
+
 void TKernoModel::Wap() {
     if (FHasPrediction) return;
     PrepareCases();
@@ -50,11 +56,11 @@ void TKernoModel::PredictByRegression() {
     const int k = ConditionalVars.Count();
     const int L = PredictionMethod == LocalRegression
                       ? NumberOfNearestCases(NNearestPoints)
-                      : NumberOfNearestCases(static_cast<int>(SelectedCases.size()) - 1);
+                      : NumberOfNearestCases(Count(SelectedCases) - 1);
     if (k > TRegressionCore::MaxColumns - 1) reg.SetX(0, k, 0);  // raises the range error
     FRegY.resize(TRegressionCore::MaxRows);
-    FTargets.resize(static_cast<size_t>(k));
-    for (int j = 0; j < k; ++j) FTargets[static_cast<size_t>(j)] = ConditionalVars[j]->Trans(TargetRaw(j));
+    FTargets.resize(k);
+    for (int j = 0; j < k; ++j) FTargets[j] = ConditionalVars[j]->Trans(TargetRaw(j));
     for (int r = 0; r < nResp; ++r) {
         TResponseVar* rv = ResponseVars[r];
         reg.MVPrepare();
@@ -68,9 +74,9 @@ void TKernoModel::PredictByRegression() {
             const double ty = rv->Trans(y);
             if (IsMissingFloat(ty)) continue;
             if (i >= TRegressionCore::MaxRows) reg.SetX(i, 0, 0);  // raises the range error
-            FRegY[static_cast<size_t>(i)] = ty;
+            FRegY[i] = ty;
             for (int j = 0; j < k; ++j)
-                reg.SetX(i, j + 1, ConditionalVars[j]->Trans(sc->FVarArray[static_cast<size_t>(nResp + j)]));
+                reg.SetX(i, j + 1, ConditionalVars[j]->Trans(sc->FVarArray[At(nResp + j)]));
             ++i;
         }
         TMultStatRec stat;
@@ -83,11 +89,11 @@ void TKernoModel::PredictByRegression() {
         long double sum = stat.Beta[0];
         bool present = true;
         for (int j = 0; j < k && present; ++j) {
-            const double t = FTargets[static_cast<size_t>(j)];
+            const double t = FTargets[j];
             if (IsMissingFloat(t))
                 present = false;
             else
-                sum += stat.Beta[static_cast<size_t>(j + 1)] * t;
+                sum += stat.Beta[At(j + 1)] * t;
         }
         rv->FPrediction = present ? rv->InvTrans(static_cast<double>(sum)) : MissingFloat();
     }
@@ -102,7 +108,7 @@ void TKernoModel::WapWithBootstrap() {
     const int nSel = CountSelected(setAside);
     const int m = nSel > 0 ? static_cast<int>(std::nearbyint(FNSelectedCases * opt.BootFract)) : 0;
     FNSelectedCases = m;
-    const int count = static_cast<int>(setAside.size());
+    const int count = Count(setAside);
     {
         ScopeGuard putBack([&] {
             SelectedCases = std::move(setAside);
@@ -112,7 +118,7 @@ void TKernoModel::WapWithBootstrap() {
             SelectedCases.clear();
             for (int i = 0; i < m; ++i) {
                 TSelectedCase* drawn = nullptr;
-                do drawn = setAside[static_cast<size_t>(RandomInt(count))];
+                do drawn = setAside[At(RandomInt(count))];
                 while (!drawn->FSelected);
                 SelectedCases.push_back(drawn);
             }
@@ -158,30 +164,29 @@ void TKernoModel::SetCrossValCriteria(const TSelectedCase& aCase) {
 void TKernoModel::PrepareLeaveOneOut() {
     const int nResp = NResponses();
     const int nCond = ConditionalVars.Count();
-    const size_t n = SelCases.size();
+    const int n = Count(SelCases);
     // Statistics and weights stay as they are for the whole run, and so do
     // the cases' positions and transformed responses.
-    FCoords.resize(n * static_cast<size_t>(nCond));
-    FTransResp.resize(n * static_cast<size_t>(nResp));
-    for (size_t i = 0; i < n; ++i) {
-        const double* values = SelCases[i]->FVarArray.data();
-        for (int j = 0; j < nCond; ++j)
-            FCoords[i * static_cast<size_t>(nCond) + static_cast<size_t>(j)] =
-                ConditionalVars[j]->GetWeightedValue(*this, values[nResp + j]);
+    FCoords.resize(n * nCond);
+    FTransResp.resize(n * nResp);
+    for (int i = 0; i < n; ++i) {
+        const double* values = SelCases[At(i)]->FVarArray.data();
+        double* coords = FCoords.Row(i, nCond);
+        double* responses = FTransResp.Row(i, nResp);
+        for (int j = 0; j < nCond; ++j) coords[j] = ConditionalVars[j]->GetWeightedValue(*this, values[nResp + j]);
         for (int r = 0; r < nResp; ++r) {
             const double y = values[r];
-            FTransResp[i * static_cast<size_t>(nResp) + static_cast<size_t>(r)] =
-                IsMissingFloat(y) ? y : ResponseVars[r]->Trans(y);
+            responses[r] = IsMissingFloat(y) ? y : ResponseVars[r]->Trans(y);
         }
     }
     FResponsesMissing = std::any_of(FTransResp.begin(), FTransResp.end(), [](double t) { return IsMissingFloat(t); });
     FSearch.Build(SelCases, FCoords, nCond, DissimilMethod);
-    FNearest.reserve(n);
-    FNearestPos.reserve(n);
-    FWeights.reserve(n);
-    FSumWT.resize(static_cast<size_t>(nResp));
-    FSumW.resize(static_cast<size_t>(nResp));
-    FAccepted.resize(static_cast<size_t>(nResp));
+    FNearest.reserve(At(n));
+    FNearestPos.reserve(At(n));
+    FWeights.reserve(At(n));
+    FSumWT.resize(nResp);
+    FSumW.resize(nResp);
+    FAccepted.resize(nResp);
 }
 
 // Asks for a few more than the nearest K: the cases past them count only
@@ -197,7 +202,7 @@ void TKernoModel::PredictLeftOut(const double* target) {
     int L = K;
     for (;;) {
         FSearch.Nearest(target, wanted, FNearest, FNearestPos);
-        const int count = static_cast<int>(FNearest.size());
+        const int count = Count(FNearest);
         const bool complete = count >= nSel;
         L = kerno::NumberOfNearestCases(FNearest, nSel, K);
         // The ties at the K-th distance must end inside what was found.
@@ -209,10 +214,10 @@ void TKernoModel::PredictLeftOut(const double* target) {
         const double dmax = scaled && count > 0 ? FSearch.Farthest(target) : dmin;
         const TDistanceScale scale(dmin, dmax, count > 0 ? MinDistance : MissingFloat(),
                                    count > 0 ? MaxDistance : MissingFloat());
-        FWeights.resize(static_cast<size_t>(count));
+        FWeights.resize(count);
         for (int i = 0; i < count; ++i) {
-            const double sd = scale.Scale(FNearest[static_cast<size_t>(i)]->FDistance);
-            FWeights[static_cast<size_t>(i)] = sd > 1e-30 ? std::pow(sd, DistPower) : 0.0;
+            const double sd = scale.Scale(FNearest[At(i)]->FDistance);
+            FWeights[i] = sd > 1e-30 ? std::pow(sd, DistPower) : 0.0;
         }
         std::fill(FSumWT.begin(), FSumWT.end(), 0.0);
         if (!FResponsesMissing) {
@@ -224,11 +229,10 @@ void TKernoModel::PredictLeftOut(const double* target) {
             }
             double sumW = 0;
             for (int i = 0; i < used; ++i) {
-                const double w = FWeights[static_cast<size_t>(i)];
-                const double* t = FTransResp.data() + static_cast<size_t>(FNearestPos[static_cast<size_t>(i)]) *
-                                                          static_cast<size_t>(nResp);
+                const double w = FWeights[i];
+                const double* t = FTransResp.Row(FNearestPos[i], nResp);
                 sumW += w;
-                for (int r = 0; r < nResp; ++r) FSumWT[static_cast<size_t>(r)] += w * t[r];
+                for (int r = 0; r < nResp; ++r) FSumWT[r] += w * t[r];
             }
             std::fill(FSumW.begin(), FSumW.end(), sumW);
             std::fill(FAccepted.begin(), FAccepted.end(), used);
@@ -239,14 +243,13 @@ void TKernoModel::PredictLeftOut(const double* target) {
         // Case by case over all responses; each response still sums its own
         // accepted cases in distance order, as the single predictor does.
         for (int i = 0; i < count; ++i) {
-            const double w = FWeights[static_cast<size_t>(i)];
-            const double* t = FTransResp.data() + static_cast<size_t>(FNearestPos[static_cast<size_t>(i)]) *
-                                                      static_cast<size_t>(nResp);
+            const double w = FWeights[i];
+            const double* t = FTransResp.Row(FNearestPos[i], nResp);
             for (int r = 0; r < nResp; ++r) {
-                if (FAccepted[static_cast<size_t>(r)] > L || IsMissingFloat(t[r])) continue;
-                FSumWT[static_cast<size_t>(r)] += w * t[r];
-                FSumW[static_cast<size_t>(r)] += w;
-                ++FAccepted[static_cast<size_t>(r)];
+                if (FAccepted[r] > L || IsMissingFloat(t[r])) continue;
+                FSumWT[r] += w * t[r];
+                FSumW[r] += w;
+                ++FAccepted[r];
             }
         }
         if (complete ||
@@ -256,14 +259,14 @@ void TKernoModel::PredictLeftOut(const double* target) {
     }
     for (int r = 0; r < nResp; ++r) {
         TResponseVar* rv = ResponseVars[r];
-        const int n = FAccepted[static_cast<size_t>(r)];
-        const double sumW = FSumW[static_cast<size_t>(r)];
+        const int n = FAccepted[r];
+        const double sumW = FSumW[r];
         // As in the single predictor: the moving average divides the
         // weighted sum by the count.
         const double denominator = (moving || std::abs(sumW) < 1e-30) ? n : sumW;
         rv->FPrediction = denominator <= 1e-30
                               ? MissingFloat()
-                              : rv->InvTrans(FSumWT[static_cast<size_t>(r)] / denominator);
+                              : rv->InvTrans(FSumWT[r] / denominator);
         rv->FNCases = n;
     }
 }
@@ -288,8 +291,8 @@ void TKernoModel::LeaveOneOut() {
     // The criteria change with every case left out; the cases' values do not.
     TTableFilter::TValueCache filterValues(table.TableFilter());
     ScopeGuard targetsBack([this] { FLeftOutRaw = nullptr; });
-    for (size_t idx = 0; idx < SelCases.size(); ++idx) {
-        TSelectedCase* leftOut = SelCases[idx];
+    for (int idx = 0; idx < Count(SelCases); ++idx) {
+        TSelectedCase* leftOut = SelCases[At(idx)];
         if (followsCrossVal) {
             SetCrossValCriteria(*leftOut);
             table.SetFiltered(true);
@@ -303,14 +306,14 @@ void TKernoModel::LeaveOneOut() {
         FNSelectedCases = nSelected - 1;
         FLeftOutRaw = leftOut->FVarArray.data() + nResp;
         if (nearestOnly) {
-            PredictLeftOut(FCoords.data() + idx * static_cast<size_t>(nCond));
+            PredictLeftOut(FCoords.Row(idx, nCond));
         } else {
             CalcDistances();
             SortCases();
             PredictResponses();
         }
         for (int r = 0; r < nResp; ++r)
-            ResponseVars[r]->AddPrediction(static_cast<int>(idx), leftOut->GetID(), leftOut->FVarArray[static_cast<size_t>(r)]);
+            ResponseVars[r]->AddPrediction(idx, leftOut->GetID(), leftOut->FVarArray[At(r)]);
         leftOut->FSelected = true;
     }
     FLeftOutRaw = nullptr;
@@ -360,7 +363,7 @@ void TKernoModel::MultRegression() {
             double y = 0;
             if (!GetResponse(*c, r, y)) continue;
             if (n >= TRegressionCore::MaxRows) reg.SetX(n, 0, 0);  // raises the range error
-            FRegY[static_cast<size_t>(n)] = y;
+            FRegY[n] = y;
             for (int j = 0; j < k; ++j) {
                 double x = 0;
                 GetCondition(*c, j, x);

@@ -66,14 +66,14 @@ std::vector<TSubstance> Substances(TCaseBase& db) {
         TSubstance s;
         s.ID = id;
         s.CAS = rec->KeyText(0);
-        s.Name = Text(db, id, db.varFullName);
-        s.Type = Text(db, id, db.varTypeSub);
-        s.ModeOfAction = Text(db, id, db.varModeofAction);
-        s.MoleculeGroup = Text(db, id, db.varMolGroup);
-        s.HC50 = Number(db, id, db.varHC50);
-        s.DT50 = Number(db, id, db.vardT50);
-        s.Koc = Number(db, id, db.varKoc);
-        s.Henry = Number(db, id, db.varHenry);
+        s.Name = Text(db, id, db.VarFullName());
+        s.Type = Text(db, id, db.VarTypeSub());
+        s.ModeOfAction = Text(db, id, db.VarModeofAction());
+        s.MoleculeGroup = Text(db, id, db.VarMolGroup());
+        s.HC50 = Number(db, id, db.VarHC50());
+        s.DT50 = Number(db, id, db.VarDT50());
+        s.Koc = Number(db, id, db.VarKoc());
+        s.Henry = Number(db, id, db.VarHenry());
         list.push_back(std::move(s));
     }
     return list;
@@ -92,7 +92,7 @@ std::map<std::string, int> CasesPerSubstance(TCaseBase& db) {
     kerno::TKernoTable* records = db.Records();
     for (auto* rec : records->UniqueRecIDs()) {
         std::string cas;
-        if (db.varCas && records->GetAsString(rec->ID(), db.varCas, cas, false)) ++count[kerno::UpperCase(cas)];
+        if (db.VarCas() && records->GetAsString(rec->ID(), db.VarCas(), cas, false)) ++count[kerno::UpperCase(cas)];
     }
     return count;
 }

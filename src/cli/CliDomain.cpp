@@ -113,8 +113,8 @@ TPredictionReport SubstanceReport(const TCommand& cmd, TSubstanceModel& m, const
                                 ? kerno::FormatGeneral(6, scheme.Concentration)
                                 : std::string(),
                             SituationUnits(s, m.Units, m.Kind)});
-    const TToxicUnitKind kind = m.Kind == TTuKind::TWA7 ? tu_TWA7 : m.Kind == TTuKind::TWA21 ? tu_TWA21 : tu_Peak;
-    r.Exposure = ExposureItems(scheme, m.Units, s.HC50, kind);
+    const TToxicUnitKind kind = m.Kind;
+    r.Exposure = ReportExposureItems(scheme, m.Units, s.HC50, kind);
     r.Exposure.push_back({"Hydrology", m.Choice.Hydrology.empty() ? "not used" : m.Choice.Hydrology});
     r.Exposure.push_back({"Exposure regime", m.Choice.Exposure.empty() ? "not used" : m.Choice.Exposure});
     r.NClasses = m.Classes;

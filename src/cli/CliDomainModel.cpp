@@ -12,6 +12,7 @@
 #include "core/KerStr.h"
 #include "core/KerTable.h"
 #include "domain/AquGradient.h"
+#include "domain/AquMixture.h"
 
 namespace aquarix::cli {
 
@@ -94,9 +95,6 @@ TTextTable ProfileTable(const TProfileSummary& s, const TProfileSource& source) 
     return t;
 }
 
-TTuKind KindOf(TToxicUnitKind kind) {
-    return kind == tu_TWA7 ? TTuKind::TWA7 : kind == tu_TWA21 ? TTuKind::TWA21 : TTuKind::Peak;
-}
 
 TToxicUnits ComputeSituation(const TSubstance& s, const TExposureScheme& scheme) {
     if (kerno::IsMissingFloat(s.HC50) || !(s.HC50 > 0))
@@ -115,10 +113,10 @@ TExposureScheme SituationScheme(const TSubstance& s, const TExposureOptions& exp
     return scheme;
 }
 
-double SituationUnits(const TSubstance& s, const TToxicUnits& tu, TTuKind kind) {
-    const double units = ToxicUnitsOfKind(tu, kind);
+double SituationUnits(const TSubstance& s, const TToxicUnits& tu, TToxicUnitKind kind) {
+    const double units = UnitsOfKind(tu, kind);
     if (kerno::IsMissingFloat(units))
-        throw kerno::EKernoError(std::string(KindName(kind)) + " toxic units of " + s.Name +
+        throw kerno::EKernoError(std::string(ToxicUnitKindName(kind)) + " toxic units of " + s.Name +
                                  " cannot be computed: it has no DT50 (use --kind peak)");
     return units;
 }
@@ -127,11 +125,11 @@ void ChooseConditions(TCaseBase& db, const TModelChoiceOptions& o, const std::st
                       bool exposureGiven, bool hydrologyUsed, bool exposureUsed, std::string& hydrology,
                       std::string& regime) {
     if (!o.Hydrology.empty() || (hydrologyUsed && hydrology.empty()))
-        hydrology = CategoryOf(db.varHydrology, o.Hydrology, "--hydrology");
+        hydrology = CategoryOf(db.VarHydrology(), o.Hydrology, "--hydrology");
     if (!o.Exposure.empty())
-        regime = CategoryOf(db.varExposure, o.Exposure, "--exposure");
+        regime = CategoryOf(db.VarExposure(), o.Exposure, "--exposure");
     else if (exposureUsed && (exposureGiven || regime.empty()))
-        regime = CategoryOf(db.varExposure, schemeRegime, "--exposure");
+        regime = CategoryOf(db.VarExposure(), schemeRegime, "--exposure");
     if (!hydrologyUsed) hydrology.clear();
     if (!exposureUsed) regime.clear();
 }
@@ -153,26 +151,25 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
         fromFile = true;
         // A substance the file names ("cCas") but the case base lacks.
         if (choice.SubstanceID == 0 && !db.CurrentCAS.empty()) choice.SubstanceID = FindSubstance(db, db.CurrentCAS).ID;
-        m.Kind = KindOf(choice.ToxicUnitKind);
+        m.Kind = choice.ToxicUnitKind;
     } else {
         choice.Weight.fill(false);
         choice.Select.fill(false);
-        for (int i : {wh_Toxic_unit, wh_Mode_of_action, wh_Molecule_group, wh_Substance}) choice.Weight[i] = true;
-        choice.Select[sel_Nearby_toxic_unit] = true;
+        for (int i = 0; i < wh_Count; ++i) choice.Weight[i] = Features[i].Weighs;
+        for (int i = 0; i < sel_Count; ++i) choice.Select[i] = Features[i].Selects;
         choice.NEffectClasses = 3;
     }
     if (!fromFile || o.KindOption->count() > 0) m.Kind = o.TuKind();
     if (!fromFile || o.ClassesOption->count() > 0) choice.NEffectClasses = o.Classes;
     m.Classes = choice.NEffectClasses;
     if (!fromFile || o.WeightOption->count() > 0) {
-        const auto items = ParseItems("--weight-using", o.WeightOption->count() > 0 ? o.WeightUsing
-                                                                                  : "toxic-units,mode-of-action,molecule-group,substance",
-                                      WeightItemNames());
+        const auto items = ParseItems("--weight-using", o.WeightOption->count() > 0 ? o.WeightUsing : DefaultItems(false),
+                                      ItemNames(false, false));
         for (size_t i = 0; i < items.size(); ++i) choice.Weight[i] = items[i];
     }
     if (!fromFile || o.SelectOption->count() > 0) {
-        const auto items = ParseItems("--select-using", o.SelectOption->count() > 0 ? o.SelectUsing : "nearby-toxic-units",
-                                      SelectItemNames());
+        const auto items = ParseItems("--select-using", o.SelectOption->count() > 0 ? o.SelectUsing : DefaultItems(true),
+                                      ItemNames(true, false));
         for (size_t i = 0; i < items.size(); ++i) choice.Select[i] = items[i];
     }
 
@@ -191,7 +188,7 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
         throw TUsageError("--cas is required");
     }
     const TSubstance& s = m.Substance;
-    db.CurrentHC50 = s.HC50;
+    db.SetCurrentHC50(s.HC50);
 
     const double missing = kerno::MissingFloat();
     std::string regime = exposure.Regime();
@@ -212,9 +209,9 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
         if (!m.Note.empty()) std::cerr << "aquarix: " << m.Note << '\n';
     } else if (fileSubstance && s.ID == choice.SubstanceID && choice.ToxicUnits > 0) {
         m.Units = {missing, missing, missing, missing, choice.NApplications};
-        if (m.Kind == TTuKind::Peak) m.Units.Peak = choice.ToxicUnits;
-        if (m.Kind == TTuKind::TWA7) m.Units.TWA7 = choice.ToxicUnits;
-        if (m.Kind == TTuKind::TWA21) m.Units.TWA21 = choice.ToxicUnits;
+        if (m.Kind == tu_Peak) m.Units.Peak = choice.ToxicUnits;
+        if (m.Kind == tu_TWA7) m.Units.TWA7 = choice.ToxicUnits;
+        if (m.Kind == tu_TWA21) m.Units.TWA21 = choice.ToxicUnits;
     } else {
         throw TUsageError("--conc is required (or --scheme or --profile)");
     }
@@ -223,8 +220,8 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
     ChooseConditions(db, o, regime, exposure.Given(), choice.Weight[wh_Hydrology] || choice.Select[sel_Hydrology],
                      choice.Weight[wh_Exposure] || choice.Select[sel_Exposure], choice.Hydrology, choice.Exposure);
 
-    db.varTu = ToxicUnitVariable(db, m.Kind);
-    choice.ToxicUnitKind = m.Kind == TTuKind::TWA7 ? tu_TWA7 : m.Kind == TTuKind::TWA21 ? tu_TWA21 : tu_Peak;
+    db.UseToxicUnits(m.Kind);
+    choice.ToxicUnitKind = m.Kind;
     try {
         const std::vector<std::string> warnings = CheckAndBuildModel(db, choice);
         for (const auto& w : warnings) std::cerr << "aquarix: " << w << '\n';
@@ -236,10 +233,10 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
     return m;
 }
 
-void FillHeader(const kerno::TKernoModel& model, int classes, TTuKind kind, const std::string& warning, TReport& r) {
+void FillHeader(const kerno::TKernoModel& model, int classes, TToxicUnitKind kind, const std::string& warning, TReport& r) {
     r.Data["title"] = model.Title();
     r.Data["classes"] = ClassLabels(classes);
-    r.Data["kind"] = KindName(kind);
+    r.Data["kind"] = ToxicUnitKindName(kind);
     r.Data["warning"] = warning.empty() ? Json(nullptr) : Json(warning);
 }
 

@@ -22,7 +22,7 @@ struct TSubstanceModel {
     std::unique_ptr<TCaseBase> Db;
     TSubstance Substance;
     TToxicUnits Units;  // of the situation; MissingFloat where unknown
-    TTuKind Kind = TTuKind::Peak;
+    TToxicUnitKind Kind = tu_Peak;
     TSubstanceChoice Choice;
     int Classes = 3;
     std::string Warning;  // the range check's, empty when none
@@ -44,16 +44,13 @@ Json ProfileJson(const std::optional<TProfileSummary>& summary, const TProfileSo
 // The same as a table of the text forms.
 TTextTable ProfileTable(const TProfileSummary& summary, const TProfileSource& source);
 
-// The command line's name for the domain's kind of toxic units.
-TTuKind KindOf(TToxicUnitKind kind);
-
 // Toxic units of a scheme for the substance; raises when the substance lacks
 // the HC50 they need.
 TToxicUnits ComputeSituation(const TSubstance& s, const TExposureScheme& scheme);
 
 // The units of the kind in use; raises when they need a DT50 the substance
 // lacks.
-double SituationUnits(const TSubstance& s, const TToxicUnits& tu, TTuKind kind);
+double SituationUnits(const TSubstance& s, const TToxicUnits& tu, TToxicUnitKind kind);
 
 // The hydrology and exposure regime of the new situation: the options'
 // values, else those kept (from a settings file; replaced by the scheme's
@@ -69,7 +66,7 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
                                       const TModelChoiceOptions& options);
 
 // title, classes, kind and the range check's warning.
-void FillHeader(const kerno::TKernoModel& model, int classes, TTuKind kind, const std::string& warning, TReport& r);
+void FillHeader(const kerno::TKernoModel& model, int classes, TToxicUnitKind kind, const std::string& warning, TReport& r);
 // The header, the substance, the toxic units of the situation and the note.
 void FillModelHeader(const TSubstanceModel& m, TReport& r);
 // Writes the current model to --save's file when given.

@@ -1,6 +1,7 @@
 #include "cli/CliDomainOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <filesystem>
 
 #include "cbr/ModelTypes.h"
@@ -74,18 +75,7 @@ std::string TExposureOptions::Regime() const {
     return RegimeOf(s);
 }
 
-std::string RegimeOf(const TExposureScheme& scheme) {
-    switch (scheme.Kind) {
-        case TExposureKind::Continuous:
-        // A profile is an exposure that lasts, whatever its shape.
-        case TExposureKind::Profile:
-            return "multiple/constant";
-        case TExposureKind::Pulses:
-            return scheme.NApplications >= 2 ? "multiple/constant" : "single/pulse";
-        default:
-            return "single/pulse";
-    }
-}
+std::string RegimeOf(const TExposureScheme& scheme) { return ExposureRegimeOf(scheme.Kind, scheme.NApplications); }
 
 void AddExposureOptions(CLI::App& app, TExposureOptions& o, bool withConcentration) {
     if (withConcentration) AddNumberOption(app, "--conc", o.Conc, "Concentration per application (ug/l)");
@@ -143,10 +133,10 @@ void ReadSchemeFile(const std::string& path, TExposureScheme& scheme) {
     if (scheme.Times.empty()) throw kerno::EKernoError(path + ": no applications in the scheme");
 }
 
-TTuKind TModelChoiceOptions::TuKind() const {
-    if (Kind == "twa7") return TTuKind::TWA7;
-    if (Kind == "twa21") return TTuKind::TWA21;
-    return TTuKind::Peak;
+TToxicUnitKind TModelChoiceOptions::TuKind() const {
+    for (TToxicUnitKind kind : {tu_TWA7, tu_TWA21})
+        if (Kind == ToxicUnitKindName(kind)) return kind;
+    return tu_Peak;
 }
 
 void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o) {
@@ -157,11 +147,10 @@ void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o) {
                           ->check(CLI::IsMember({3, 5}))
                           ->capture_default_str();
     o.WeightOption = app.add_option("--weight-using", o.WeightUsing,
-                                    "Features that weigh, comma-separated (default "
-                                    "toxic-units,mode-of-action,molecule-group,substance)");
+                                    "Features that weigh, comma-separated (default " + DefaultItems(false) + ")");
     o.SelectOption = app.add_option("--select-using", o.SelectUsing,
-                                    "Features that select the cases, comma-separated or none "
-                                    "(default nearby-toxic-units)");
+                                    "Features that select the cases, comma-separated or none (default " +
+                                        DefaultItems(true) + ")");
     app.add_option("--hydrology", o.Hydrology, "Hydrology of the test system");
     app.add_option("--exposure", o.Exposure, "Exposure regime");
     app.add_option("--settings", o.Settings, "Start from a saved model (.ker)");
@@ -171,17 +160,26 @@ void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o) {
     app.add_flag("--no-crossval", o.NoCrossval, "Skip the cross-validation (no goodness of fit)");
 }
 
-const std::vector<std::string>& WeightItemNames() {
-    static const std::vector<std::string> names = {"toxic-units", "mode-of-action", "molecule-group",
-                                                   "substance",   "hydrology",      "exposure",
-                                                   "dt50",        "henry",          "koc"};
-    return names;
+const std::vector<std::string>& ItemNames(bool select, bool mixture) {
+    static const auto lists = [] {
+        std::array<std::vector<std::string>, 4> all;
+        for (int list = 0; list < 4; ++list)
+            for (const TFeature& f : Features) {
+                const char* name = list & 1 ? f.CliSelect : f.CliWeight;
+                if (name && (list < 2 || f.InMixture)) all[list].push_back(name);
+            }
+        return all;
+    }();
+    return lists[(select ? 1 : 0) + (mixture ? 2 : 0)];
 }
 
-const std::vector<std::string>& SelectItemNames() {
-    static const std::vector<std::string> names = {"nearby-toxic-units", "mode-of-action", "molecule-group",
-                                                   "substance",          "hydrology",      "exposure"};
-    return names;
+std::string DefaultItems(bool select) {
+    std::string list;
+    for (const TFeature& f : Features) {
+        if (!(select ? f.Selects : f.Weighs)) continue;
+        list += (list.empty() ? "" : ",") + std::string(select ? f.CliSelect : f.CliWeight);
+    }
+    return list;
 }
 
 std::vector<bool> ParseItems(const std::string& option, const std::string& text,
@@ -206,39 +204,6 @@ std::vector<bool> ParseItems(const std::string& option, const std::string& text,
         }
     }
     return checked;
-}
-
-kerno::TVariable* ToxicUnitVariable(TCaseBase& db, TTuKind kind) {
-    switch (kind) {
-        case TTuKind::TWA7:
-            return db.varTWA7;
-        case TTuKind::TWA21:
-            return db.varTWA21;
-        default:
-            return db.varPeak;
-    }
-}
-
-double ToxicUnitsOfKind(const TToxicUnits& tu, TTuKind kind) {
-    switch (kind) {
-        case TTuKind::TWA7:
-            return tu.TWA7;
-        case TTuKind::TWA21:
-            return tu.TWA21;
-        default:
-            return tu.Peak;
-    }
-}
-
-const char* KindName(TTuKind kind) {
-    switch (kind) {
-        case TTuKind::TWA7:
-            return "twa7";
-        case TTuKind::TWA21:
-            return "twa21";
-        default:
-            return "peak";
-    }
 }
 
 std::string CategoryOf(kerno::TVariable* v, const std::string& value, const std::string& option) {

@@ -46,8 +46,6 @@ void AddExposureOptions(CLI::App& app, TExposureOptions& o, bool withConcentrati
 // the file and the line that cannot be honoured.
 void ReadSchemeFile(const std::string& path, TExposureScheme& scheme);
 
-enum class TTuKind { Peak, TWA7, TWA21 };
-
 struct TModelChoiceOptions {
     std::string Kind = "peak";
     int Classes = 3;
@@ -57,23 +55,22 @@ struct TModelChoiceOptions {
     CLI::Option *KindOption = nullptr, *ClassesOption = nullptr, *WeightOption = nullptr,
                 *SelectOption = nullptr;
 
-    TTuKind TuKind() const;
+    TToxicUnitKind TuKind() const;
 };
 
 void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o);
 
-// The item names of the two lists, in list order.
-const std::vector<std::string>& WeightItemNames();
-const std::vector<std::string>& SelectItemNames();
+// The features' names on the command line, in list order: of "Weight
+// using" or of "Select using", of all features or of a mixture's.
+const std::vector<std::string>& ItemNames(bool select, bool mixture);
+// The items of "Weight using" or "Select using" checked at the start,
+// comma-separated.
+std::string DefaultItems(bool select);
 // Parses a comma-separated list ("none" for an empty one) into checks; a
 // usage error names an item that is not in `names`.
 std::vector<bool> ParseItems(const std::string& option, const std::string& text,
                              const std::vector<std::string>& names);
 
-// The toxic-unit variable of a kind, and the kind's value of computed units.
-kerno::TVariable* ToxicUnitVariable(TCaseBase& db, TTuKind kind);
-double ToxicUnitsOfKind(const TToxicUnits& tu, TTuKind kind);
-const char* KindName(TTuKind kind);
 // The category of Hydrology or Expos matching `value` (any case); an error
 // lists the categories. An empty value gives the first category.
 std::string CategoryOf(kerno::TVariable* v, const std::string& value, const std::string& option);

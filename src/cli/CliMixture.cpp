@@ -23,17 +23,6 @@ namespace aquarix::cli {
 
 namespace {
 
-// The items a mixture's lists keep, in list order.
-const std::vector<std::string>& MixtureWeightItems() {
-    static const std::vector<std::string> names = {"toxic-units", "mode-of-action", "hydrology", "exposure"};
-    return names;
-}
-
-const std::vector<std::string>& MixtureSelectItems() {
-    static const std::vector<std::string> names = {"nearby-toxic-units", "mode-of-action", "hydrology", "exposure"};
-    return names;
-}
-
 // An item of the one-substance lists that a mixture lacks is named as such,
 // not as unknown.
 std::vector<bool> ParseMixtureItems(const std::string& option, const std::string& text,
@@ -126,7 +115,7 @@ struct TMixtureModel {
     std::unique_ptr<TCaseBase> Db;
     std::vector<TMixtureSubstance> Substances;
     TMixtureChoice Choice;
-    TTuKind Kind = TTuKind::Peak;
+    TToxicUnitKind Kind = tu_Peak;
     double Total = kerno::MissingFloat();  // of the substances' toxic units
     std::string Warning;
 };
@@ -150,21 +139,14 @@ bool ReadSavedMixture(TMixtureModel& m, const TMixtureOptions& o, bool substance
     ReadSettings(db, file, true);
     const TSubstanceChoice saved = ShowModelSettings(db);
     TMixtureChoice& c = m.Choice;
-    c.WeightToxicUnits = saved.Weight[wh_Toxic_unit];
-    c.WeightModeOfAction = saved.Weight[wh_Mode_of_action];
-    c.WeightHydrology = saved.Weight[wh_Hydrology];
-    c.WeightExposure = saved.Weight[wh_Exposure];
-    c.SelectNearbyToxicUnits = saved.Select[sel_Nearby_toxic_unit];
-    c.SelectModeOfAction = saved.Select[sel_Mode_of_action];
-    c.SelectHydrology = saved.Select[sel_Hydrology];
-    c.SelectExposure = saved.Select[sel_Exposure];
+    c.SetItems(saved.Weight, saved.Select);
     c.Hydrology = saved.Hydrology;
     c.Exposure = saved.Exposure;
     c.ToxicUnitKind = saved.ToxicUnitKind;
     c.NEffectClasses = saved.NEffectClasses;
     // Files of older programs do not name the type; their responses tell it.
     c.TypeSub = db.MultiModel()->TypeSub().empty() ? TypeOfModel(*db.Model()) : db.MultiModel()->TypeSub();
-    m.Kind = KindOf(saved.ToxicUnitKind);
+    m.Kind = saved.ToxicUnitKind;
     if (substancesGiven) return false;
     if (ShapesModel(o))
         throw TUsageError("these options change the saved mixture: give its substances with --substance to build "
@@ -198,11 +180,11 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
     if (!fromFile || mo.KindOption->count() > 0) m.Kind = mo.TuKind();
     if (!fromFile || mo.ClassesOption->count() > 0) choice.NEffectClasses = mo.Classes;
     ChooseItems("--weight-using", *mo.WeightOption, mo.WeightUsing, "toxic-units,mode-of-action", fromFile,
-                MixtureWeightItems(), WeightItemNames(),
+                ItemNames(false, true), ItemNames(false, false),
                 {&choice.WeightToxicUnits, &choice.WeightModeOfAction, &choice.WeightHydrology,
                  &choice.WeightExposure});
     ChooseItems("--select-using", *mo.SelectOption, mo.SelectUsing, "nearby-toxic-units", fromFile,
-                MixtureSelectItems(), SelectItemNames(),
+                ItemNames(true, true), ItemNames(true, false),
                 {&choice.SelectNearbyToxicUnits, &choice.SelectModeOfAction, &choice.SelectHydrology,
                  &choice.SelectExposure});
     if (!choice.WeightToxicUnits && !choice.WeightModeOfAction && !choice.WeightHydrology && !choice.WeightExposure)
@@ -231,7 +213,7 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
         inputs.push_back({s.Name, s.CAS, s.Type, s.ModeOfAction, s.HC50, s.DT50, scheme.Concentration,
                           given[i].ConcText, kerno::MissingFloat()});
     }
-    const TToxicUnitKind kind = m.Kind == TTuKind::TWA7 ? tu_TWA7 : m.Kind == TTuKind::TWA21 ? tu_TWA21 : tu_Peak;
+    const TToxicUnitKind kind = m.Kind;
     TMixtureToxicUnits units = MixtureToxicUnits(inputs, scheme, kind);
     for (size_t i = 0; i < found.size(); ++i) {
         if (!kerno::IsMissingFloat(units.Substances[i].ToxicUnits)) continue;

@@ -19,6 +19,7 @@
 #include "core/KerAbstr.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "core/ScopeGuard.h"
 #include "optim/KerOptim.h"
 #include "optim/KerOptimBase.h"
 
@@ -34,20 +35,11 @@ extern "C" void OnInterrupt(int) {
     std::signal(SIGINT, SIG_DFL);
 }
 
-// SIGINT asks the run to stop for as long as the object lives.
-class TInterruptGuard {
-public:
-    TInterruptGuard() {
-        Interrupted = false;
-        FPrevious = std::signal(SIGINT, OnInterrupt);
-    }
-    ~TInterruptGuard() { std::signal(SIGINT, FPrevious); }
-    TInterruptGuard(const TInterruptGuard&) = delete;
-    TInterruptGuard& operator=(const TInterruptGuard&) = delete;
-
-private:
-    void (*FPrevious)(int);
-};
+// SIGINT asks the run to stop for as long as the guard returned lives.
+auto CatchInterrupt() {
+    Interrupted = false;
+    return kerno::ScopeGuard([previous = std::signal(SIGINT, OnInterrupt)] { std::signal(SIGINT, previous); });
+}
 
 // "0,2,5" or "all" into a set of positions.
 kerno::TPositionSet Positions(const std::string& option, const std::string& text) {
@@ -150,7 +142,7 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
     const kerno::TOptimizeRec rec = OptimizeRecOf(o);
 
     // From here on Ctrl+C stops the run, also while the data are read.
-    TInterruptGuard guard;
+    const auto interruptible = CatchInterrupt();
     auto base = LoadModel(cmd, o);
     auto* db = dynamic_cast<kerno::TKernoOptimBase*>(base.get());
     if (!db) throw kerno::EKernoError("This database cannot be optimised");
@@ -259,7 +251,7 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
 }
 
 TReport RunStepwise(const TCommand& cmd, const TModelFileOptions& o) {
-    TInterruptGuard guard;
+    const auto interruptible = CatchInterrupt();
     auto base = LoadModel(cmd, o);
     auto* db = dynamic_cast<kerno::TKernoOptimBase*>(base.get());
     if (!db) throw kerno::EKernoError("This database cannot run a stepwise selection");

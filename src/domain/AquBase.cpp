@@ -22,18 +22,8 @@ using kerno::EKernoError;
 using kerno::TVariable;
 
 TWeights DefaultWeights() {
-    using kerno::TrLogarithmic;
-    using kerno::TrNone;
     TWeights w{};
-    w.CAS = {2, TrNone};
-    w.ToxUnit = {9, TrLogarithmic};
-    w.ModeOfAction = {1, TrNone};
-    w.MolGroup = {1, TrNone};
-    w.TypeExp = {1, TrNone};
-    w.Exposure = {1, TrNone};
-    w.DT50 = {1, TrLogarithmic};
-    w.Henry = {1, TrNone};
-    w.Koc = {1, TrNone};
+    for (const TFeature& f : Features) w.*f.Setting = f.Default;
     w.fTu = 10;
     return w;
 }
@@ -47,7 +37,7 @@ TClassColor ColorOfClass(int I, int nClasses) {
     return {128, 0, 128};
 }
 
-TAquarix::TAquarix() : CurrentHC50(kerno::MissingFloat()), FDefaultSettings(DefaultWeights()) {
+TAquarix::TAquarix() : FCurrentHC50(kerno::MissingFloat()), FDefaultSettings(DefaultWeights()) {
     // The base constructor could not reach this class's defaults.
     SetModelDefaults(Model());
     FMultipleModel = std::make_unique<TAquCombineModel>(*this);
@@ -148,20 +138,6 @@ void TAquarix::WriteFileHeader(std::ostream& F) {
 
 namespace {
 
-struct TSettingKey {
-    const char* weightKey;
-    const char* transformKey;
-    TSetting TWeights::*member;
-};
-
-constexpr TSettingKey SettingKeys[] = {
-    {"wCAS", "tCAS", &TWeights::CAS},          {"wTOX", "tTOX", &TWeights::ToxUnit},
-    {"wMoA", "tMoA", &TWeights::ModeOfAction}, {"wMol", "tMol", &TWeights::MolGroup},
-    {"wTyp", "tTyp", &TWeights::TypeExp},      {"wExp", "tExp", &TWeights::Exposure},
-    {"wD50", "tD50", &TWeights::DT50},         {"wHen", "tHen", &TWeights::Henry},
-    {"wKoc", "tKoc", &TWeights::Koc},
-};
-
 std::string Scientific(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%23.15E", v);
@@ -188,10 +164,11 @@ std::string FillIn(std::string_view format, std::initializer_list<std::string> a
 
 void TAquarix::WriteDataFileRef(std::ostream& F) {
     TKerno::WriteDataFileRef(F);
-    for (const auto& k : SettingKeys) {
-        const TSetting& s = FDefaultSettings.*k.member;
-        F << k.weightKey << ", " << Scientific(s.Weight) << "\r\n";
-        F << k.transformKey << ", " << static_cast<int>(s.Transformation) << "\r\n";
+    for (TWeightItem item : SettingsOrder) {
+        const TFeature& f = Features[item];
+        const TSetting& s = FDefaultSettings.*f.Setting;
+        F << f.WeightKey << ", " << Scientific(s.Weight) << "\r\n";
+        F << f.TransformKey << ", " << static_cast<int>(s.Transformation) << "\r\n";
     }
     F << "fTU , " << Scientific(FDefaultSettings.fTu) << "\r\n";
     F << "cCas, " << CurrentCAS << "\r\n";
@@ -229,11 +206,11 @@ void TAquarix::ReadSettingsKey(const std::string& key, const std::string& value)
         FDefaultSettings.fTu = *number;
         return;
     }
-    for (const auto& sk : SettingKeys) {
-        TSetting& s = FDefaultSettings.*sk.member;
-        if (k == sk.weightKey) {
+    for (const TFeature& f : Features) {
+        TSetting& s = FDefaultSettings.*f.Setting;
+        if (k == f.WeightKey) {
             s.Weight = *number;
-        } else if (k == sk.transformKey) {
+        } else if (k == f.TransformKey) {
             // A number that names no transformation leaves the default.
             const double r = std::nearbyint(*number);
             if (r >= 0 && r < static_cast<int>(kerno::trLast)) s.Transformation = static_cast<kerno::TKerTransform>(r);
@@ -369,6 +346,10 @@ bool TAquarix::FindVars() {
 
     return varCas && varFullName && varHC50 && vardT50 && varModeofAction && varMolGroup &&
            varTypeSub && varHydrology && varExposure && varKoc && varHenry && varReference;
+}
+
+void TAquarix::UseToxicUnits(TToxicUnitKind kind) {
+    if (TVariable* v = ToxicUnitVariable(*this, kind)) varTu = v;
 }
 
 bool TAquarix::IsEffect(const kerno::TAbstrVariable* aVariable) const {

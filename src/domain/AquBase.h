@@ -100,6 +100,53 @@ public:
     kerno::TKernoTable* References() const { return Refs; }
 
     // The variables FindVars looks up (null when absent).
+    kerno::TVariable* VarCas() const { return varCas; }
+    kerno::TVariable* VarFullName() const { return varFullName; }
+    kerno::TVariable* VarHC50() const { return varHC50; }
+    kerno::TVariable* VarModeofAction() const { return varModeofAction; }
+    kerno::TVariable* VarMolGroup() const { return varMolGroup; }
+    kerno::TVariable* VarTypeSub() const { return varTypeSub; }
+    kerno::TVariable* VarHenry() const { return varHenry; }
+    kerno::TVariable* VarKoc() const { return varKoc; }
+    kerno::TVariable* VarDT50() const { return vardT50; }
+    kerno::TVariable* VarHydrology() const { return varHydrology; }
+    kerno::TVariable* VarConc() const { return varConc; }
+    kerno::TVariable* VarExposure() const { return varExposure; }
+    kerno::TVariable* VarApplic() const { return varApplic; }
+    kerno::TVariable* VarDuration() const { return varDuration; }
+    kerno::TVariable* VarPeak() const { return varPeak; }
+    kerno::TVariable* VarTWA7() const { return varTWA7; }
+    kerno::TVariable* VarTWA21() const { return varTWA21; }
+    kerno::TVariable* VarReference() const { return varReference; }
+    kerno::TVariable* VarFullReference() const { return varFullReference; }
+    const auto& VarInsectEff() const { return varInsectEff; }
+    const auto& VarInsectEffShort() const { return varInsectEffShort; }
+    const auto& VarHerbEff() const { return varHerbEff; }
+    const auto& VarHerbEffShort() const { return varHerbEffShort; }
+    const auto& VarFungEff() const { return varFungEff; }
+    const auto& VarFungEffShort() const { return varFungEffShort; }
+    const auto& VarCombEff() const { return varCombEff; }
+    const auto& VarCombEffShort() const { return varCombEffShort; }
+    // The toxic units a prediction goes by.
+    kerno::TVariable* VarTu() const { return varTu; }
+    // Makes the toxic units of that kind the ones in use, when the case base
+    // has them.
+    void UseToxicUnits(TToxicUnitKind kind);
+
+    // The substance being predicted, and the concentration profile it is
+    // exposed to (empty for the other kinds of exposure).
+    double CurrentHC50() const { return FCurrentHC50; }
+    // The pages set it when the user picks a substance.
+    void SetCurrentHC50(double HC50) { FCurrentHC50 = HC50; }
+    std::string CurrentCAS;
+    TProfileSource CurrentProfile;
+
+private:
+    kerno::TVariable* FindOrCreateThreeClass(const TEffectGroup& g, kerno::TVariable* v5,
+                                             bool& created);
+    kerno::TVariable* FindOrCreateToxicUnit(const char* name, const char* fullName,
+                                            const char* format);
+
     kerno::TVariable *varCas = nullptr, *varFullName = nullptr, *varHC50 = nullptr,
                      *varModeofAction = nullptr, *varMolGroup = nullptr, *varTypeSub = nullptr,
                      *varHenry = nullptr, *varKoc = nullptr, *vardT50 = nullptr,
@@ -111,19 +158,7 @@ public:
     std::array<kerno::TVariable*, NHerbGroups> varHerbEff{}, varHerbEffShort{};
     std::array<kerno::TVariable*, NFungGroups> varFungEff{}, varFungEffShort{};
     std::array<kerno::TVariable*, NCombGroups> varCombEff{}, varCombEffShort{};
-
-    // The substance being predicted, and the concentration profile it is
-    // exposed to (empty for the other kinds of exposure).
-    double CurrentHC50;
-    std::string CurrentCAS;
-    TProfileSource CurrentProfile;
-
-private:
-    kerno::TVariable* FindOrCreateThreeClass(const TEffectGroup& g, kerno::TVariable* v5,
-                                             bool& created);
-    kerno::TVariable* FindOrCreateToxicUnit(const char* name, const char* fullName,
-                                            const char* format);
-
+    double FCurrentHC50;
     TWeights FDefaultSettings;
     bool FisMultiple = false;
     std::unique_ptr<TAquCombineModel> FMultipleModel;

@@ -63,7 +63,7 @@ void TAquCombineModel::BuildMixtureModel(const TMixtureChoice& choice) {
             throw kerno::EKernoError("The toxic units of " + s.FullName +
                                      " are not a number of at least 0");
     FDatabase.SetisMultiple(true);
-    UseToxicUnits(FDatabase, choice.ToxicUnitKind);
+    FDatabase.UseToxicUnits(choice.ToxicUnitKind);
     FLines.clear();
     for (const auto& s : choice.Substances) FLines.push_back(MixtureLine(s));
     FTypeSub = choice.TypeSub;
@@ -75,7 +75,7 @@ void TAquCombineModel::BuildMixtureModel(const TMixtureChoice& choice) {
         kerno::TKernoModel* sub = AddModel(std::make_unique<kerno::TKernoModel>(FDatabase));
         BuildGroupModel(*sub, g.ModeOfAction, g.ToxicUnits, choice);
     }
-    SetTitle(MixtureModelTitle(FDatabase.varTu ? FDatabase.varTu->Name() : std::string(),
+    SetTitle(MixtureModelTitle(FDatabase.VarTu() ? FDatabase.VarTu()->Name() : std::string(),
                                TotalToxicUnits(choice.Substances)));
     SetChangedselection(true);
 }

@@ -301,6 +301,21 @@ TToxicUnits ComputeToxicUnits(const TExposureScheme& scheme, double HC50, double
     return tu;
 }
 
+std::vector<TExposureItem> ExposureItems(bool forMixture) {
+    std::vector<TExposureItem> items{{"1 pulse", TExposureKind::Pulses, 1}};
+    for (int n = 2; n <= 10; ++n) items.push_back({std::to_string(n) + " applications", TExposureKind::Pulses, n});
+    if (!forMixture) items.push_back({"Irregular applications", TExposureKind::Irregular, 1});
+    items.push_back({"Continuous exposure", TExposureKind::Continuous, 1});
+    if (!forMixture) items.push_back({ProfileExposureText, TExposureKind::Profile, 1});
+    return items;
+}
+
+std::string ExposureRegimeOf(TExposureKind kind, int nApplications) {
+    const bool lasting = kind == TExposureKind::Continuous || kind == TExposureKind::Profile ||
+                         (kind == TExposureKind::Pulses && nApplications >= 2);
+    return lasting ? "multiple/constant" : "single/pulse";
+}
+
 int ApplicationsOfSchemeText(std::string_view text) {
     std::size_t end = 0;
     while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;

@@ -120,6 +120,26 @@ bool TakeAsOnePulse(TExposureScheme& scheme, double DT50);
 // honoured (as ReadSchemeRows, the row counted in the lists).
 TToxicUnits ComputeToxicUnits(const TExposureScheme& scheme, double HC50, double DT50);
 
+// One item of the exposure list a page offers: its text and the kind of
+// scheme, with the number of applications, it stands for.
+struct TExposureItem {
+    std::string Text;
+    TExposureKind Kind;
+    int NApplications;
+};
+inline constexpr const char* ProfileExposureText = "Concentration profile (file)...";
+
+// The exposure list: one pulse, 2 to 10 applications, irregular
+// applications, a continuous exposure and a concentration profile. A mixture
+// gives a concentration per substance, so its list lacks the irregular
+// scheme and the profile.
+std::vector<TExposureItem> ExposureItems(bool forMixture);
+
+// The exposure regime the case base knows a scheme by: "multiple/constant"
+// for repeated applications, a continuous exposure and a profile (an
+// exposure that lasts, whatever its shape), else "single/pulse".
+std::string ExposureRegimeOf(TExposureKind kind, int nApplications);
+
 // Number of applications in a scheme text of the exposure list: its leading
 // number ("4 applications" gives 4), 1 when it does not start with a digit.
 int ApplicationsOfSchemeText(std::string_view text);

@@ -63,14 +63,14 @@ void StoreSubstance(TAquarix& db, const TSubstanceEntry& s) {
     };
     const std::string key[] = {s.CAS};
     db.CaseVars1()->AddFullID(key);
-    put(db.varFullName, s.Name);
-    put(db.vardT50, s.DT50);
-    put(db.varHC50, s.HC50);
-    put(db.varHenry, s.Henry);
-    put(db.varKoc, s.Koc);
-    put(db.varModeofAction, s.ModeOfAction);
-    put(db.varMolGroup, s.MolGroup);
-    put(db.varTypeSub, s.Type);
+    put(db.VarFullName(), s.Name);
+    put(db.VarDT50(), s.DT50);
+    put(db.VarHC50(), s.HC50);
+    put(db.VarHenry(), s.Henry);
+    put(db.VarKoc(), s.Koc);
+    put(db.VarModeofAction(), s.ModeOfAction);
+    put(db.VarMolGroup(), s.MolGroup);
+    put(db.VarTypeSub(), s.Type);
     db.SetDataChanged(true);
 }
 

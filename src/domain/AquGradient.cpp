@@ -41,7 +41,7 @@ TGradientTarget FindGradientTarget(TAquarix& db) {
     for (auto* c : model.ConditionalVars)
         if (c->Variable() && IsToxicUnitName(c->Variable()->Name())) t.ToxUnitCondVar = c;
     for (auto* s : model.SelectionVars)
-        if (s->Variable() && db.varTu && s->Variable() == db.varTu) t.ToxUnitSelVar = s;
+        if (s->Variable() && db.VarTu() && s->Variable() == db.VarTu()) t.ToxUnitSelVar = s;
     if (!t.ToxUnitCondVar && !t.ToxUnitSelVar) throw kerno::EKernoError("No toxic unit found");
     if (t.ToxUnitCondVar && t.ToxUnitCondVar->FValue && !t.ToxUnitCondVar->FValue->Missing())
         t.OldTu = t.ToxUnitCondVar->FValue->AsFloat();

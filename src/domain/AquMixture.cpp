@@ -148,28 +148,15 @@ void BuildGroupModel(TAquarix& db, kerno::TKernoModel& model, const std::string&
                      const TMixtureChoice& choice) {
     model.ResetModel();
     model.SetTitle(GroupModelTitle(mode, TU));
-    const TWeights& w = db.DefaultSettings();
-    auto criterion = [&](kerno::TVariable* v, const std::string& value) {
-        if (v && !value.empty())
-            model.AddSelectionVar(kerno::TSelectionVar::CreateClass(v, kerno::loAnd, value));
-    };
-    if (choice.SelectNearbyToxicUnits && db.varTu)
-        model.AddSelectionVar(kerno::TSelectionVar::CreateRelative(db.varTu, kerno::loAnd, TU, w.fTu));
-    if (choice.SelectModeOfAction) criterion(db.varModeofAction, mode);
-    if (choice.SelectHydrology) criterion(db.varHydrology, choice.Hydrology);
-    if (choice.SelectExposure) criterion(db.varExposure, choice.Exposure);
-    auto condition = [&](kerno::TVariable* v, const std::string& value, const TSetting& s) {
-        if (!v || value.empty()) return;
-        auto c = std::make_unique<kerno::TConditionalVar>(v);
-        c->FValue->SetAsString(value);
-        c->FWeight = s.Weight;
-        c->FTransformation = s.Transformation;
-        model.AddConditionalVar(std::move(c));
-    };
-    if (choice.WeightToxicUnits) condition(db.varTu, kerno::FormatGeneral(15, TU), w.ToxUnit);
-    if (choice.WeightModeOfAction) condition(db.varModeofAction, mode, w.ModeOfAction);
-    if (choice.WeightHydrology) condition(db.varHydrology, choice.Hydrology, w.TypeExp);
-    if (choice.WeightExposure) condition(db.varExposure, choice.Exposure, w.Exposure);
+    AddFeatures(db, model, choice.WeightItems(), choice.SelectItems(), TU, [&](const TFeature& f) -> std::string {
+        switch (f.Source) {
+        case TFeatureSource::ToxicUnits: return kerno::FormatGeneral(15, TU);
+        case TFeatureSource::Substance: return &f == &Features[wh_Mode_of_action] ? mode : std::string();
+        case TFeatureSource::Hydrology: return choice.Hydrology;
+        case TFeatureSource::Exposure: return choice.Exposure;
+        }
+        return {};
+    });
     AddEffectResponses(db, model, choice.TypeSub, choice.NEffectClasses);
     model.SetChangedselection(true);
 }
@@ -208,6 +195,35 @@ void CombineResults(const std::vector<kerno::TKernoModel*>& subModels,
         }
         first = last;
     }
+}
+
+std::array<bool, wh_Count> TMixtureChoice::WeightItems() const {
+    std::array<bool, wh_Count> items{};
+    items[wh_Toxic_unit] = WeightToxicUnits;
+    items[wh_Mode_of_action] = WeightModeOfAction;
+    items[wh_Hydrology] = WeightHydrology;
+    items[wh_Exposure] = WeightExposure;
+    return items;
+}
+
+std::array<bool, sel_Count> TMixtureChoice::SelectItems() const {
+    std::array<bool, sel_Count> items{};
+    items[sel_Nearby_toxic_unit] = SelectNearbyToxicUnits;
+    items[sel_Mode_of_action] = SelectModeOfAction;
+    items[sel_Hydrology] = SelectHydrology;
+    items[sel_Exposure] = SelectExposure;
+    return items;
+}
+
+void TMixtureChoice::SetItems(const std::array<bool, wh_Count>& weigh, const std::array<bool, sel_Count>& select) {
+    WeightToxicUnits = weigh[wh_Toxic_unit];
+    WeightModeOfAction = weigh[wh_Mode_of_action];
+    WeightHydrology = weigh[wh_Hydrology];
+    WeightExposure = weigh[wh_Exposure];
+    SelectNearbyToxicUnits = select[sel_Nearby_toxic_unit];
+    SelectModeOfAction = select[sel_Mode_of_action];
+    SelectHydrology = select[sel_Hydrology];
+    SelectExposure = select[sel_Exposure];
 }
 
 }  // namespace aquarix

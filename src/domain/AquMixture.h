@@ -3,6 +3,7 @@
 // effect-class probabilities are then combined so that mass only moves
 // towards worse classes.
 #pragma once
+#include <array>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/KerTypes.h"
 #include "domain/AquBase.h"
 #include "domain/AquExposure.h"
+#include "domain/AquFeatures.h"
 
 namespace kerno {
 class TKernoModel;
@@ -133,6 +135,14 @@ struct TMixtureChoice {
     std::string TypeSub;  // type chosen for the mixture
     TToxicUnitKind ToxicUnitKind = tu_Peak;
     int NEffectClasses = 3;
+
+    // The checks as the features' lists hold them (a mixture's group models
+    // use only the features marked InMixture).
+    std::array<bool, wh_Count> WeightItems() const;
+    std::array<bool, sel_Count> SelectItems() const;
+    // Takes the checks of the features a mixture uses; the others are passed
+    // over.
+    void SetItems(const std::array<bool, wh_Count>& weigh, const std::array<bool, sel_Count>& select);
 };
 
 // Resets `model` and sets it up for the substances of mode of action `mode`

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "cbr/KerModel.h"
@@ -41,16 +42,8 @@ void AddClassCriterion(kerno::TKernoModel& model, TVariable* v, const std::strin
     model.AddSelectionVar(TSelectionVar::CreateClass(v, kerno::loAnd, value));
 }
 
-bool IsToxicUnitName(const std::string& name) {
-    return name == "Peak ToxUnit" || name == "TWA7 ToxUnit" || name == "TWA21 ToxUnit";
-}
-
-TToxicUnitKind KindOfToxicUnits(const std::string& name) {
-    return name == "TWA7 ToxUnit" ? tu_TWA7 : name == "TWA21 ToxUnit" ? tu_TWA21 : tu_Peak;
-}
-
 std::string ModelTitle(TAquarix& db, const TSubstanceChoice& choice, const std::string& name) {
-    const std::string tuName = db.varTu ? db.varTu->Name() : std::string();
+    const std::string tuName = db.VarTu() ? db.VarTu()->Name() : std::string();
     char tu[64];
     std::snprintf(tu, sizeof tu, "%5.5g", choice.ToxicUnits);
     if (choice.NApplications < 2)
@@ -73,68 +66,63 @@ void AddEffectResponses(TAquarix& db, kerno::TKernoModel& model, const std::stri
             model.AddResponseVar(std::move(r));
         }
     };
-    if (type == "Insecticide") respond(db.varInsectEff, db.varInsectEffShort);
-    else if (type == "Herbicide") respond(db.varHerbEff, db.varHerbEffShort);
-    else if (type == "Fungicide") respond(db.varFungEff, db.varFungEffShort);
-    else if (type == "Combined") respond(db.varCombEff, db.varCombEffShort);
+    if (type == "Insecticide") respond(db.VarInsectEff(), db.VarInsectEffShort());
+    else if (type == "Herbicide") respond(db.VarHerbEff(), db.VarHerbEffShort());
+    else if (type == "Fungicide") respond(db.VarFungEff(), db.VarFungEffShort());
+    else if (type == "Combined") respond(db.VarCombEff(), db.VarCombEffShort());
 }
 
 kerno::TVariable* ToxicUnitVariable(const TAquarix& db, TToxicUnitKind kind) {
     switch (kind) {
-    case tu_TWA7: return db.varTWA7;
-    case tu_TWA21: return db.varTWA21;
-    default: return db.varPeak;
+    case tu_TWA7: return db.VarTWA7();
+    case tu_TWA21: return db.VarTWA21();
+    default: return db.VarPeak();
     }
 }
 
-void UseToxicUnits(TAquarix& db, TToxicUnitKind kind) {
-    if (TVariable* v = ToxicUnitVariable(db, kind)) db.varTu = v;
+
+void AddFeatures(TAquarix& db, kerno::TKernoModel& model, const std::array<bool, wh_Count>& weigh,
+                 const std::array<bool, sel_Count>& select, double toxicUnits,
+                 const std::function<std::string(const TFeature&)>& valueOf) {
+    const TWeights& w = db.DefaultSettings();
+    for (TSelectItem item : SelectionOrder) {
+        if (!select[item]) continue;
+        const TFeature& f = Features[item];
+        if (f.Source != TFeatureSource::ToxicUnits)
+            AddClassCriterion(model, (db.*f.Variable)(), valueOf(f));
+        else if (db.VarTu())
+            model.AddSelectionVar(TSelectionVar::CreateRelative(db.VarTu(), kerno::loAnd, toxicUnits, w.fTu));
+    }
+    for (TWeightItem item : ConditionOrder) {
+        const TFeature& f = Features[item];
+        if (weigh[item]) AddCondition(model, (db.*f.Variable)(), valueOf(f), w.*f.Setting);
+    }
 }
 
 void BuildModel(TAquarix& db, const TSubstanceChoice& choice) {
     db.SetisMultiple(false);
-    UseToxicUnits(db, choice.ToxicUnitKind);
+    db.UseToxicUnits(choice.ToxicUnitKind);
     kerno::TKernoModel& model = *db.Model();
     model.ResetModel();
-    const TWeights& w = db.DefaultSettings();
-    const std::string tuText = kerno::FormatGeneral(15, choice.ToxicUnits);
-
-    if (choice.Select[sel_Nearby_toxic_unit] && db.varTu)
-        model.AddSelectionVar(
-            TSelectionVar::CreateRelative(db.varTu, kerno::loAnd, choice.ToxicUnits, w.fTu));
-    if (choice.Weight[wh_Toxic_unit]) AddCondition(model, db.varTu, tuText, w.ToxUnit);
-
     const std::int32_t id = choice.SubstanceID;
-    const std::string cas = SubstanceText(db, id, db.varCas);
-    db.CurrentCAS = cas;
+    db.CurrentCAS = SubstanceText(db, id, db.VarCas());
     db.CurrentProfile = choice.Profile;
-    if (choice.Weight[wh_Substance]) AddCondition(model, db.varCas, cas, w.CAS);
+    model.SetTitle(ModelTitle(db, choice, SubstanceText(db, id, db.VarFullName())));
 
-    model.SetTitle(ModelTitle(db, choice, SubstanceText(db, id, db.varFullName)));
-
-    const std::string mode = SubstanceText(db, id, db.varModeofAction);
-    const std::string group = SubstanceText(db, id, db.varMolGroup);
-    if (choice.Select[sel_Mode_of_action]) AddClassCriterion(model, db.varModeofAction, mode);
-    if (choice.Select[sel_Hydrology]) AddClassCriterion(model, db.varHydrology, choice.Hydrology);
-    if (choice.Select[sel_Molecule_group]) AddClassCriterion(model, db.varMolGroup, group);
-    if (choice.Select[sel_Substance]) AddClassCriterion(model, db.varCas, cas);
-    if (choice.Select[sel_Exposure]) AddClassCriterion(model, db.varExposure, choice.Exposure);
-
-    if (choice.Weight[wh_Mode_of_action]) AddCondition(model, db.varModeofAction, mode, w.ModeOfAction);
-    if (choice.Weight[wh_Molecule_group]) AddCondition(model, db.varMolGroup, group, w.MolGroup);
-    if (choice.Weight[wh_DT50])
-        AddCondition(model, db.vardT50, SubstanceText(db, id, db.vardT50), w.DT50);
-    if (choice.Weight[wh_Henry])
-        AddCondition(model, db.varHenry, SubstanceText(db, id, db.varHenry), w.Henry);
-    if (choice.Weight[wh_Koc])
-        AddCondition(model, db.varKoc, SubstanceText(db, id, db.varKoc), w.Koc);
-    if (choice.Weight[wh_Hydrology]) AddCondition(model, db.varHydrology, choice.Hydrology, w.TypeExp);
-    if (choice.Weight[wh_Exposure]) AddCondition(model, db.varExposure, choice.Exposure, w.Exposure);
+    AddFeatures(db, model, choice.Weight, choice.Select, choice.ToxicUnits, [&](const TFeature& f) -> std::string {
+        switch (f.Source) {
+        case TFeatureSource::ToxicUnits: return kerno::FormatGeneral(15, choice.ToxicUnits);
+        case TFeatureSource::Substance: return SubstanceText(db, id, (db.*f.Variable)());
+        case TFeatureSource::Hydrology: return choice.Hydrology;
+        case TFeatureSource::Exposure: return choice.Exposure;
+        }
+        return {};
+    });
 
     if (model.ConditionalVars.Empty())
         throw TCondVarException("No conditional variables selected");
 
-    AddEffectResponses(db, model, SubstanceText(db, id, db.varTypeSub), choice.NEffectClasses);
+    AddEffectResponses(db, model, SubstanceText(db, id, db.VarTypeSub()), choice.NEffectClasses);
     model.SetChangedselection(true);
 }
 
@@ -192,53 +180,40 @@ TSubstanceChoice ShowModelSettings(TAquarix& db) {
         const std::string value = v->IsCategoryView() ? v->CurrentCategory()
                                   : c->Value()          ? c->Value()->AsStringNoProt()
                                                         : std::string();
-        if (name == "CAS") {
-            std::vector<std::string> key{value};
-            std::int32_t id = 0;
-            if (db.CaseVars1()->FindFullID(key, id)) choice.SubstanceID = id;
-            choice.Weight[wh_Substance] = true;
-        } else if (IsToxicUnitName(name)) {
-            choice.Weight[wh_Toxic_unit] = true;
+        const TWeightItem item = FeatureOfVariable(name);
+        if (item == wh_Count) continue;
+        choice.Weight[item] = true;
+        switch (Features[item].Source) {
+        case TFeatureSource::ToxicUnits:
             choice.ToxicUnitKind = KindOfToxicUnits(name);
             if (c->Value()) choice.ToxicUnits = c->Value()->AsFloat();
             hasToxicUnits = c->Value() && !kerno::IsMissingFloat(choice.ToxicUnits);
-        } else if (name == "Mode of action") {
-            choice.Weight[wh_Mode_of_action] = true;
-        } else if (name == "Molecule group") {
-            choice.Weight[wh_Molecule_group] = true;
-        } else if (name == "DT50") {
-            choice.Weight[wh_DT50] = true;
-        } else if (name == "Henry") {
-            choice.Weight[wh_Henry] = true;
-        } else if (name == "Koc") {
-            choice.Weight[wh_Koc] = true;
-        } else if (name == "Hydrology") {
-            choice.Weight[wh_Hydrology] = true;
-            choice.Hydrology = value;
-        } else if (name == "Expos") {
-            choice.Weight[wh_Exposure] = true;
-            choice.Exposure = value;
+            break;
+        case TFeatureSource::Hydrology: choice.Hydrology = value; break;
+        case TFeatureSource::Exposure: choice.Exposure = value; break;
+        case TFeatureSource::Substance:
+            if (item == wh_Substance) {
+                std::vector<std::string> key{value};
+                std::int32_t id = 0;
+                if (db.CaseVars1()->FindFullID(key, id)) choice.SubstanceID = id;
+            }
+            break;
         }
     }
     for (const auto* s : model.FOriginalSelVars) {
         const TVariable* v = s->Variable();
         if (!v) continue;
         const std::string& name = v->Name();
+        const TWeightItem item = FeatureOfVariable(name);
+        if (item == wh_Count || !Features[item].SelectItem) continue;
+        choice.Select[item] = true;
         const std::string first =
             s->Classes() && !s->Classes()->empty() ? s->Classes()->front() : std::string();
-        if (IsToxicUnitName(name)) {
-            choice.Select[sel_Nearby_toxic_unit] = true;
-            choice.ToxicUnitKind = KindOfToxicUnits(name);
-        }
-        else if (name == "Mode of action") choice.Select[sel_Mode_of_action] = true;
-        else if (name == "Molecule group") choice.Select[sel_Molecule_group] = true;
-        else if (name == "CAS") choice.Select[sel_Substance] = true;
-        else if (name == "Hydrology") {
-            choice.Select[sel_Hydrology] = true;
-            choice.Hydrology = first;
-        } else if (name == "Expos") {
-            choice.Select[sel_Exposure] = true;
-            choice.Exposure = first;
+        switch (Features[item].Source) {
+        case TFeatureSource::ToxicUnits: choice.ToxicUnitKind = KindOfToxicUnits(name); break;
+        case TFeatureSource::Hydrology: choice.Hydrology = first; break;
+        case TFeatureSource::Exposure: choice.Exposure = first; break;
+        case TFeatureSource::Substance: break;
         }
     }
     // A model that does not weigh the substance still names the one it was
@@ -250,7 +225,7 @@ TSubstanceChoice ShowModelSettings(TAquarix& db) {
     }
     double hc50 = kerno::MissingFloat();
     if (hasToxicUnits && choice.SubstanceID != 0 &&
-        db.CaseVars1()->GetAsDouble(choice.SubstanceID, db.varHC50, hc50) && !kerno::IsMissingFloat(hc50))
+        db.CaseVars1()->GetAsDouble(choice.SubstanceID, db.VarHC50(), hc50) && !kerno::IsMissingFloat(hc50))
         choice.ConcentrationText = kerno::FormatGeneral(10, choice.ToxicUnits * hc50);
     choice.Profile = db.CurrentProfile;
     if (hasToxicUnits && !choice.Profile.Empty()) choice.ConcentrationText = ProfileConcentrationText(choice.Profile);
@@ -261,18 +236,8 @@ void LearnDefaultsFrom(TAquarix& db, const kerno::TKernoModel& optimized) {
     TWeights w = db.DefaultSettings();
     for (const auto* c : optimized.FOriginalCondVars) {
         if (!c->Variable()) continue;
-        const std::string& name = c->Variable()->Name();
-        TSetting* s = nullptr;
-        if (name == "CAS") s = &w.CAS;
-        else if (IsToxicUnitName(name)) s = &w.ToxUnit;
-        else if (name == "Mode of action") s = &w.ModeOfAction;
-        else if (name == "Molecule group") s = &w.MolGroup;
-        else if (name == "Hydrology") s = &w.TypeExp;
-        else if (name == "Expos") s = &w.Exposure;
-        else if (name == "DT50") s = &w.DT50;
-        else if (name == "Henry") s = &w.Henry;
-        else if (name == "Koc") s = &w.Koc;
-        if (s) *s = {c->FWeight, c->FTransformation};
+        const TWeightItem item = FeatureOfVariable(c->Variable()->Name());
+        if (item != wh_Count) w.*Features[item].Setting = {c->FWeight, c->FTransformation};
     }
     for (const auto* s : optimized.FOriginalSelVars)
         if (s->Variable() && IsToxicUnitName(s->Variable()->Name()) &&

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "cbr/ModelTypes.h"
 #include "core/KerTypes.h"
 #include "domain/AquBase.h"
+#include "domain/AquFeatures.h"
 
 namespace aquarix {
 
@@ -19,29 +21,6 @@ namespace aquarix {
 class TCondVarException : public kerno::EKernoError {
 public:
     using kerno::EKernoError::EKernoError;
-};
-
-// Items of the "Weight using" and "Select using" lists, in list order.
-enum TWeightItem : int {
-    wh_Toxic_unit,
-    wh_Mode_of_action,
-    wh_Molecule_group,
-    wh_Substance,
-    wh_Hydrology,
-    wh_Exposure,
-    wh_DT50,
-    wh_Henry,
-    wh_Koc,
-    wh_Count
-};
-enum TSelectItem : int {
-    sel_Nearby_toxic_unit,
-    sel_Mode_of_action,
-    sel_Molecule_group,
-    sel_Substance,
-    sel_Hydrology,
-    sel_Exposure,
-    sel_Count
 };
 
 struct TSubstanceChoice {
@@ -60,13 +39,20 @@ struct TSubstanceChoice {
 
 // The toxic-unit variable of that kind (null when the case base lacks it).
 kerno::TVariable* ToxicUnitVariable(const TAquarix& db, TToxicUnitKind kind);
-// Makes the toxic units of that kind the ones in use (varTu), when present.
-void UseToxicUnits(TAquarix& db, TToxicUnitKind kind);
 
 // Builds the database's single-substance model from the choice (and makes it
 // current). Raises TCondVarException "No conditional variables selected" when
 // no feature weighs.
 void BuildModel(TAquarix& db, const TSubstanceChoice& choice);
+
+// The selection criteria and conditional variables of the checked features,
+// in the orders models have always had, with the defaults' weights and
+// transformations; `valueOf` gives the new situation's value of a feature
+// (empty: the feature is passed over). The nearby-toxic-units criterion
+// centres on `toxicUnits`.
+void AddFeatures(TAquarix& db, kerno::TKernoModel& model, const std::array<bool, wh_Count>& weigh,
+                 const std::array<bool, sel_Count>& select, double toxicUnits,
+                 const std::function<std::string(const TFeature&)>& valueOf);
 
 // The effect variables of a substance type ("Insecticide", "Herbicide",
 // "Fungicide", "Combined"; any other adds none) as responses, 5-class or

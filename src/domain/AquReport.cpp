@@ -68,11 +68,11 @@ TReportSubstance SubstanceOfRecord(TAquarix& db, std::int32_t id) {
     };
     for (auto* rec : table->UniqueRecords())
         if (rec->ID() == id) s.CAS = rec->KeyText(0);
-    s.Name = text(db.varFullName);
-    s.Type = text(db.varTypeSub);
-    s.ModeOfAction = text(db.varModeofAction);
-    s.HC50 = number(db.varHC50);
-    s.DT50 = number(db.vardT50);
+    s.Name = text(db.VarFullName());
+    s.Type = text(db.VarTypeSub());
+    s.ModeOfAction = text(db.VarModeofAction());
+    s.HC50 = number(db.VarHC50());
+    s.DT50 = number(db.VarDT50());
     return s;
 }
 
@@ -98,15 +98,15 @@ std::vector<TReportCase> AnalogousCaseList(TAquarix& db, kerno::TKernoModel& mod
         TReportCase r;
         r.Order = ++order;
         r.Dissimilarity = c->FDistance;
-        r.CAS = text(id, db.varCas);
-        r.Name = text(id, db.varFullName);
-        r.Conc = number(id, db.varConc);
-        r.Peak = number(id, db.varPeak);
-        r.TWA7 = number(id, db.varTWA7);
-        r.TWA21 = number(id, db.varTWA21);
-        r.Hydrology = text(id, db.varHydrology);
-        r.Exposure = text(id, db.varExposure);
-        r.Reference = text(id, db.varReference);
+        r.CAS = text(id, db.VarCas());
+        r.Name = text(id, db.VarFullName());
+        r.Conc = number(id, db.VarConc());
+        r.Peak = number(id, db.VarPeak());
+        r.TWA7 = number(id, db.VarTWA7());
+        r.TWA21 = number(id, db.VarTWA21());
+        r.Hydrology = text(id, db.VarHydrology());
+        r.Exposure = text(id, db.VarExposure());
+        r.Reference = text(id, db.VarReference());
         for (auto* original : model.FOriginalRespVars) {
             if (!original->Variable()) continue;
             const auto cls = kerno::ParseNumber(text(id, original->Variable()));
@@ -191,7 +191,7 @@ std::string SchemeText(const TExposureScheme& scheme, bool withConcentration) {
     return {};
 }
 
-std::vector<TReportItem> ExposureItems(const TExposureScheme& scheme, const TToxicUnits& tu, double HC50,
+std::vector<TReportItem> ReportExposureItems(const TExposureScheme& scheme, const TToxicUnits& tu, double HC50,
                                        TToxicUnitKind kind) {
     std::vector<TReportItem> items = {{"Scheme", SchemeText(scheme, true)}};
     const bool hc50 = !kerno::IsMissingFloat(HC50) && HC50 > 0;

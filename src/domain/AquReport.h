@@ -116,7 +116,7 @@ std::string SchemeText(const TExposureScheme& scheme, bool withConcentration);
 // The exposure in words and the toxic units of the situation (with the
 // concentrations they stand for when the HC50 is known), the kind in use
 // last.
-std::vector<TReportItem> ExposureItems(const TExposureScheme& scheme, const TToxicUnits& tu, double HC50,
+std::vector<TReportItem> ReportExposureItems(const TExposureScheme& scheme, const TToxicUnits& tu, double HC50,
                                        TToxicUnitKind kind);
 // "Peak", "TWA7", "TWA21"
 const char* ToxicUnitKindName(TToxicUnitKind kind);

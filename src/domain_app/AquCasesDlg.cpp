@@ -235,16 +235,16 @@ void TAquCasesDialog::ShowCase(int n) {
         return QStr(s);
     };
     DissimilarityLabel->setText(QStr(kerno::FormatGeneral(4, found->FDistance)));
-    RefEdit->setText(text(db.varReference));
+    RefEdit->setText(text(db.VarReference()));
     RefEdit->setCursorPosition(0);
-    fullref = text(db.varFullReference);
+    fullref = text(db.VarFullReference());
     fullref.replace("; ", "\n\n");
-    FullRefBtn->setVisible(db.varFullReference != nullptr);
+    FullRefBtn->setVisible(db.VarFullReference() != nullptr);
     FullRefBtn->setEnabled(!fullref.isEmpty());
 
-    kerno::TVariable* rows[] = {db.varCas,         db.varFullName, db.varTypeSub, db.varModeofAction,
-                                db.varMolGroup,    db.varConc,     db.varTu,      db.varTWA7,
-                                db.varTWA21,       db.varExposure, db.varHydrology};
+    kerno::TVariable* rows[] = {db.VarCas(),         db.VarFullName(), db.VarTypeSub(), db.VarModeofAction(),
+                                db.VarMolGroup(),    db.VarConc(),     db.VarTu(),      db.VarTWA7(),
+                                db.VarTWA21(),       db.VarExposure(), db.VarHydrology()};
     for (int r = 0; r < 11; ++r) {
         ExpGrid->setItem(r, 0, new QTableWidgetItem(ShownName(rows[r])));
         ExpGrid->setItem(r, 1, new QTableWidgetItem(text(rows[r])));

@@ -19,6 +19,7 @@
 #include "core/KerStr.h"
 #include "core/KerTypes.h"
 #include "domain/AquBase.h"
+#include "domain/AquFeatures.h"
 #include "platform/Platform.h"
 
 namespace aquarix {
@@ -28,22 +29,8 @@ using kerno::StdStr;
 
 namespace {
 
-struct TFeatureRow {
-    const char* Text;
-    TSetting TWeights::* Member;
-};
-
-constexpr TFeatureRow FeatureRows[TAquOptionsFrame::FeatureCount] = {
-    {"CAS", &TWeights::CAS},
-    {"Toxic Units (Peak/TWAx)", &TWeights::ToxUnit},
-    {"Mode of action", &TWeights::ModeOfAction},
-    {"Molecule group", &TWeights::MolGroup},
-    {"Hydrology", &TWeights::TypeExp},
-    {"Expos", &TWeights::Exposure},
-    {"DT50", &TWeights::DT50},
-    {"Henry", &TWeights::Henry},
-    {"Koc", &TWeights::Koc},
-};
+// The rows in the order the settings file keeps the defaults.
+const TFeature& FeatureOfRow(int r) { return Features[SettingsOrder[r]]; }
 
 // An entry's position is the transformation stored, so "Angular" here is
 // the angular transformation of percentages.
@@ -104,7 +91,7 @@ TAquOptionsFrame::TAquOptionsFrame(TAquarix* db, QWidget* parent) : TOptionsFram
                                 2 * WeightsGrid->frameWidth());
     WeightsGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int r = 0; r < FeatureCount; ++r) {
-        auto* name = new QTableWidgetItem(FeatureRows[r].Text);
+        auto* name = new QTableWidgetItem(FeatureOfRow(r).OptionsText);
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         WeightsGrid->setItem(r, VariableColumn, name);
         WeightsGrid->setItem(r, WeightColumn, new QTableWidgetItem);
@@ -170,7 +157,7 @@ void TAquOptionsFrame::FormShow() {
     TransformCombo->hide();
     const TWeights& w = FAquDb->DefaultSettings();
     for (int r = 0; r < FeatureCount; ++r) {
-        const TSetting& s = w.*FeatureRows[r].Member;
+        const TSetting& s = w.*FeatureOfRow(r).Setting;
         WeightsGrid->item(r, WeightColumn)->setText(DefaultText(s.Weight));
         QTableWidgetItem* t = WeightsGrid->item(r, TransformColumn);
         t->setText(TransformText(s.Transformation));
@@ -237,7 +224,7 @@ QWidget* TAquOptionsFrame::CheckFields(QString& reason) const {
     for (int r = 0; r < FeatureCount; ++r) {
         reason = NumberProblem(WeightsGrid->item(r, WeightColumn)->text(), RangeChecks(), WeightMin, WeightMax);
         if (!reason.isEmpty()) {
-            reason = QString(FeatureRows[r].Text) + ": " + reason;
+            reason = QString(FeatureOfRow(r).OptionsText) + ": " + reason;
             return WeightsGrid;
         }
     }
@@ -254,7 +241,7 @@ void TAquOptionsFrame::FormClose(int modalResult) {
     if (modalResult != QDialog::Accepted || !FAquDb) return;
     TWeights w = FAquDb->DefaultSettings();
     for (int r = 0; r < FeatureCount; ++r) {
-        TSetting& s = w.*FeatureRows[r].Member;
+        TSetting& s = w.*FeatureOfRow(r).Setting;
         s.Weight = kerno::ParseNumber(StdStr(WeightsGrid->item(r, WeightColumn)->text().trimmed())).value_or(s.Weight);
         const int t = RowTransformation(r);
         if (t >= 0 && t < kerno::trLast) s.Transformation = static_cast<kerno::TKerTransform>(t);

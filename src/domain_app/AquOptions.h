@@ -8,6 +8,7 @@
 
 #include "app/OptionsDlg.h"
 #include "app/OptionsFrame.h"
+#include "domain/AquFeatures.h"
 
 class QComboBox;
 class QLineEdit;
@@ -24,7 +25,7 @@ class TAquOptionsFrame : public kerno::TOptionsFrame {
 public:
     // The grid's columns.
     enum { VariableColumn, WeightColumn, TransformColumn };
-    static constexpr int FeatureCount = 9;
+    static constexpr int FeatureCount = wh_Count;
 
     explicit TAquOptionsFrame(TAquarix* db, QWidget* parent = nullptr);
 

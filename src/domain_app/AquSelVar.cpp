@@ -100,12 +100,12 @@ void TAquSelVarDialog::ResetList(bool all) {
 
 void TAquSelVarDialog::ClassCountChange() {
     std::vector<kerno::TVariable*> five, three;
-    for (auto* v : FAquarix.varInsectEff) five.push_back(v);
-    for (auto* v : FAquarix.varHerbEff) five.push_back(v);
-    for (auto* v : FAquarix.varFungEff) five.push_back(v);
-    for (auto* v : FAquarix.varInsectEffShort) three.push_back(v);
-    for (auto* v : FAquarix.varHerbEffShort) three.push_back(v);
-    for (auto* v : FAquarix.varFungEffShort) three.push_back(v);
+    for (auto* v : FAquarix.VarInsectEff()) five.push_back(v);
+    for (auto* v : FAquarix.VarHerbEff()) five.push_back(v);
+    for (auto* v : FAquarix.VarFungEff()) five.push_back(v);
+    for (auto* v : FAquarix.VarInsectEffShort()) three.push_back(v);
+    for (auto* v : FAquarix.VarHerbEffShort()) three.push_back(v);
+    for (auto* v : FAquarix.VarFungEffShort()) three.push_back(v);
     for (int i = RespVarsList->count() - 1; i >= 0; --i) {
         kerno::TVariable* v = VariableOf(RespVarsList->item(i));
         if (std::find(five.begin(), five.end(), v) != five.end() || std::find(three.begin(), three.end(), v) != three.end())

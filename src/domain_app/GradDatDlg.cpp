@@ -166,7 +166,7 @@ void TGradDataDialog::ConcCellChanged(int row, int column) {
     const std::string text = kerno::TrimText(StdStr(ConcGrid->item(row, column)->text()));
     if (text.empty()) return;
     const auto value = kerno::ParseNumber(text);
-    const double hc50 = FGradDialog->Database().CurrentHC50;
+    const double hc50 = FGradDialog->Database().CurrentHC50();
     const bool knownHC50 = !kerno::IsMissingFloat(hc50) && hc50 > 0;
     std::string refusal;
     if (!value)

@@ -25,6 +25,7 @@
 #include "cbr/KerModelVar.h"
 #include "core/FileContent.h"
 #include "core/KerStr.h"
+#include "core/ScopeGuard.h"
 #include "domain/AquBase.h"
 #include "domain_app/GradDatDlg.h"
 #include "domain_app/GradTableDlg.h"
@@ -71,7 +72,7 @@ TGradDialog::TGradDialog(TAquarix& aDb, QWidget* parent) : TMyDialog(parent), db
     OldTu = target.OldTu;
     FLimits = db.AdvancedOptions().NBootstrap > 0;
     // Without the substance's HC50 there are no concentrations to show.
-    FShowTU = kerno::IsMissingFloat(db.CurrentHC50) || !(db.CurrentHC50 > 0);
+    FShowTU = kerno::IsMissingFloat(db.CurrentHC50()) || !(db.CurrentHC50() > 0);
     for (const auto* orig : db.Model()->FOriginalRespVars)
         if (orig->Variable()) {
             FGroupVars.push_back(orig->Variable()->Name());
@@ -231,13 +232,13 @@ void TGradDialog::SetTU(int i, double tu) {
 }
 
 double TGradDialog::ConcMug(int i) const {
-    if (kerno::IsMissingFloat(db.CurrentHC50)) return kerno::MissingFloat();
-    return TU(i) * db.CurrentHC50;
+    if (kerno::IsMissingFloat(db.CurrentHC50())) return kerno::MissingFloat();
+    return TU(i) * db.CurrentHC50();
 }
 
 void TGradDialog::SetConc(int i, double mug) {
-    if (kerno::IsMissingFloat(db.CurrentHC50) || !(db.CurrentHC50 > 0)) return;
-    SetTU(i, mug / db.CurrentHC50);
+    if (kerno::IsMissingFloat(db.CurrentHC50()) || !(db.CurrentHC50() > 0)) return;
+    SetTU(i, mug / db.CurrentHC50());
 }
 
 QString TGradDialog::UnitText() const {
@@ -288,10 +289,7 @@ bool TGradDialog::FillPred(int g) {
     if (FSweeping) return false;
     if (tu != FSweptTU) {
         FSweeping = true;
-        struct TDone {
-            bool& flag;
-            ~TDone() { flag = false; }
-        } done{FSweeping};
+        const kerno::ScopeGuard done([this] { FSweeping = false; });
         kerno::TBusyCursor busy;
         QProgressDialog progress("Computing the predictions at each concentration...", "Stop", 0, FNConc, this);
         progress.setWindowTitle("Computing gradient");

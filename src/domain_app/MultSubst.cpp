@@ -62,8 +62,8 @@ TMultSubstDialog::TMultSubstDialog(TAquarix& aDb, QWidget* parent) : TSubstDialo
 
     // Only the features a mixture has in common stay; hidden rows keep the
     // positions the page's lists are read by.
-    for (int row : {wh_Molecule_group, wh_Substance, wh_DT50, wh_Henry, wh_Koc}) WeighCheckList->item(row)->setHidden(true);
-    for (int row : {sel_Molecule_group, sel_Substance}) SelectCheckList->item(row)->setHidden(true);
+    for (int row = 0; row < wh_Count; ++row) WeighCheckList->item(row)->setHidden(!Features[row].InMixture);
+    for (int row = 0; row < sel_Count; ++row) SelectCheckList->item(row)->setHidden(!Features[row].InMixture);
     for (int row = 0; row < wh_Count; ++row) SetCheck(WeighCheckList, row, row <= wh_Mode_of_action);
     for (int row = 0; row < sel_Count; ++row) SetCheck(SelectCheckList, row, row == sel_Nearby_toxic_unit);
     {
@@ -72,16 +72,7 @@ TMultSubstDialog::TMultSubstDialog(TAquarix& aDb, QWidget* parent) : TSubstDialo
         HydrologyCombo->setCurrentIndex(0);
         updating_ = was;
     }
-    {
-        // Each type carries its number of applications, so that the scheme is
-        // read from the choice and not from its wording.
-        const QSignalBlocker block(ExpTypeCombo);
-        ExpTypeCombo->clear();
-        ExpTypeCombo->addItem("1 pulse", 1);
-        for (int n = 2; n <= 10; ++n) ExpTypeCombo->addItem(QString::number(n) + " applications", n);
-        ExpTypeCombo->addItem("Continuous exposure", ContinuousExposure);
-        ExpTypeCombo->setCurrentIndex(0);
-    }
+    SetExposureItems(ExposureItems(true));
 
     BuildTablePage();
     FillSubstanceList(1);
@@ -106,9 +97,9 @@ void TMultSubstDialog::BuildTablePage() {
     grid->addWidget(CasLabel, 0, 0, 1, 4);
     grid->addWidget(new QLabel("Type of substances:", page), 1, 0);
     TypeSubCombo = new QComboBox(page);
-    if (db.varTypeSub && db.varTypeSub->Categories())
-        for (int i = 0; i < db.varTypeSub->Categories()->Count(); ++i)
-            TypeSubCombo->addItem(QStr(db.varTypeSub->Categories()->Text(i)));
+    if (db.VarTypeSub() && db.VarTypeSub()->Categories())
+        for (int i = 0; i < db.VarTypeSub()->Categories()->Count(); ++i)
+            TypeSubCombo->addItem(QStr(db.VarTypeSub()->Categories()->Text(i)));
     TypeSubCombo->setCurrentIndex(-1);
     grid->addWidget(TypeSubCombo, 1, 1);
 
@@ -239,13 +230,13 @@ void TMultSubstDialog::FillRow(int row) {
     }
     DeleteButton->setEnabled(db.IsAddedSubst(id));
     EditButton->setEnabled(true);
-    HC50 = SubstanceNumber(id, db.varHC50);
-    DT50 = SubstanceNumber(id, db.vardT50);
-    db.CurrentHC50 = HC50;
-    SubsGrid->item(row, col_Substance)->setText(SubstanceText(id, db.varFullName));
-    SubsGrid->item(row, col_CAS)->setText(SubstanceText(id, db.varCas));
-    SubsGrid->item(row, col_Type)->setText(SubstanceText(id, db.varTypeSub));
-    SubsGrid->item(row, col_MOA)->setText(SubstanceText(id, db.varModeofAction));
+    HC50 = SubstanceNumber(id, db.VarHC50());
+    DT50 = SubstanceNumber(id, db.VarDT50());
+    db.SetCurrentHC50(HC50);
+    SubsGrid->item(row, col_Substance)->setText(SubstanceText(id, db.VarFullName()));
+    SubsGrid->item(row, col_CAS)->setText(SubstanceText(id, db.VarCas()));
+    SubsGrid->item(row, col_Type)->setText(SubstanceText(id, db.VarTypeSub()));
+    SubsGrid->item(row, col_MOA)->setText(SubstanceText(id, db.VarModeofAction()));
     for (int c : {col_Substance, col_MOA}) SubsGrid->item(row, c)->setToolTip(SubsGrid->item(row, c)->text());
     if (TypeSubCombo->currentText() != CombinedType) SetType(CommonType());
     // Peak toxic units typed earlier give way to those of the concentration.
@@ -269,11 +260,8 @@ std::vector<TReportItem> TMultSubstDialog::ReportExposure(TToxicUnitKind) const 
 
 TExposureScheme TMultSubstDialog::Scheme() const {
     TExposureScheme scheme;
-    const int applications = ExpTypeCombo->currentData().toInt();
-    if (applications == ContinuousExposure)
-        scheme.Kind = TExposureKind::Continuous;
-    else
-        scheme.NApplications = std::max(1, applications);
+    scheme.Kind = ExposureItem().Kind;
+    scheme.NApplications = ExposureItem().NApplications;
     const double interval = CellNumber(IntervalEdit->text());
     scheme.Interval = kerno::IsMissingFloat(interval) ? 0 : interval;
     return scheme;
@@ -283,7 +271,7 @@ TMixtureInput TMultSubstDialog::RowInput(int row) const {
     const std::int32_t id = RowSubstance(row);
     auto text = [&](int column) { return StdStr(SubsGrid->item(row, column)->text()); };
     return {text(col_Substance), text(col_CAS), text(col_Type), text(col_MOA),
-            SubstanceNumber(id, db.varHC50), SubstanceNumber(id, db.vardT50),
+            SubstanceNumber(id, db.VarHC50()), SubstanceNumber(id, db.VarDT50()),
             StoredNumber(row, col_Concentration), text(col_Concentration), StoredNumber(row, col_Peak)};
 }
 
@@ -299,7 +287,7 @@ void TMultSubstDialog::TypedInRow(int row, int column) {
     if (id == 0) return;
     const double typed = CellNumber(SubsGrid->item(row, column)->text());
     if (column == col_Peak) {
-        const double hc50 = SubstanceNumber(id, db.varHC50);
+        const double hc50 = SubstanceNumber(id, db.VarHC50());
         const bool known = !kerno::IsMissingFloat(typed) && !kerno::IsMissingFloat(hc50) && hc50 > 1e-30;
         const double conc = known ? ConcentrationOfPeak(hc50, typed) : kerno::MissingFloat();
         Store(row, col_Concentration, conc);
@@ -349,7 +337,7 @@ void TMultSubstDialog::FollowDissipation() {
     bool all = true;
     for (int row = 0; row < SubsGrid->rowCount(); ++row) {
         const std::int32_t id = RowSubstance(row);
-        if (id != 0 && kerno::IsMissingFloat(SubstanceNumber(id, db.vardT50))) all = false;
+        if (id != 0 && kerno::IsMissingFloat(SubstanceNumber(id, db.VarDT50()))) all = false;
     }
     if (!all) ExpTypeCombo->setCurrentIndex(0);
     ExpTypeCombo->setEnabled(all);
@@ -503,7 +491,7 @@ void TMultSubstDialog::FillSubstanceList(int aMode) {
         bool elsewhere = false;
         for (int row = 0; SubsGrid && row < SubsGrid->rowCount() && !elsewhere; ++row)
             elsewhere = row != editRow_ && RowSubstance(row) == id;
-        if (elsewhere || (oneType && SubstanceText(id, db.varTypeSub) != type)) CasCombo->removeItem(i);
+        if (elsewhere || (oneType && SubstanceText(id, db.VarTypeSub()) != type)) CasCombo->removeItem(i);
     }
     if (SubsGrid && RowSubstance(editRow_) != 0) CasCombo->insertItem(0, DeleteRowEntry, 0);
     updating_ = was;
@@ -569,17 +557,10 @@ void TMultSubstDialog::ShowModelSettings() {
 
 TMixtureChoice TMultSubstDialog::MixtureChoice() const {
     TMixtureChoice c;
-    c.ToxicUnitKind = static_cast<TToxicUnitKind>(std::clamp(EffectKindCombo->currentIndex(), 0, 2));
+    c.ToxicUnitKind = ChosenKind();
     // The full toxic units: the table shows them rounded.
     c.Substances = MixtureUnits(c.ToxicUnitKind).Substances;
-    c.WeightToxicUnits = IsChecked(WeighCheckList, wh_Toxic_unit);
-    c.WeightModeOfAction = IsChecked(WeighCheckList, wh_Mode_of_action);
-    c.WeightHydrology = IsChecked(WeighCheckList, wh_Hydrology);
-    c.WeightExposure = IsChecked(WeighCheckList, wh_Exposure);
-    c.SelectNearbyToxicUnits = IsChecked(SelectCheckList, sel_Nearby_toxic_unit);
-    c.SelectModeOfAction = IsChecked(SelectCheckList, sel_Mode_of_action);
-    c.SelectHydrology = IsChecked(SelectCheckList, sel_Hydrology);
-    c.SelectExposure = IsChecked(SelectCheckList, sel_Exposure);
+    c.SetItems(WeightChecks(), SelectChecks());
     if (HydrologyCombo->currentIndex() > 0) c.Hydrology = StdStr(HydrologyCombo->currentText());
     if (ExposureCombo->currentIndex() > 0) c.Exposure = StdStr(ExposureCombo->currentText());
     c.TypeSub = StdStr(TypeSubCombo->currentText());
@@ -731,7 +712,7 @@ void TMultSubstDialog::DeleteRowSubstance() {
     TSubstDialog::DeleteSubstance();
     placing_ = false;
     std::string cas;
-    if (db.CaseVars1()->GetAsString(id, db.varCas, cas, false)) return;  // not confirmed
+    if (db.CaseVars1()->GetAsString(id, db.VarCas(), cas, false)) return;  // not confirmed
     SubsGrid->item(row, col_Substance)->setData(Qt::UserRole, 0);
     FillRow(row);
     FollowDissipation();

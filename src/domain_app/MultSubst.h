@@ -31,8 +31,6 @@ public:
     };
     // The entry of the substance list that empties the row being edited.
     static constexpr const char* DeleteRowEntry = "->Delete current row<-";
-    // The number of applications the exposure list gives continuous exposure.
-    static constexpr int ContinuousExposure = 0;
 
     explicit TMultSubstDialog(TAquarix& db, QWidget* parent = nullptr);
 

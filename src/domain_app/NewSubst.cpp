@@ -45,7 +45,7 @@ constexpr TNumberRange HC50Range{1e-6, 1e6, false}, DT50Range{0.04, 1000, true},
 
 TNewSubstDialog::TNewSubstDialog(TAquarix& aDb, std::int32_t id, QWidget* parent) : TMyDialog(parent), db(aDb) {
     setWindowTitle("Add new substance");
-    if (!db.varCas && !db.FindVars()) throw kerno::EKernoError("One or more variables not found");
+    if (!db.VarCas() && !db.FindVars()) throw kerno::EKernoError("One or more variables not found");
     auto* form = new QFormLayout(Client);
     auto number = [this] {
         auto* e = new QLineEdit(Client);
@@ -62,12 +62,12 @@ TNewSubstDialog::TNewSubstDialog(TAquarix& aDb, std::int32_t id, QWidget* parent
     TypeCombo = new QComboBox(Client);
     ModeCombo = new QComboBox(Client);
     GroupCombo = new QComboBox(Client);
-    QStringList types = CategoriesOf(db.varTypeSub);
+    QStringList types = CategoriesOf(db.VarTypeSub());
     types.removeAll("Combined");
     if (types.size() < 3 && !types.contains("Fungicide")) types << "Fungicide";
     TypeCombo->addItems(types);
-    ModeCombo->addItems(CategoriesOf(db.varModeofAction));
-    GroupCombo->addItems(CategoriesOf(db.varMolGroup));
+    ModeCombo->addItems(CategoriesOf(db.VarModeofAction()));
+    GroupCombo->addItems(CategoriesOf(db.VarMolGroup()));
     for (auto* c : {TypeCombo, ModeCombo, GroupCombo}) c->setCurrentIndex(-1);
 
     // The ranges OK checks, shown where the numbers go.
@@ -79,7 +79,7 @@ TNewSubstDialog::TNewSubstDialog(TAquarix& aDb, std::int32_t id, QWidget* parent
     NameEdit->setPlaceholderText("required");
     form->addRow("CAS:", CASEdit);
     form->addRow("Chemical name:", NameEdit);
-    form->addRow(ShownUnits(QStr(db.varHC50 && !db.varHC50->FullName().empty() ? db.varHC50->FullName() : "HC50")) + ":",
+    form->addRow(ShownUnits(QStr(db.VarHC50() && !db.VarHC50()->FullName().empty() ? db.VarHC50()->FullName() : "HC50")) + ":",
                  HC50Edit);
     form->addRow("DT50 (d):", DT50Edit);
     form->addRow("Henry:", HenryEdit);
@@ -102,15 +102,15 @@ TNewSubstDialog::TNewSubstDialog(TAquarix& aDb, std::int32_t id, QWidget* parent
             if (v) db.CaseVars1()->GetAsString(id, v, s, false);
             return QStr(s);
         };
-        CASEdit->setText(text(db.varCas));
-        NameEdit->setText(text(db.varFullName));
-        HC50Edit->setText(text(db.varHC50));
-        DT50Edit->setText(text(db.vardT50));
-        HenryEdit->setText(text(db.varHenry));
-        KocEdit->setText(text(db.varKoc));
-        TypeCombo->setCurrentText(text(db.varTypeSub));
-        ModeCombo->setCurrentText(text(db.varModeofAction));
-        GroupCombo->setCurrentText(text(db.varMolGroup));
+        CASEdit->setText(text(db.VarCas()));
+        NameEdit->setText(text(db.VarFullName()));
+        HC50Edit->setText(text(db.VarHC50()));
+        DT50Edit->setText(text(db.VarDT50()));
+        HenryEdit->setText(text(db.VarHenry()));
+        KocEdit->setText(text(db.VarKoc()));
+        TypeCombo->setCurrentText(text(db.VarTypeSub()));
+        ModeCombo->setCurrentText(text(db.VarModeofAction()));
+        GroupCombo->setCurrentText(text(db.VarMolGroup()));
         if (!db.IsAddedSubst(id))
             for (QWidget* w : std::initializer_list<QWidget*>{CASEdit, TypeCombo, ModeCombo, GroupCombo})
                 w->setEnabled(false);

@@ -1,5 +1,6 @@
 #include "domain_app/SubstDlg.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -140,9 +141,7 @@ void TSubstDialog::BuildFirstPage(QWidget* page) {
 
     grid->addWidget(new QLabel("Exposure type:", page), 4, 0);
     ExpTypeCombo = new QComboBox(page);
-    ExpTypeCombo->addItem("1 pulse");
-    for (int n = 2; n <= 10; ++n) ExpTypeCombo->addItem(QString::number(n) + " applications");
-    ExpTypeCombo->addItems({"Irregular applications", "Continuous exposure", ProfileItemText});
+    SetExposureItems(ExposureItems(false));
     grid->addWidget(ExpTypeCombo, 4, 1);
     ConcLabel = new QLabel("Added concentration (\u00b5g/l):", page);
     grid->addWidget(ConcLabel, 5, 0);
@@ -236,17 +235,12 @@ void TSubstDialog::BuildSecondPage(QWidget* page) {
     grid->addWidget(new QLabel("Select using:", page), 0, 1);
     WeighCheckList = new QListWidget(page);
     SelectCheckList = new QListWidget(page);
-    int i = 0;
-    for (const char* item :
-         {"Toxic Units", "Mode of action", "Molecule group", "Substance", "Hydrology", "Exposure", "DT50", "Henry", "Koc"}) {
-        auto* it = new QListWidgetItem(item, WeighCheckList);
-        it->setCheckState(i++ < 4 ? Qt::Checked : Qt::Unchecked);
-    }
-    i = 0;
-    for (const char* item :
-         {"Nearby Toxic Units", "Mode of action", "Molecule group", "Substance", "Hydrology", "Exposure"}) {
-        auto* it = new QListWidgetItem(item, SelectCheckList);
-        it->setCheckState(i++ < 1 ? Qt::Checked : Qt::Unchecked);
+    for (const TFeature& f : Features) {
+        auto* it = new QListWidgetItem(f.WeightItem, WeighCheckList);
+        it->setCheckState(f.Weighs ? Qt::Checked : Qt::Unchecked);
+        if (!f.SelectItem) continue;
+        it = new QListWidgetItem(f.SelectItem, SelectCheckList);
+        it->setCheckState(f.Selects ? Qt::Checked : Qt::Unchecked);
     }
     grid->addWidget(WeighCheckList, 1, 0);
     grid->addWidget(SelectCheckList, 1, 1);
@@ -264,12 +258,12 @@ void TSubstDialog::BuildSecondPage(QWidget* page) {
     form->addWidget(new QLabel("Exposure:", page), 2, 0);
     ExposureCombo = new QComboBox(page);
     ExposureCombo->addItem(DoNotUse);
-    ExposureCombo->addItems(CategoriesOf(db.varExposure));
+    ExposureCombo->addItems(CategoriesOf(db.VarExposure()));
     form->addWidget(ExposureCombo, 2, 1);
     form->addWidget(new QLabel("Hydrology", page), 3, 0);
     HydrologyCombo = new QComboBox(page);
     HydrologyCombo->addItem(DoNotUse);
-    HydrologyCombo->addItems(CategoriesOf(db.varHydrology));
+    HydrologyCombo->addItems(CategoriesOf(db.VarHydrology()));
     form->addWidget(HydrologyCombo, 3, 1);
     form->setColumnStretch(1, 1);
     grid->addLayout(form, 2, 0, 1, 2);
@@ -293,8 +287,8 @@ void TSubstDialog::FillSubstanceList(int aMode) {
     for (const auto* record : db.CaseVars1()->UniqueRecIDs()) {
         const std::int32_t id = record->ID();
         std::string name, cas;
-        db.CaseVars1()->GetAsString(id, db.varFullName, name, false);
-        db.CaseVars1()->GetAsString(id, db.varCas, cas, false);
+        db.CaseVars1()->GetAsString(id, db.VarFullName(), name, false);
+        db.CaseVars1()->GetAsString(id, db.VarCas(), cas, false);
         QString text = aMode == 0 ? QStr(name) + ";  CAS =" + QStr(cas) : aMode == 1 ? QStr(name) : QStr(cas);
         items.push_back({text, id});
     }
@@ -313,8 +307,8 @@ void TSubstDialog::SubstanceChanged() {
     if (updating_ || CasCombo->currentIndex() < 0) return;
     const std::int32_t id = CasCombo->currentData().toInt();
     DeleteButton->setEnabled(db.IsAddedSubst(id));
-    kerno::TVariable* vars[] = {db.varCas, db.varFullName, db.varTypeSub, db.varModeofAction, db.varMolGroup,
-                                db.varHC50, db.vardT50, db.varHenry, db.varKoc};
+    kerno::TVariable* vars[] = {db.VarCas(), db.VarFullName(), db.VarTypeSub(), db.VarModeofAction(), db.VarMolGroup(),
+                                db.VarHC50(), db.VarDT50(), db.VarHenry(), db.VarKoc()};
     FeatureGrid->setRowCount(0);
     for (auto* v : vars) {
         if (!v) continue;
@@ -331,43 +325,56 @@ void TSubstDialog::SubstanceChanged() {
     }
     FeatureGrid->resizeColumnToContents(0);
     double x = kerno::MissingFloat();
-    HC50 = db.CaseVars1()->GetAsDouble(id, db.varHC50, x) ? x : kerno::MissingFloat();
-    db.CurrentHC50 = HC50;
+    HC50 = db.CaseVars1()->GetAsDouble(id, db.VarHC50(), x) ? x : kerno::MissingFloat();
+    db.SetCurrentHC50(HC50);
     x = kerno::MissingFloat();
-    DT50 = db.CaseVars1()->GetAsDouble(id, db.vardT50, x) ? x : kerno::MissingFloat();
+    DT50 = db.CaseVars1()->GetAsDouble(id, db.VarDT50(), x) ? x : kerno::MissingFloat();
     // Without it one pulse is all that can be described, besides a profile,
     // which holds the fate itself.
     if (!KnownDissipation(DT50) && !ProfileInUse()) ExpTypeCombo->setCurrentIndex(0);
     std::string cas;
-    db.CaseVars1()->GetAsString(id, db.varCas, cas, false);
+    db.CaseVars1()->GetAsString(id, db.VarCas(), cas, false);
     int n = 0;
     for (const auto* record : db.Records()->UniqueRecIDs()) {
         std::string c;
-        if (db.Records()->GetAsString(record->ID(), db.varCas, c, false) && c == cas) ++n;
+        if (db.Records()->GetAsString(record->ID(), db.VarCas(), c, false) && c == cas) ++n;
     }
     // Not to be taken for the analogous cases a prediction uses.
     NoCasesLabel->setText(QString::number(n) + " with this substance in the case base");
     if (!ConcEdit->text().isEmpty()) ConcentrationChanged();
 }
 
+void TSubstDialog::SetExposureItems(std::vector<TExposureItem> items) {
+    const QSignalBlocker block(ExpTypeCombo);
+    ExpTypeCombo->clear();
+    ExposureList = std::move(items);
+    for (const auto& item : ExposureList) ExpTypeCombo->addItem(QStr(item.Text));
+    ExpTypeCombo->setCurrentIndex(0);
+}
+
+const TExposureItem& TSubstDialog::ExposureItem() const {
+    const int i = ExpTypeCombo->currentIndex();
+    return ExposureList.at(i >= 0 && i < ExpTypeCombo->count() ? i : 0);
+}
+
 bool TSubstDialog::IntervalInUse() const {
-    const QString t = ExpTypeCombo->currentText();
-    const bool repeated = !t.isEmpty() && t[0].isDigit() && t != "1" && !t.startsWith("1 ");
-    return repeated || t.startsWith("Continuous");
+    const TExposureItem& e = ExposureItem();
+    return (e.Kind == TExposureKind::Pulses && e.NApplications >= 2) || e.Kind == TExposureKind::Continuous;
 }
 
 bool TSubstDialog::ConcentrationInUse() const {
-    return !ExpTypeCombo->currentText().startsWith("Irregular") && !ProfileInUse();
+    const TExposureKind kind = ExposureItem().Kind;
+    return kind != TExposureKind::Irregular && kind != TExposureKind::Profile;
 }
 
-bool TSubstDialog::ProfileInUse() const { return ExpTypeCombo->currentText() == ProfileItemText; }
+bool TSubstDialog::ProfileInUse() const { return ExposureItem().Kind == TExposureKind::Profile; }
 
 void TSubstDialog::ExposureTypeChosen() {
     if (db.isMultiple()) return;
     if (!KnownDissipation(DT50) && !ProfileInUse() && ExpTypeCombo->currentIndex() != 0) {
         ExpTypeCombo->setCurrentIndex(0);
         std::string name;
-        db.CaseVars1()->GetAsString(CasCombo->currentData().toInt(), db.varFullName, name, false);
+        db.CaseVars1()->GetAsString(CasCombo->currentData().toInt(), db.VarFullName(), name, false);
         Platform().ShowMessage(name + " has no DT50: its exposure is one pulse, or a concentration profile, which "
                                       "holds the fate itself");
         return;
@@ -377,19 +384,17 @@ void TSubstDialog::ExposureTypeChosen() {
 }
 
 void TSubstDialog::ExposureTypeChanged() {
-    const QString t = ExpTypeCombo->currentText();
-    const bool continuous = t.startsWith("Continuous");
+    const TExposureItem& e = ExposureItem();
+    const bool continuous = e.Kind == TExposureKind::Continuous;
     const bool interval = IntervalInUse() && !continuous;
-    const bool irregular = t.startsWith("Irregular");
+    const bool irregular = e.Kind == TExposureKind::Irregular;
     const bool profile = ProfileInUse();
     updating_ = true;
+    ExposureCombo->setCurrentText(QStr(ExposureRegimeOf(e.Kind, e.NApplications)));
     if (continuous) {
-        ExposureCombo->setCurrentText("multiple/constant");
         ConcLabel->setText("Maintained concentration(\u00b5g/l):");
         IntervalLabel->setText("Duration (d):");
     } else {
-        // A profile is an exposure that lasts, whatever its shape.
-        ExposureCombo->setCurrentText(interval || profile ? "multiple/constant" : "single/pulse");
         ConcLabel->setText("Added concentration (\u00b5g/l):");
         IntervalLabel->setText("Interval (d):");
     }
@@ -423,7 +428,7 @@ void TSubstDialog::ConcentrationChanged() {
 }
 
 std::vector<TReportItem> TSubstDialog::ReportExposure(TToxicUnitKind kind) const {
-    return ExposureItems(LastScheme, {peakTU, twa7TU, twa21TU, kerno::MissingFloat(), ntimes}, HC50, kind);
+    return ReportExposureItems(LastScheme, {peakTU, twa7TU, twa21TU, kerno::MissingFloat(), ntimes}, HC50, kind);
 }
 
 void TSubstDialog::ComputeToxicUnits() {
@@ -432,9 +437,9 @@ void TSubstDialog::ComputeToxicUnits() {
     for (auto* l : {ToxUnitLabel, TWA7Label, TWA21Label}) l->clear();
     if (kerno::IsMissingFloat(HC50) || !(HC50 > 0)) return;
     TExposureScheme scheme;
-    const QString type = ExpTypeCombo->currentText();
+    const TExposureItem& item = ExposureItem();
     try {
-        if (type.startsWith("Irregular")) {
+        if (item.Kind == TExposureKind::Irregular) {
             const TIrregularScheme s = IrregApplDialog->Scheme();
             if (s.Times.empty()) return;
             scheme.Kind = TExposureKind::Irregular;
@@ -453,11 +458,8 @@ void TSubstDialog::ComputeToxicUnits() {
             if (IntervalInUse() && IntervalEdit->text().trimmed().isEmpty()) return;
             scheme.Concentration = ReadTypedNumber(StdStr(conc.trimmed()), 0);
             scheme.Interval = ReadTypedNumber(StdStr(IntervalEdit->text().trimmed()), 0);
-            if (type.startsWith("Continuous")) {
-                scheme.Kind = TExposureKind::Continuous;
-            } else {
-                scheme.NApplications = ApplicationsOfSchemeText(StdStr(type));
-            }
+            scheme.Kind = item.Kind;
+            scheme.NApplications = item.NApplications;
         }
         TakeAsOnePulse(scheme, DT50);
         const TToxicUnits tu = aquarix::ComputeToxicUnits(scheme, HC50, DT50);
@@ -483,11 +485,15 @@ void TSubstDialog::ComputeToxicUnits() {
     }
 }
 
+TToxicUnitKind TSubstDialog::ChosenKind() const {
+    // The list holds the kinds in their order.
+    constexpr TToxicUnitKind kinds[] = {tu_Peak, tu_TWA7, tu_TWA21};
+    return kinds[std::clamp(EffectKindCombo->currentIndex(), 0, 2)];
+}
+
 void TSubstDialog::KindChanged() {
-    const int k = EffectKindCombo->currentIndex();
-    kerno::TVariable* v = k == 1 ? db.varTWA7 : k == 2 ? db.varTWA21 : db.varPeak;
-    if (v) db.varTu = v;
-    const QString name = db.varTu ? QStr(db.varTu->Name()) : QString("Toxic Units");
+    db.UseToxicUnits(ChosenKind());
+    const QString name = db.VarTu() ? QStr(db.VarTu()->Name()) : QString("Toxic Units");
     const QSignalBlocker b1(WeighCheckList), b2(SelectCheckList);
     WeighCheckList->item(0)->setText(name);
     SelectCheckList->item(0)->setText("Nearby " + name);
@@ -541,21 +547,32 @@ void TSubstDialog::Reset() {
 TSubstanceChoice TSubstDialog::Choice() const {
     TSubstanceChoice c;
     c.SubstanceID = CasCombo->currentData().toInt();
-    const int k = EffectKindCombo->currentIndex();
-    c.ToxicUnits = k == 1 ? twa7TU : k == 2 ? twa21TU : peakTU;
-    c.ToxicUnitKind = k == 1 ? tu_TWA7 : k == 2 ? tu_TWA21 : tu_Peak;
+    c.ToxicUnitKind = ChosenKind();
+    c.ToxicUnits = c.ToxicUnitKind == tu_TWA7 ? twa7TU : c.ToxicUnitKind == tu_TWA21 ? twa21TU : peakTU;
     c.ConcentrationText = StdStr(ConcEdit->text());
     if (ProfileInUse()) {
         c.ConcentrationText = ProfileConcentrationText(ProfileSource);
         c.Profile = ProfileSource;
     }
     c.NApplications = ntimes;
-    for (int i = 0; i < wh_Count; ++i) c.Weight[i] = IsChecked(WeighCheckList, i);
-    for (int i = 0; i < sel_Count; ++i) c.Select[i] = IsChecked(SelectCheckList, i);
+    c.Weight = WeightChecks();
+    c.Select = SelectChecks();
     if (HydrologyCombo->currentIndex() > 0) c.Hydrology = StdStr(HydrologyCombo->currentText());
     if (ExposureCombo->currentIndex() > 0) c.Exposure = StdStr(ExposureCombo->currentText());
     c.NEffectClasses = EffectCombo->currentText() == "5" ? 5 : 3;
     return c;
+}
+
+std::array<bool, wh_Count> TSubstDialog::WeightChecks() const {
+    std::array<bool, wh_Count> checks{};
+    for (int i = 0; i < wh_Count; ++i) checks[i] = IsChecked(WeighCheckList, i);
+    return checks;
+}
+
+std::array<bool, sel_Count> TSubstDialog::SelectChecks() const {
+    std::array<bool, sel_Count> checks{};
+    for (int i = 0; i < sel_Count; ++i) checks[i] = IsChecked(SelectCheckList, i);
+    return checks;
 }
 
 void TSubstDialog::ShowModelSettings() {
@@ -601,7 +618,7 @@ bool TSubstDialog::CheckEntries() {
                                          ? "Error: no concentration profile chosen"
                                          : "Error: the concentration profile cannot be read: " + ProfileError);
     if (IntervalInUse()) {
-        const bool duration = ExpTypeCombo->currentText().startsWith("Continuous");
+        const bool duration = ExposureItem().Kind == TExposureKind::Continuous;
         if (IntervalEdit->text().trimmed().isEmpty())
             return refuse(IntervalEdit, duration ? "Error: no duration entered" : "Error: no interval entered");
         if (!kerno::AskValidNumberIn(IntervalEdit, false)) return refuse(IntervalEdit, {});

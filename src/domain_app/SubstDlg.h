@@ -1,6 +1,7 @@
 // The first page of the one-substance wizard: the substance, its exposure and
 // toxic units, and which features weigh in the analogy or restrict the cases.
 #pragma once
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +30,7 @@ class TSubstDialog : public kerno::TMyWhizard {
     Q_OBJECT
 public:
     // The exposure type of a concentration profile.
-    static constexpr const char* ProfileItemText = "Concentration profile (file)...";
+    static constexpr const char* ProfileItemText = ProfileExposureText;
 
     // Raises "One or more variables not found" for a case base without the
     // domain's variables.
@@ -84,6 +85,9 @@ public:
     virtual void Reset();
     // What the page describes, as the model is built from it.
     TSubstanceChoice Choice() const;
+    // The checks of the "Weight using" and "Select using" lists.
+    std::array<bool, wh_Count> WeightChecks() const;
+    std::array<bool, sel_Count> SelectChecks() const;
     virtual void ShowModelSettings();
     // Builds the model; false with a message when the page cannot be left
     // with Next: an entry is missing or unreadable, no feature weighs, or a
@@ -116,6 +120,12 @@ protected:
     void KindChanged();
     // Whether the exposure type uses the interval (duration) field, and the
     // concentration field (all but an irregular scheme).
+    // Fills the exposure list; the choice is read from the item's place in it,
+    // never from its wording.
+    void SetExposureItems(std::vector<TExposureItem> items);
+    const TExposureItem& ExposureItem() const;
+    // The kind of toxic units chosen.
+    TToxicUnitKind ChosenKind() const;
     bool IntervalInUse() const;
     bool ConcentrationInUse() const;
     bool ProfileInUse() const;
@@ -145,6 +155,7 @@ protected:
 
     TAquarix& db;
     bool updating_ = false;
+    std::vector<TExposureItem> ExposureList;
     bool outOfRange_ = false;  // the last CheckAndBuildModel warned
 };
 

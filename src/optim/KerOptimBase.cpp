@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/KerFile.h"
+#include "core/ScopeGuard.h"
 #include "optim/RegComp2.h"
 #include "platform/Platform.h"
 
@@ -254,12 +255,9 @@ void TKernoOptimBase::FinishOptimize() {
     if (FOptimizedModel) KeepOptimum(*FOptimizedModel, FCRS.get(), *Model());
     if (!FCRS) return;
     UpdateProgress([this](TOptimProgress& p) { PublishSearch(p); });
-    struct TFreeSearch {
-        TKernoOptimBase& db;
-        ~TFreeSearch() {
-            if (!db.FKeepCRS) db.FCRS.reset();
-        }
-    } freeSearch{*this};
+    ScopeGuard freeSearch([this] {
+        if (!FKeepCRS) FCRS.reset();
+    });
     SaveNamedOptimized();
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/KerTypes.h"
+#include "core/ScopeGuard.h"
 #include "plot/Plotform.h"
 
 namespace kerno {
@@ -26,10 +27,9 @@ void Line(TCanvas* dc, TPoint a, TPoint b) {
 }
 
 // Painting leaves the font selected nowhere: the canvas may go right after.
-struct TFontRelease {
-    TMyFont* font;
-    ~TFontRelease() { font->Deselect(); }
-};
+auto ReleaseAtEnd(TMyFont* font) {
+    return kerno::ScopeGuard([font] { font->Deselect(); });
+}
 
 }  // namespace
 
@@ -96,15 +96,11 @@ void TPlot::PaintPoint(TCanvas* PaintDC, int aRow, int aSeries, bool Flush) {
 }
 
 void TPlot::FullPaint1(TCanvas* PaintDC) {
-    const TFontRelease release{GetFont()};
+    const auto release = ReleaseAtEnd(GetFont());
     PaintBox(PaintDC);
     if (PlotRect.IsEmpty() || Series.empty()) return;
     ClipToBox(PaintDC, true);
-    struct TLiftClip {
-        TPlot* plot;
-        TCanvas* dc;
-        ~TLiftClip() { plot->ClipToBox(dc, false); }
-    } lift{this, PaintDC};
+    const kerno::ScopeGuard lift([this, PaintDC] { ClipToBox(PaintDC, false); });
     if (StackData()) {
         DrawStackPlot(PaintDC);
     } else if (Percentiles()) {
@@ -130,7 +126,7 @@ void TPlot::UpdatePlot(TCanvas* PaintDC) {
 }
 
 void TPlot::PaintBox(TCanvas* PaintDC) {
-    const TFontRelease release{GetFont()};
+    const auto release = ReleaseAtEnd(GetFont());
     PaintDC->SetPen(TPenSpec{});
     if (PlotRect.Right == 0) SetPlotRect(PaintDC);
     if (PlotRect.IsEmpty()) return;
@@ -202,7 +198,7 @@ void TPlot::SetLegendRect(TCanvas* PaintDC) {
     LegendRect = {};
     if (Series.empty()) return;
     TMyFont* font = GetFont();
-    const TFontRelease release{font};
+    const auto release = ReleaseAtEnd(font);
     font->SelectSmallFont(PaintDC);
     const int r = LegendRowHeight(PaintDC);
     int entry = 0;
@@ -222,7 +218,7 @@ void TPlot::SetLegendRect(TCanvas* PaintDC) {
 void TPlot::PaintLegend(TCanvas* PaintDC) {
     if (Series.empty() || LegendRect.IsEmpty()) return;
     TMyFont* font = GetFont();
-    const TFontRelease release{font};
+    const auto release = ReleaseAtEnd(font);
     font->SelectSmallFont(PaintDC);
     const int r = LegendRowHeight(PaintDC);
     const int s = 2 * r;

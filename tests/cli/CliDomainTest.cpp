@@ -103,10 +103,10 @@ TEnginePrediction WindowPrediction(const std::string& cas, double conc) {
     double hc50 = kerno::MissingFloat(), dt50 = kerno::MissingFloat();
     for (const auto* r : db->CaseVars1()->UniqueRecIDs()) {
         std::string text;
-        if (db->CaseVars1()->GetAsString(r->ID(), db->varCas, text, false) && text == cas) {
+        if (db->CaseVars1()->GetAsString(r->ID(), db->VarCas(), text, false) && text == cas) {
             c.SubstanceID = r->ID();
-            db->CaseVars1()->GetAsDouble(r->ID(), db->varHC50, hc50);
-            db->CaseVars1()->GetAsDouble(r->ID(), db->vardT50, dt50);
+            db->CaseVars1()->GetAsDouble(r->ID(), db->VarHC50(), hc50);
+            db->CaseVars1()->GetAsDouble(r->ID(), db->VarDT50(), dt50);
         }
     }
     EXPECT_NE(c.SubstanceID, 0);
@@ -120,7 +120,7 @@ TEnginePrediction WindowPrediction(const std::string& cas, double conc) {
     for (int i : {wh_Toxic_unit, wh_Mode_of_action, wh_Molecule_group, wh_Substance, wh_Exposure}) c.Weight[i] = true;
     c.Select[sel_Nearby_toxic_unit] = true;
     c.Exposure = "single/pulse";
-    UseToxicUnits(*db, tu_Peak);
+    db->UseToxicUnits(tu_Peak);
     BuildModel(*db, c);
     kerno::TKernoModel& model = *db->Model();
     model.Wap();

@@ -72,20 +72,20 @@ TEST_F(CaseBase, FindVarsCompletesTheCaseBase) {
     // 16 three-class insecticide and herbicide variables, 22 fungicide, 10
     // combined and 3 toxic units.
     EXPECT_EQ(db->AllVariables().Count(), before + 16 + 22 + 10 + 3);
-    for (auto* v : db->varFungEffShort) ASSERT_NE(v, nullptr);
-    EXPECT_EQ(db->varFungEff[10]->Name(), "(F) Decomposition");
-    EXPECT_EQ(db->varFungEff[10]->ValueTypeStr(), "String");
-    EXPECT_EQ(db->varCombEff[3]->Expression(),
+    for (auto* v : db->VarFungEffShort()) ASSERT_NE(v, nullptr);
+    EXPECT_EQ(db->VarFungEff()[10]->Name(), "(F) Decomposition");
+    EXPECT_EQ(db->VarFungEff()[10]->ValueTypeStr(), "String");
+    EXPECT_EQ(db->VarCombEff()[3]->Expression(),
               "max8(_F__Macrocrustacea,_F__Insecta,_F__Other_macro_invertebrate_taxa,"
               "_H__Macrocrustaceans___Insects,_H__Molluscs,_I__Insects,_I__Macrocrustacea,"
               "_I__Other_macro_invertebrates)");
-    EXPECT_EQ(db->varInsectEffShort[3]->Expression(), "if(_I__Insects<3,_I__Insects,3)");
-    EXPECT_EQ(db->varPeak->Expression(), "peak(Conc/HC50,Applic,Duration,ln(2)/DT50)");
-    EXPECT_EQ(db->varTWA21->Expression(), "twa(Conc/HC50,Applic,Duration,ln(2)/DT50,21)");
-    EXPECT_EQ(db->varTu, db->varPeak);
-    EXPECT_GE(db->varTypeSub->CategoryOf("Combined"), 0);
-    EXPECT_EQ(db->varInsectEff[0]->Categories()->Count(), 5);
-    EXPECT_EQ(db->varHerbEffShort[0]->Categories()->Count(), 3);
+    EXPECT_EQ(db->VarInsectEffShort()[3]->Expression(), "if(_I__Insects<3,_I__Insects,3)");
+    EXPECT_EQ(db->VarPeak()->Expression(), "peak(Conc/HC50,Applic,Duration,ln(2)/DT50)");
+    EXPECT_EQ(db->VarTWA21()->Expression(), "twa(Conc/HC50,Applic,Duration,ln(2)/DT50,21)");
+    EXPECT_EQ(db->VarTu(), db->VarPeak());
+    EXPECT_GE(db->VarTypeSub()->CategoryOf("Combined"), 0);
+    EXPECT_EQ(db->VarInsectEff()[0]->Categories()->Count(), 5);
+    EXPECT_EQ(db->VarHerbEffShort()[0]->Categories()->Count(), 3);
 
     // A second run finds everything and changes nothing.
     db->SetDataChanged(false);
@@ -134,8 +134,8 @@ TEST_F(CaseBase, ToxicUnitsOfTheExperiments) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.id);
-        const double got[3] = {Number(r.id, db->varPeak), Number(r.id, db->varTWA7),
-                               Number(r.id, db->varTWA21)};
+        const double got[3] = {Number(r.id, db->VarPeak()), Number(r.id, db->VarTWA7()),
+                               Number(r.id, db->VarTWA21())};
         const double want[3] = {r.peak, r.twa7, r.twa21};
         for (int i = 0; i < 3; ++i) {
             if (std::isnan(want[i]))
@@ -151,9 +151,9 @@ TEST_F(CaseBase, EC50StandsInForHC50) {
     o.hc50Name = "EC50";
     Load(o);
     EXPECT_TRUE(db->FindVars());
-    EXPECT_EQ(db->varHC50->Name(), "EC50");
-    EXPECT_EQ(db->varTWA7->Expression(), "twa(Conc/EC50,Applic,Duration,ln(2)/DT50,7)");
-    EXPECT_NEAR(Number(Case("111-11-1", "2"), db->varPeak), 3.75, 1e-9);
+    EXPECT_EQ(db->VarHC50()->Name(), "EC50");
+    EXPECT_EQ(db->VarTWA7()->Expression(), "twa(Conc/EC50,Applic,Duration,ln(2)/DT50,7)");
+    EXPECT_NEAR(Number(Case("111-11-1", "2"), db->VarPeak()), 3.75, 1e-9);
 }
 
 TEST_F(CaseBase, MisspeltFungicideVariableIsRenamed) {
@@ -162,8 +162,8 @@ TEST_F(CaseBase, MisspeltFungicideVariableIsRenamed) {
     Load(o);
     db->FindVars();
     EXPECT_EQ(db->GetVariable("(F) Macrocustacea"), nullptr);
-    EXPECT_EQ(db->varFungEff[1], db->GetVariable("(F) Macrocrustacea"));
-    EXPECT_EQ(db->varFungEff[1]->FullName(), "Effect on macrocrustacea");
+    EXPECT_EQ(db->VarFungEff()[1], db->GetVariable("(F) Macrocrustacea"));
+    EXPECT_EQ(db->VarFungEff()[1]->FullName(), "Effect on macrocrustacea");
 }
 
 TEST_F(CaseBase, MissingVariables) {
@@ -197,7 +197,7 @@ TEST_F(CaseBase, MissingVariables) {
     o.withHenry = false;
     Load(o);
     EXPECT_FALSE(db->FindVars());
-    EXPECT_NE(db->varPeak, nullptr);
+    EXPECT_NE(db->VarPeak(), nullptr);
 }
 
 TEST_F(CaseBase, EffectsAndAddedSubstances) {
@@ -243,6 +243,41 @@ TEST_F(CaseBase, FileHeader) {
     EXPECT_NE(text.find("\r\n" + std::string(31, ' ') + "string has "), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 3), "}\r\n");
     EXPECT_EQ(text.find('[') , std::string::npos);
+}
+
+// The defaults every feature starts from.
+TEST(FeatureTable, Defaults) {
+    const TWeights w = DefaultWeights();
+    const struct {
+        TSetting TWeights::* member;
+        double weight;
+        kerno::TKerTransform transform;
+    } cases[] = {
+        {&TWeights::CAS, 2, kerno::TrNone},         {&TWeights::ToxUnit, 9, kerno::TrLogarithmic},
+        {&TWeights::ModeOfAction, 1, kerno::TrNone}, {&TWeights::MolGroup, 1, kerno::TrNone},
+        {&TWeights::TypeExp, 1, kerno::TrNone},     {&TWeights::Exposure, 1, kerno::TrNone},
+        {&TWeights::DT50, 1, kerno::TrLogarithmic}, {&TWeights::Henry, 1, kerno::TrNone},
+        {&TWeights::Koc, 1, kerno::TrNone},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ((w.*c.member).Weight, c.weight);
+        EXPECT_EQ((w.*c.member).Transformation, c.transform);
+    }
+    EXPECT_EQ(w.fTu, 10);
+}
+
+// Settings files have always listed the defaults in this order.
+TEST_F(CaseBase, SettingsKeysInTheirOrder) {
+    std::ostringstream out;
+    db->WriteDataFileRef(out);
+    const std::string text = out.str();
+    std::size_t at = 0;
+    for (const char* key : {"wCAS", "tCAS", "wTOX", "tTOX", "wMoA", "tMoA", "wMol", "tMol", "wTyp", "tTyp", "wExp",
+                            "tExp", "wD50", "tD50", "wHen", "tHen", "wKoc", "tKoc", "fTU ", "cCas"}) {
+        const std::size_t next = text.find(std::string("\r\n") + key + ",", at);
+        ASSERT_NE(next, std::string::npos) << key;
+        at = next + 1;
+    }
 }
 
 TEST_F(CaseBase, SettingsKeysRoundTrip) {
@@ -317,12 +352,12 @@ TEST_F(BundledCaseBase, LoadsCompleteAndComputesToxicUnits) {
     // properties and its key, 5 experiment variables and its key, 2 reference
     // variables and their key.
     EXPECT_EQ(variables, 54 + 10 + 3 + 9 + 6 + 3);
-    for (const auto& groups : {db->varInsectEff, db->varHerbEff})
+    for (const auto& groups : {db->VarInsectEff(), db->VarHerbEff()})
         for (auto* v : groups) EXPECT_EQ(v->ValueTypeStr(), "String");
-    for (auto* v : db->varCombEffShort) EXPECT_EQ(v->ValueTypeStr(), "Calculated string");
-    EXPECT_EQ(db->varTypeSub->Categories()->Count(), 4);  // three types and "Combined"
-    EXPECT_GE(db->varExposure->CategoryOf("single/pulse"), 0);
-    EXPECT_GE(db->varExposure->CategoryOf("multiple/constant"), 0);
+    for (auto* v : db->VarCombEffShort()) EXPECT_EQ(v->ValueTypeStr(), "Calculated string");
+    EXPECT_EQ(db->VarTypeSub()->Categories()->Count(), 4);  // three types and "Combined"
+    EXPECT_GE(db->VarExposure()->CategoryOf("single/pulse"), 0);
+    EXPECT_GE(db->VarExposure()->CategoryOf("multiple/constant"), 0);
 
     // Every case's toxic units agree with the exposure routines.
     int withPeak = 0, withTwa = 0;
@@ -333,18 +368,18 @@ TEST_F(BundledCaseBase, LoadsCompleteAndComputesToxicUnits) {
         auto get = [&](kerno::TVariable* v, double& x) {
             return db->Records()->GetAsDouble(id, v, x) && !kerno::IsMissingFloat(x);
         };
-        ASSERT_TRUE(get(db->varConc, conc) && get(db->varHC50, hc50) && get(db->varApplic, applic));
-        if (!get(db->varDuration, duration)) duration = std::nan("");
-        const bool hasDT50 = get(db->vardT50, dt50);
+        ASSERT_TRUE(get(db->VarConc(), conc) && get(db->VarHC50(), hc50) && get(db->VarApplic(), applic));
+        if (!get(db->VarDuration(), duration)) duration = std::nan("");
+        const bool hasDT50 = get(db->VarDT50(), dt50);
         const double k = hasDT50 ? std::log(2.0) / dt50 : std::nan("");
-        ASSERT_TRUE(get(db->varPeak, peak));
+        ASSERT_TRUE(get(db->VarPeak(), peak));
         EXPECT_NEAR(peak, PeakOfApplications(conc / hc50, applic, duration, k), 1e-4 * peak);
         ++withPeak;
         if (!hasDT50) {
-            EXPECT_FALSE(get(db->varTWA7, twa7) && applic > 0);
+            EXPECT_FALSE(get(db->VarTWA7(), twa7) && applic > 0);
             continue;
         }
-        ASSERT_TRUE(get(db->varTWA7, twa7) && get(db->varTWA21, twa21));
+        ASSERT_TRUE(get(db->VarTWA7(), twa7) && get(db->VarTWA21(), twa21));
         EXPECT_NEAR(twa7, TwaOfApplications(conc / hc50, applic, duration, k, 7), 1e-4 * twa7);
         EXPECT_NEAR(twa21, TwaOfApplications(conc / hc50, applic, duration, k, 21),
                     1e-4 * twa21);
@@ -362,10 +397,10 @@ TEST_F(BundledCaseBase, EffectsRiseWithToxicUnits) {
     // Mean 5-class effect on insects of insecticide cases below and above 1 TU.
     double sum[2] = {0, 0};
     int n[2] = {0, 0};
-    kerno::TVariable* insects = db->varInsectEff[3];
+    kerno::TVariable* insects = db->VarInsectEff()[3];
     for (const auto* record : db->Records()->UniqueRecIDs()) {
         double tu = 0, cls = 0;
-        if (!db->Records()->GetAsDouble(record->ID(), db->varPeak, tu)) continue;
+        if (!db->Records()->GetAsDouble(record->ID(), db->VarPeak(), tu)) continue;
         if (!db->Records()->GetAsDouble(record->ID(), insects, cls)) continue;
         const int side = tu < 1 ? 0 : 1;
         sum[side] += cls;

@@ -52,13 +52,13 @@ protected:
     // The first substance of the mode of action (and its fields for the table).
     TMixtureSubstance Substance(const std::string& mode, double tu, int skip = 0) {
         for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
-            if (Text(record->ID(), db->varModeofAction) != mode || skip-- > 0) continue;
+            if (Text(record->ID(), db->VarModeofAction()) != mode || skip-- > 0) continue;
             TMixtureSubstance s;
-            s.FullName = Text(record->ID(), db->varFullName);
+            s.FullName = Text(record->ID(), db->VarFullName());
             s.ToxicUnits = tu;
             s.ToxicUnitsText = kerno::FormatGeneral(5, tu);
-            s.CAS = Text(record->ID(), db->varCas);
-            s.TypeSub = Text(record->ID(), db->varTypeSub);
+            s.CAS = Text(record->ID(), db->VarCas());
+            s.TypeSub = Text(record->ID(), db->VarTypeSub());
             s.ModeOfAction = mode;
             s.Concentration = "1.5";
             return s;
@@ -248,7 +248,7 @@ TEST_F(ModelFiles, MixtureRoundTrip) {
 TEST_F(ModelFiles, SingleSubstanceRoundTrip) {
     TSubstanceChoice c;
     for (const auto* record : db->CaseVars1()->UniqueRecIDs())
-        if (Text(record->ID(), db->varTypeSub) == "Herbicide") {
+        if (Text(record->ID(), db->VarTypeSub()) == "Herbicide") {
             c.SubstanceID = record->ID();
             break;
         }

@@ -1,5 +1,6 @@
 #include "domain/AquExposure.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -321,6 +322,39 @@ TEST(ToxicUnits, WithoutDT50OnePulse) {
         EXPECT_EQ(after.Peak, before.Peak);
         EXPECT_EQ(after.NApplications, 1);
         EXPECT_TRUE(kerno::IsMissingFloat(after.TWA7));
+    }
+}
+
+// The exposure list a page offers: each item is read by its place, and the
+// regime the case base knows it by follows from its kind.
+TEST(ToxicUnits, ExposureListAndRegimes) {
+    const struct {
+        const char* text;
+        TExposureKind kind;
+        int applications;
+        const char* regime;
+        bool inMixture;
+    } cases[] = {
+        {"1 pulse", TExposureKind::Pulses, 1, "single/pulse", true},
+        {"2 applications", TExposureKind::Pulses, 2, "multiple/constant", true},
+        {"10 applications", TExposureKind::Pulses, 10, "multiple/constant", true},
+        {"Irregular applications", TExposureKind::Irregular, 1, "single/pulse", false},
+        {"Continuous exposure", TExposureKind::Continuous, 1, "multiple/constant", true},
+        {ProfileExposureText, TExposureKind::Profile, 1, "multiple/constant", false},
+    };
+    const auto single = ExposureItems(false), mixture = ExposureItems(true);
+    EXPECT_EQ(single.size(), 13u);
+    EXPECT_EQ(mixture.size(), 11u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const auto* list : {&single, &mixture}) {
+            const auto item = std::find_if(list->begin(), list->end(), [&](const auto& i) { return i.Text == c.text; });
+            ASSERT_EQ(item != list->end(), list == &single || c.inMixture);
+            if (item == list->end()) continue;
+            EXPECT_EQ(item->Kind, c.kind);
+            EXPECT_EQ(item->NApplications, c.applications);
+            EXPECT_EQ(ExposureRegimeOf(item->Kind, item->NApplications), c.regime);
+        }
     }
 }
 

@@ -42,7 +42,7 @@ protected:
         TSubstanceChoice c;
         for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
             std::string t;
-            if (db->CaseVars1()->GetAsString(record->ID(), db->varTypeSub, t, false) && t == "Insecticide") {
+            if (db->CaseVars1()->GetAsString(record->ID(), db->VarTypeSub(), t, false) && t == "Insecticide") {
                 c.SubstanceID = record->ID();
                 break;
             }

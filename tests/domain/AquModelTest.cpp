@@ -36,7 +36,7 @@ protected:
     std::int32_t SubstanceOfType(const std::string& type) {
         for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
             std::string t;
-            if (db->CaseVars1()->GetAsString(record->ID(), db->varTypeSub, t, false) && t == type)
+            if (db->CaseVars1()->GetAsString(record->ID(), db->VarTypeSub(), t, false) && t == type)
                 return record->ID();
         }
         return -1;
@@ -73,15 +73,15 @@ TEST_F(SubstanceModel, InsecticideModelWithDefaults) {
     EXPECT_EQ(m.FOriginalCondVars[0]->FTransformation, kerno::TrLogarithmic);
     EXPECT_EQ(m.FOriginalCondVars[1]->Variable()->Name(), "Mode of action");
     EXPECT_EQ(m.FOriginalCondVars[1]->Value()->AsStringNoProt(),
-              SubstanceText(c.SubstanceID, db->varModeofAction));
+              SubstanceText(c.SubstanceID, db->VarModeofAction()));
     ASSERT_EQ(m.FOriginalRespVars.Count(), NInsectGroups);
     EXPECT_EQ(m.FOriginalRespVars[3]->Variable()->Name(), "(Is) Insects");
     EXPECT_EQ(m.SelectionVars.Count(), 0);
     EXPECT_EQ(db->NClasses(), 3);
     EXPECT_EQ(db->GetColorOfClass(2), (TClassColor{255, 0, 0}));
     EXPECT_TRUE(db->CanHaveGradient());
-    EXPECT_EQ(db->CurrentCAS, SubstanceText(c.SubstanceID, db->varCas));
-    EXPECT_EQ(m.Title(), SubstanceText(c.SubstanceID, db->varFullName) +
+    EXPECT_EQ(db->CurrentCAS, SubstanceText(c.SubstanceID, db->VarCas()));
+    EXPECT_EQ(m.Title(), SubstanceText(c.SubstanceID, db->VarFullName()) +
                              " = 2.5 - Peak ToxUnit =     1");
     EXPECT_EQ(db->AdvancedOptions().GofMethod, kerno::gof_LogLikelihood);
 
@@ -120,7 +120,7 @@ TEST_F(SubstanceModel, SelectionCriteriaRestrictTheCases) {
     ASSERT_EQ(m.SelectionVars.Count(), 3);
     EXPECT_EQ(m.SelectionVars[0]->FRelRange, 10);
     m.Wap();
-    const std::string mode = SubstanceText(c.SubstanceID, db->varModeofAction);
+    const std::string mode = SubstanceText(c.SubstanceID, db->VarModeofAction());
     ASSERT_GT(m.FNSelectedCases, 0);
     EXPECT_LT(m.FNSelectedCases, static_cast<int>(m.SelectedCases.size()));
     kerno::TFilterOff off(db->Records());
@@ -128,9 +128,9 @@ TEST_F(SubstanceModel, SelectionCriteriaRestrictTheCases) {
         if (!sc->FSelected) continue;
         double tu = 0;
         std::string caseMode, hydrology;
-        ASSERT_TRUE(db->Records()->GetAsDouble(sc->GetID(), db->varPeak, tu));
-        db->Records()->GetAsString(sc->GetID(), db->varModeofAction, caseMode, false);
-        db->Records()->GetAsString(sc->GetID(), db->varHydrology, hydrology, false);
+        ASSERT_TRUE(db->Records()->GetAsDouble(sc->GetID(), db->VarPeak(), tu));
+        db->Records()->GetAsString(sc->GetID(), db->VarModeofAction(), caseMode, false);
+        db->Records()->GetAsString(sc->GetID(), db->VarHydrology(), hydrology, false);
         EXPECT_GT(tu, 0.05);
         EXPECT_LT(tu, 5);
         EXPECT_EQ(caseMode, mode);
@@ -189,7 +189,7 @@ TEST_F(SubstanceModel, AddedSubstancesOfOtherKinds) {
 TEST_F(SubstanceModel, RangeCheckWarns) {
     EXPECT_TRUE(CheckAndBuildModel(*db, Choice("Insecticide", 1)).empty());
     double mn = 0, mx = 0;
-    db->GetMinMax(db->varPeak, mn, mx);
+    db->GetMinMax(db->VarPeak(), mn, mx);
     const std::vector<std::string> warnings = CheckAndBuildModel(*db, Choice("Insecticide", 1e7));
     EXPECT_EQ(warnings, std::vector<std::string>{"Warning: Peak ToxUnit=10000000 is outside the range in the dataset: [" +
                                                  kerno::FormatGeneral(3, mn) + ", " + kerno::FormatGeneral(3, mx) +
@@ -212,13 +212,13 @@ TEST_F(SubstanceModel, RangeCheckPassesOverWhatHasNoRange) {
         std::string value;
         bool warns;
     } cases[] = {
-        {"toxic units far above", db->varPeak, "1e7", true},
-        {"DT50 far above", db->vardT50, "1e9", true},
-        {"missing toxic units", db->varPeak, "", false},
-        {"substance", db->varCas, "999-99-9", false},
-        {"new mode of action", db->varModeofAction, "Water balance disruption", false},
-        {"text that reads as a number", db->varMolGroup, "1000", false},
-        {"category view", dynamic_cast<kerno::TVariable*>(db->varHydrology->GetCategoryVariable("Lotic")), "True",
+        {"toxic units far above", db->VarPeak(), "1e7", true},
+        {"DT50 far above", db->VarDT50(), "1e9", true},
+        {"missing toxic units", db->VarPeak(), "", false},
+        {"substance", db->VarCas(), "999-99-9", false},
+        {"new mode of action", db->VarModeofAction(), "Water balance disruption", false},
+        {"text that reads as a number", db->VarMolGroup(), "1000", false},
+        {"category view", dynamic_cast<kerno::TVariable*>(db->VarHydrology()->GetCategoryVariable("Lotic")), "True",
          false},
     };
     for (const auto& c : cases) {
@@ -251,7 +251,7 @@ TEST_F(SubstanceModel, SettingsOfABuiltModelComeBack) {
     c.NEffectClasses = 5;
     c.ToxicUnitKind = tu_TWA21;
     BuildModel(*db, c);
-    EXPECT_EQ(db->varTu, db->varTWA21);
+    EXPECT_EQ(db->VarTu(), db->VarTWA21());
     EXPECT_EQ(db->Model()->FOriginalCondVars[0]->Variable()->Name(), "TWA21 ToxUnit");
     const TSubstanceChoice back = ShowModelSettings(*db);
     EXPECT_EQ(back.ToxicUnitKind, tu_TWA21);
@@ -263,7 +263,7 @@ TEST_F(SubstanceModel, SettingsOfABuiltModelComeBack) {
     EXPECT_EQ(back.Exposure, "single/pulse");
     EXPECT_EQ(back.NEffectClasses, 5);
     double hc50 = 0;
-    ASSERT_TRUE(db->CaseVars1()->GetAsDouble(c.SubstanceID, db->varHC50, hc50));
+    ASSERT_TRUE(db->CaseVars1()->GetAsDouble(c.SubstanceID, db->VarHC50(), hc50));
     EXPECT_EQ(back.ConcentrationText, kerno::FormatGeneral(10, 0.2 * hc50));
 }
 
@@ -308,7 +308,7 @@ TEST_F(SubstanceModel, ProfileComesBackFromTheSettingsFile) {
     const TSubstanceChoice back = ShowModelSettings(*db);
     EXPECT_EQ(back.Profile, c.Profile);
     EXPECT_EQ(back.ConcentrationText, "profile D1; ditch (2024).txt");
-    EXPECT_EQ(db->Model()->Title().find(SubstanceText(c.SubstanceID, db->varFullName) + " = profile D1; ditch (2024).txt - "),
+    EXPECT_EQ(db->Model()->Title().find(SubstanceText(c.SubstanceID, db->VarFullName()) + " = profile D1; ditch (2024).txt - "),
               0u)
         << db->Model()->Title();
     std::remove(withProfile.c_str());
@@ -317,12 +317,12 @@ TEST_F(SubstanceModel, ProfileComesBackFromTheSettingsFile) {
 
 TEST_F(SubstanceModel, OptimisedWeightsBecomeDefaults) {
     kerno::TKernoModel optimized(*db);
-    auto cond = std::make_unique<kerno::TConditionalVar>(db->varTWA7);
+    auto cond = std::make_unique<kerno::TConditionalVar>(db->VarTWA7());
     cond->FValue->SetAsString("1");
     cond->FWeight = 5;
     cond->FTransformation = kerno::TrNone;
     optimized.AddConditionalVar(std::move(cond));
-    optimized.AddSelectionVar(kerno::TSelectionVar::CreateRelative(db->varPeak, kerno::loAnd, 1, 3));
+    optimized.AddSelectionVar(kerno::TSelectionVar::CreateRelative(db->VarPeak(), kerno::loAnd, 1, 3));
     LearnDefaultsFrom(*db, optimized);
     EXPECT_EQ(db->DefaultSettings().ToxUnit.Weight, 5);
     EXPECT_EQ(db->DefaultSettings().ToxUnit.Transformation, kerno::TrNone);

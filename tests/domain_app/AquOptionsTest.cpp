@@ -44,7 +44,7 @@ TSubstanceChoice HenryChoice(TAquarix& db) {
     for (const auto* record : db.CaseVars1()->UniqueRecIDs()) {
         const std::int32_t id = record->ID();
         double henry = 0;
-        if (db.CaseVars1()->GetAsDouble(id, db.varHenry, henry)) {
+        if (db.CaseVars1()->GetAsDouble(id, db.VarHenry(), henry)) {
             c.SubstanceID = id;
             break;
         }
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(db.DefaultSettings().fTu, 4.0);
 
         BuildModel(db, HenryChoice(db));
-        const auto* henry = ConditionOf(*db.Model(), db.varHenry);
+        const auto* henry = ConditionOf(*db.Model(), db.VarHenry());
         QVERIFY(henry);
         QCOMPARE(henry->Weight(), 0.0);
         QCOMPARE(db.Model()->NNearestPoints, 7);

@@ -45,8 +45,8 @@ struct TCaseBaseCopy {
     std::int32_t Substance(const std::string& type, const std::string& mode = {}) const {
         for (const auto* r : db->CaseVars1()->UniqueRecIDs()) {
             const std::int32_t id = r->ID();
-            if (Text(id, db->varTypeSub) == type && (mode.empty() || Text(id, db->varModeofAction) == mode) &&
-                !kerno::IsMissingFloat(Number(id, db->varHC50)) && !kerno::IsMissingFloat(Number(id, db->vardT50)))
+            if (Text(id, db->VarTypeSub()) == type && (mode.empty() || Text(id, db->VarModeofAction()) == mode) &&
+                !kerno::IsMissingFloat(Number(id, db->VarHC50())) && !kerno::IsMissingFloat(Number(id, db->VarDT50())))
                 return id;
         }
         return 0;

@@ -63,8 +63,8 @@ struct TGradFixture {
     explicit TGradFixture(int nClasses = 5, bool weighToxicUnits = true) {
         for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
             std::string t;
-            if (db->CaseVars1()->GetAsString(record->ID(), db->varTypeSub, t, false) && t == "Insecticide" &&
-                db->CaseVars1()->GetAsDouble(record->ID(), db->varHC50, hc50)) {
+            if (db->CaseVars1()->GetAsString(record->ID(), db->VarTypeSub(), t, false) && t == "Insecticide" &&
+                db->CaseVars1()->GetAsDouble(record->ID(), db->VarHC50(), hc50)) {
                 substance = record->ID();
                 break;
             }
@@ -78,7 +78,7 @@ struct TGradFixture {
         c.Weight[wh_Mode_of_action] = true;
         c.Select[sel_Nearby_toxic_unit] = true;
         BuildModel(*db, c);
-        db->CurrentHC50 = hc50;
+        db->SetCurrentHC50(hc50);
         db->AdvancedOptions().NBootstrap = 10;
         db->Model()->Wap();
     }
@@ -166,7 +166,7 @@ private slots:
     void chartAxesUnitsAndObservations() {
         kerno::TScopedHeadless ui;
         TGradFixture f;
-        f.db->CurrentHC50 = 100000;
+        f.db->SetCurrentHC50(100000);
         TGradDialog grad(*f.db);
         QCOMPARE(grad.BottomAxis()->titleText(), QString("Concentration (mg/l)"));
         QCOMPARE(grad.Conc(9), 640.0);
@@ -189,14 +189,14 @@ private slots:
         QCOMPARE(grad.Chart->legend()->markers(grad.ClassSeries[2]).value(0)->label(),
                  QString("clear effect - recovery &lt;8 weeks"));
 
-        f.db->CurrentHC50 = 1;
+        f.db->SetCurrentHC50(1);
         grad.PageChange();
         QCOMPARE(grad.BottomAxis()->titleText(), QString("Concentration (\xC2\xB5g/l)"));
         grad.ToxicUnitsAction->trigger();
         QCOMPARE(grad.BottomAxis()->titleText(), QString("Toxic units"));
         QCOMPARE(top->at(9).x(), 6.4);
         grad.ToxicUnitsAction->trigger();
-        f.db->CurrentHC50 = f.hc50;
+        f.db->SetCurrentHC50(f.hc50);
 
         // Observed classes as the user types them, and more steps.
         TGradDataDialog data(&grad);

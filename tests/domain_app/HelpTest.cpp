@@ -151,7 +151,7 @@ private slots:
             TSubstDialog subst(db);
             eachTab("substance page", &subst, subst.PageControl);
         }
-        BuildInsecticideModel(db, insecticide, f.Number(insecticide, db.varHC50));
+        BuildInsecticideModel(db, insecticide, f.Number(insecticide, db.VarHC50()));
         {
             TEffDialog effects(db);
             f1("predicted effects", &effects);

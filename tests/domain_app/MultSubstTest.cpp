@@ -20,6 +20,7 @@
 
 #include "CaseBaseCopy.h"
 #include "GuiTestTools.h"
+#include "PageTestTools.h"
 #include "app/MyWhiz.h"
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
@@ -43,6 +44,9 @@
 #include "platform/Platform.h"
 
 using namespace aquarix;
+using page_test::Messages;
+using page_test::Parts;
+using page_test::SubstanceID;
 using Col = TMultSubstDialog::TColumn;
 
 namespace {
@@ -91,21 +95,6 @@ bool Logged(kerno::TScopedHeadless& ui, const std::string& text) {
                        [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
-// The messages the user was shown, in order.
-std::vector<std::string> Messages(kerno::TScopedHeadless& ui) {
-    std::vector<std::string> shown;
-    for (const auto& l : ui->Log)
-        if (l.rfind("message: ", 0) == 0) shown.push_back(l.substr(9));
-    return shown;
-}
-
-std::int32_t SubstanceID(TAquarix& db, const char* cas) {
-    const std::string key[] = {cas};
-    std::int32_t id = 0;
-    db.CaseVars1()->FindFullID(key, id);
-    return id;
-}
-
 // The figure's pies against a model's own class predictions.
 void ComparePies(const TEffectsFigureData& figure, const kerno::TKernoModel& m) {
     QVERIFY(figure.EnoughCases);
@@ -139,7 +128,7 @@ private slots:
         const std::int32_t ache = base.Substance("Insecticide", "AChE inhibition");
         const std::int32_t sodium = base.Substance("Insecticide", "Sodium channel modulation");
         QVERIFY(ache && sodium);
-        const double hc50[] = {base.Number(ache, db.varHC50), base.Number(sodium, db.varHC50)};
+        const double hc50[] = {base.Number(ache, db.VarHC50()), base.Number(sodium, db.VarHC50())};
         const QString conc[] = {QString::fromStdString(kerno::FormatGeneral(4, 0.8 * hc50[0])),
                                 QString::fromStdString(kerno::FormatGeneral(4, 1.5 * hc50[1]))};
 
@@ -252,12 +241,12 @@ private slots:
             TExposureScheme scheme;
             scheme.Concentration = conc[i].toDouble();
             const TToxicUnits tu =
-                ComputeToxicUnits(scheme, fresh.Number(ids[i], fresh.db->varHC50), fresh.Number(ids[i], fresh.db->vardT50));
+                ComputeToxicUnits(scheme, fresh.Number(ids[i], fresh.db->VarHC50()), fresh.Number(ids[i], fresh.db->VarDT50()));
             TMixtureSubstance s;
-            s.FullName = fresh.Text(ids[i], fresh.db->varFullName);
-            s.CAS = fresh.Text(ids[i], fresh.db->varCas);
+            s.FullName = fresh.Text(ids[i], fresh.db->VarFullName());
+            s.CAS = fresh.Text(ids[i], fresh.db->VarCas());
             s.TypeSub = "Insecticide";
-            s.ModeOfAction = fresh.Text(ids[i], fresh.db->varModeofAction);
+            s.ModeOfAction = fresh.Text(ids[i], fresh.db->VarModeofAction());
             s.Concentration = conc[i].toStdString();
             s.ToxicUnitsText = kerno::FormatGeneral(4, tu.Peak);  // as the table shows them
             s.ToxicUnits = tu.Peak;                               // as the model takes them
@@ -438,6 +427,72 @@ private slots:
         QCOMPARE(compared, model.ResponseVars.Count());
     }
 
+    // One mixture through the engine road the command line takes (its
+    // default choices, the toxic units computed by the engine) and through
+    // the page: the same combined model with the same sub-models, the same
+    // range warnings and the same prediction.
+    void engineAndPageBuildOneMixture() {
+        const struct {
+            const char* name;
+            std::vector<std::pair<const char*, const char*>> mixture;
+            int applications;
+            bool warns;
+        } cases[] = {
+            {"three substances, two modes of action", {{"2921-88-2", "0.1"}, {"333-41-5", "0.5"}, {"91465-08-6", "0.01"}}, 3, false},
+            {"beyond the case base", {{"2921-88-2", "1e9"}, {"91465-08-6", "1e9"}}, 1, true},
+        };
+        for (const auto& c : cases) {
+            kerno::TScopedHeadless ui;
+            TCaseBaseCopy pageBase, engineBase;
+            TAquarix& db = *pageBase.db;
+            TMultSubstDialog page(db);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            int row = 0;
+            for (auto [cas, conc] : c.mixture) EnterSubstance(page, row++, SubstanceID(db, cas), conc);
+            page.ExpTypeCombo->setCurrentIndex(c.applications - 1);
+            page.IntervalEdit->setText("7");
+            QVERIFY2(page.CheckAndBuildModel() == !c.warns, c.name);
+            const std::vector<std::string> shown = Messages(ui);
+
+            TAquarix& edb = *engineBase.db;
+            TExposureScheme scheme;
+            scheme.NApplications = c.applications;
+            scheme.Interval = 7;
+            std::vector<TMixtureInput> inputs;
+            std::vector<std::string> types;
+            for (auto [cas, conc] : c.mixture) {
+                const std::int32_t id = SubstanceID(edb, cas);
+                const double concentration = *kerno::ParseNumber(conc);
+                inputs.push_back({engineBase.Text(id, edb.VarFullName()), cas, engineBase.Text(id, edb.VarTypeSub()),
+                                  engineBase.Text(id, edb.VarModeofAction()), engineBase.Number(id, edb.VarHC50()),
+                                  engineBase.Number(id, edb.VarDT50()), concentration, conc, kerno::MissingFloat()});
+                types.push_back(inputs.back().TypeSub);
+            }
+            TMixtureChoice choice;
+            choice.Substances = MixtureToxicUnits(inputs, scheme, tu_Peak).Substances;
+            choice.WeightToxicUnits = choice.WeightModeOfAction = choice.SelectNearbyToxicUnits = true;
+            choice.TypeSub = CommonSubstanceType(types);
+            edb.MultiModel()->BuildMixtureModel(choice);
+            const std::vector<std::string> warnings = CheckMixtureRange(edb, *edb.MultiModel());
+            QCOMPARE(warnings.empty(), !c.warns);
+            QCOMPARE(shown, c.warns ? std::vector<std::string>{JoinWarnings(warnings)} : std::vector<std::string>{});
+
+            TAquCombineModel& pageModel = *db.MultiModel();
+            TAquCombineModel& engineModel = *edb.MultiModel();
+            QCOMPARE(db.Model(), static_cast<kerno::TKernoModel*>(&pageModel));
+            QCOMPARE(pageModel.Lines(), engineModel.Lines());
+            kerno::SetRandomSeed(1);
+            pageModel.Wap();
+            kerno::SetRandomSeed(1);
+            engineModel.Wap();
+            QCOMPARE(Parts(pageModel), Parts(engineModel));
+            QCOMPARE(pageModel.ModelCount(), engineModel.ModelCount());
+            for (int i = 0; i < pageModel.ModelCount(); ++i)
+                QCOMPARE(Parts(*pageModel.Models(i)), Parts(*engineModel.Models(i)));
+        }
+    }
+
     // A mixture of two modes of action, each far beyond the case base's
     // toxic units: the page warns once, in one message with the warnings the
     // command line gives for the same mixture; Next stays on the first page, and so does Alt+G there, while
@@ -470,24 +525,8 @@ private slots:
         const QJsonObject j = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
         QCOMPARE(j["warning"].toString().toStdString(), once[0]);
 
-        const struct {
-            int tab;
-            bool opens;
-        } cases[] = {{0, false}, {1, true}};
-        for (const auto& c : cases) {
-            ui->Log.clear();
-            page.PageControl->setCurrentIndex(c.tab);
-            bool opened = false;
-            testing_gui::TModalScript script(60000);
-            script.Then("Gradient Plots", [&](QDialog* d) {
-                opened = true;
-                d->reject();
-            });
-            QTest::keyClick(&page, Qt::Key_G, Qt::AltModifier);
-            if (c.opens) QTRY_VERIFY_WITH_TIMEOUT(script.Done(), 60000);
-            QCOMPARE(opened, c.opens);
-            QCOMPARE(Messages(ui), once);
-        }
+        const page_test::TAltGCase cases[] = {{0, false}, {1, true}};
+        page_test::CheckAltG(page, *page.PageControl, ui, cases, once);
     }
 
     // Finishing the page with an adjusted R2 as goodness of fit warns that it
@@ -548,7 +587,7 @@ private slots:
         ClickCell(page.SubsGrid, 0, Col::col_Peak);
         QVERIFY(page.ConcEdit->isVisible());
         QTest::keyClicks(page.ConcEdit, "2");
-        const double hc50 = base.Number(herbicide, db.varHC50);
+        const double hc50 = base.Number(herbicide, db.VarHC50());
         QCOMPARE(Cell(page, 0, Col::col_Concentration), QString::fromStdString(kerno::FormatGeneral(4, 2 * hc50)));
         QCOMPARE(Cell(page, 0, Col::col_Peak), QString("2"));
         // Two pulses a week apart: the averages follow, the peak as typed in concentration rises.
@@ -576,7 +615,7 @@ private slots:
         // The row's own list can empty it.
         ClickCell(page.SubsGrid, 1, Col::col_CAS);
         QCOMPARE(page.CasCombo->itemText(page.CasCombo->currentIndex()),
-                 QString::fromStdString(base.Text(insecticide, db.varCas)));
+                 QString::fromStdString(base.Text(insecticide, db.VarCas())));
         page.CasCombo->setCurrentIndex(page.CasCombo->findText(TMultSubstDialog::DeleteRowEntry));
         QCOMPARE(page.RowSubstance(1), 0);
         QVERIFY(Cell(page, 1, Col::col_Substance).isEmpty());
@@ -658,13 +697,13 @@ private slots:
         TMixtureChoice choice;
         for (auto [id, tu] : {std::pair{ache, 0.7}, std::pair{sodium, 1.3}}) {
             TMixtureSubstance s;
-            s.FullName = base.Text(id, db.varFullName);
-            s.CAS = base.Text(id, db.varCas);
+            s.FullName = base.Text(id, db.VarFullName());
+            s.CAS = base.Text(id, db.VarCas());
             s.TypeSub = "Insecticide";
-            s.ModeOfAction = base.Text(id, db.varModeofAction);
+            s.ModeOfAction = base.Text(id, db.VarModeofAction());
             s.ToxicUnits = tu;
             s.ToxicUnitsText = kerno::FormatGeneral(4, tu);
-            s.Concentration = kerno::FormatGeneral(4, tu * base.Number(id, db.varHC50));
+            s.Concentration = kerno::FormatGeneral(4, tu * base.Number(id, db.VarHC50()));
             choice.Substances.push_back(s);
         }
         TMixtureSubstance gone = choice.Substances[0];

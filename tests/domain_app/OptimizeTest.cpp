@@ -31,7 +31,7 @@ namespace {
 std::int32_t SubstanceOfType(TAquarix& db, const std::string& type) {
     for (const auto* record : db.CaseVars1()->UniqueRecIDs()) {
         std::string t;
-        if (db.CaseVars1()->GetAsString(record->ID(), db.varTypeSub, t, false) && t == type) return record->ID();
+        if (db.CaseVars1()->GetAsString(record->ID(), db.VarTypeSub(), t, false) && t == type) return record->ID();
     }
     return -1;
 }

@@ -42,9 +42,11 @@ std::unique_ptr<TAquarix> PredictingCaseBase() {
     TSubstanceChoice c;
     for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
         std::string t;
-        if (db->CaseVars1()->GetAsString(record->ID(), db->varTypeSub, t, false) && t == "Insecticide") {
+        if (db->CaseVars1()->GetAsString(record->ID(), db->VarTypeSub(), t, false) && t == "Insecticide") {
             c.SubstanceID = record->ID();
-            db->CaseVars1()->GetAsDouble(record->ID(), db->varHC50, db->CurrentHC50);
+            double HC50 = 0;
+            db->CaseVars1()->GetAsDouble(record->ID(), db->VarHC50(), HC50);
+            db->SetCurrentHC50(HC50);
             break;
         }
     }
@@ -181,9 +183,9 @@ private slots:
         choice.SelectNearbyToxicUnits = true;
         for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
             std::string type, mode, name;
-            db->CaseVars1()->GetAsString(record->ID(), db->varTypeSub, type, false);
-            db->CaseVars1()->GetAsString(record->ID(), db->varModeofAction, mode, false);
-            db->CaseVars1()->GetAsString(record->ID(), db->varFullName, name, false);
+            db->CaseVars1()->GetAsString(record->ID(), db->VarTypeSub(), type, false);
+            db->CaseVars1()->GetAsString(record->ID(), db->VarModeofAction(), mode, false);
+            db->CaseVars1()->GetAsString(record->ID(), db->VarFullName(), name, false);
             const bool newMode = std::none_of(choice.Substances.begin(), choice.Substances.end(),
                                               [&](const TMixtureSubstance& s) { return s.ModeOfAction == mode; });
             if (type == "Insecticide" && newMode && choice.Substances.size() < 2)

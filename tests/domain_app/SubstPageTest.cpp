@@ -18,6 +18,7 @@
 
 #include "CaseBaseCopy.h"
 #include "GuiTestTools.h"
+#include "PageTestTools.h"
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
 #include "cbr/KerSettings.h"
@@ -30,6 +31,10 @@
 #include "platform/Platform.h"
 
 using namespace aquarix;
+using page_test::Aquarix;
+using page_test::Messages;
+using page_test::Parts;
+using page_test::SubstanceID;
 
 namespace {
 
@@ -38,55 +43,12 @@ QString QStr(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* Chlorpyrifos = "2921-88-2";
 const char* const KindNames[] = {"peak", "twa7", "twa21"};
 
-std::int32_t SubstanceID(TAquarix& db, const std::string& cas) {
-    std::vector<std::string> key{cas};
-    std::int32_t id = 0;
-    db.CaseVars1()->FindFullID(key, id);
-    return id;
-}
-
 // One pulse of the concentration of the substance, typed as a user does.
 void EnterPulse(TSubstDialog& page, TAquarix& db, const char* cas, const QString& conc) {
     page.SelectSubstance(SubstanceID(db, cas));
     page.ExpTypeCombo->setCurrentIndex(0);
     page.ConcEdit->clear();
     QTest::keyClicks(page.ConcEdit, conc);
-}
-
-// What a model consists of, in words, so that two models compare at a glance.
-QStringList Parts(const kerno::TKernoModel& m) {
-    QStringList parts{"title " + QString::fromStdString(m.Title())};
-    for (const auto* c : m.FOriginalCondVars)
-        parts << QString("condition %1 = %2, weight %3, transformation %4")
-                     .arg(QString::fromStdString(c->Variable()->Name()),
-                          QString::fromStdString(c->Value()->AsStringNoProt()))
-                     .arg(c->FWeight)
-                     .arg(int(c->FTransformation));
-    for (const auto* s : m.FOriginalSelVars)
-        parts << QString("selection %1 range %2").arg(QString::fromStdString(s->Variable()->Name())).arg(s->FRelRange);
-    for (const auto* r : m.ResponseVars)
-        parts << QString("response %1 = %2").arg(QString::fromStdString(r->Variable()->DisplayName())).arg(r->FPrediction, 0, 'g', 12);
-    return parts;
-}
-
-// The command line's answer, as JSON.
-QJsonObject Aquarix(const TCaseBaseCopy& base, QStringList args) {
-    args << "--casebase" << base.file << "--format" << "json";
-    QProcess p;
-    p.start(AQUARIX_EXE, args);
-    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
-        qWarning() << args << p.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
-// The messages the user was shown, in order.
-std::vector<std::string> Messages(kerno::TScopedHeadless& ui) {
-    std::vector<std::string> shown;
-    for (const auto& l : ui->Log)
-        if (l.rfind("message: ", 0) == 0) shown.push_back(l.substr(9));
-    return shown;
 }
 
 }  // namespace
@@ -105,7 +67,7 @@ private slots:
         const std::int32_t id = SubstanceID(db, Chlorpyrifos);
         TExposureScheme pulse;
         pulse.Concentration = 0.5;
-        const TToxicUnits tu = ComputeToxicUnits(pulse, pageBase.Number(id, db.varHC50), pageBase.Number(id, db.vardT50));
+        const TToxicUnits tu = ComputeToxicUnits(pulse, pageBase.Number(id, db.VarHC50()), pageBase.Number(id, db.VarDT50()));
         for (int kind = tu_Peak; kind <= tu_TWA21; ++kind) {
             const char* name = KindNames[kind];
             page.PageControl->setCurrentIndex(1);
@@ -156,7 +118,7 @@ private slots:
         TCaseBaseCopy base;
         TAquarix& db = *base.db;
         TSubstDialog page(db);
-        const double hc50 = base.Number(SubstanceID(db, Chlorpyrifos), db.varHC50);
+        const double hc50 = base.Number(SubstanceID(db, Chlorpyrifos), db.VarHC50());
         EnterPulse(page, db, Chlorpyrifos, "1,5");
         QCOMPARE(page.ConcEdit->text(), QString("1.5"));
         QCOMPARE(page.ToxUnitLabel->text(), "Peak = " + QStr(kerno::FormatGeneral(4, 1.5 / hc50)) + "  toxic units");
@@ -269,24 +231,8 @@ private slots:
         QVERIFY2(once[0].rfind("Warning: Peak ToxUnit=", 0) == 0, once[0].c_str());
         QVERIFY(once[0].find("The prediction will be inaccurate") != std::string::npos);
 
-        const struct {
-            int tab;
-            bool opens;
-        } cases[] = {{0, false}, {1, true}};
-        for (const auto& c : cases) {
-            ui->Log.clear();
-            page.PageControl->setCurrentIndex(c.tab);
-            bool opened = false;
-            testing_gui::TModalScript script(60000);
-            script.Then("Gradient Plots", [&](QDialog* d) {
-                opened = true;
-                d->reject();
-            });
-            QTest::keyClick(&page, Qt::Key_G, Qt::AltModifier);
-            if (c.opens) QTRY_VERIFY_WITH_TIMEOUT(script.Done(), 60000);
-            QCOMPARE(opened, c.opens);
-            QCOMPARE(Messages(ui), once);
-        }
+        const page_test::TAltGCase cases[] = {{0, false}, {1, true}};
+        page_test::CheckAltG(page, *page.PageControl, ui, cases, once);
     }
 
     // Leaving the page with an adjusted R2 as goodness of fit warns that it

@@ -14,6 +14,7 @@
 
 #include "CaseBaseCopy.h"
 #include "GuiTestTools.h"
+#include "PageTestTools.h"
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
 #include "cbr/KerSettings.h"
@@ -24,6 +25,8 @@
 #include "platform/Platform.h"
 
 using namespace aquarix;
+using page_test::Messages;
+using page_test::SubstanceID;
 
 namespace {
 
@@ -33,13 +36,6 @@ constexpr const char* Mancozeb = "8018-01-7";      // no DT50
 // A spike of 1 ug/l on day 1 and a fortnight at 0.3 ug/l: for Chlorpyrifos
 // a peak of 2, a TWA7 of 0.6 and a TWA21 of 9/21 toxic units.
 const char* const TwoPeaks = "day;ug/l\n0;0\n1;1\n2;0\n10;0\n11;0.3\n25;0.3\n26;0\n40;0\n";
-
-std::int32_t SubstanceID(TAquarix& db, const std::string& cas) {
-    std::vector<std::string> key{cas};
-    std::int32_t id = 0;
-    db.CaseVars1()->FindFullID(key, id);
-    return id;
-}
 
 QString WriteProfile(const TCaseBaseCopy& base, const QString& name, const char* text) {
     const QString path = base.dir.path() + "/" + name;
@@ -54,13 +50,6 @@ void EnterProfile(TSubstDialog& page, TAquarix& db, const char* cas, const QStri
     page.SelectSubstance(SubstanceID(db, cas));
     page.ExpTypeCombo->setCurrentText(TSubstDialog::ProfileItemText);
     QVERIFY(page.LoadProfile({file.toStdString()}, true));
-}
-
-std::vector<std::string> Messages(kerno::TScopedHeadless& ui) {
-    std::vector<std::string> shown;
-    for (const auto& l : ui->Log)
-        if (l.rfind("message: ", 0) == 0) shown.push_back(l.substr(9));
-    return shown;
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ int InsecticideItem(TAquarix& db, QComboBox* combo) {
         const std::int32_t id = combo->itemData(i).toInt();
         std::string type;
         double hc50 = 0, dt50 = 0;
-        if (db.CaseVars1()->GetAsString(id, db.varTypeSub, type, false) && type == "Insecticide" &&
-            db.CaseVars1()->GetAsDouble(id, db.varHC50, hc50) && db.CaseVars1()->GetAsDouble(id, db.vardT50, dt50))
+        if (db.CaseVars1()->GetAsString(id, db.VarTypeSub(), type, false) && type == "Insecticide" &&
+            db.CaseVars1()->GetAsDouble(id, db.VarHC50(), hc50) && db.CaseVars1()->GetAsDouble(id, db.VarDT50(), dt50))
             return i;
     }
     return -1;
