@@ -262,8 +262,8 @@ TPredictionReport MixtureReport(const TCommand& cmd, TMixtureModel& m, const TMi
     const TToxicUnitKind kind = m.Choice.ToxicUnitKind;
     r.Exposure = {{"Scheme", o.Exposure.Given() || o.Model.Settings.empty() ? SchemeText(exposure.Scheme_(), false)
                                                                              : "as in " + o.Model.Settings},
-                  {"Toxic units used", ToxicUnitKindName(kind)},
-                  {std::string("Total toxic units, ") + ToxicUnitKindName(kind), kerno::FormatGeneral(5, m.Total)},
+                  {"Toxic units used", ToxicUnitKindTitle(kind)},
+                  {std::string("Total toxic units, ") + ToxicUnitKindTitle(kind), kerno::FormatGeneral(5, m.Total)},
                   {"Hydrology", m.Choice.Hydrology.empty() ? "not used" : m.Choice.Hydrology},
                   {"Exposure regime", m.Choice.Exposure.empty() ? "not used" : m.Choice.Exposure}};
     r.NClasses = m.Choice.NEffectClasses;

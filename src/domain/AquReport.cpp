@@ -161,7 +161,7 @@ std::string Plural(int n, const char* word) { return std::to_string(n) + " " + w
 
 }  // namespace
 
-const char* ToxicUnitKindName(TToxicUnitKind kind) {
+const char* ToxicUnitKindTitle(TToxicUnitKind kind) {
     return kind == tu_TWA7 ? "TWA7" : kind == tu_TWA21 ? "TWA21" : "Peak";
 }
 
@@ -206,7 +206,7 @@ std::vector<TReportItem> ReportExposureItems(const TExposureScheme& scheme, cons
     units("Peak", tu.Peak);
     units("TWA7", tu.TWA7);
     units("TWA21", tu.TWA21);
-    items.push_back({"Toxic units used", ToxicUnitKindName(kind)});
+    items.push_back({"Toxic units used", ToxicUnitKindTitle(kind)});
     return items;
 }
 

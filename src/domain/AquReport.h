@@ -119,7 +119,7 @@ std::string SchemeText(const TExposureScheme& scheme, bool withConcentration);
 std::vector<TReportItem> ReportExposureItems(const TExposureScheme& scheme, const TToxicUnits& tu, double HC50,
                                        TToxicUnitKind kind);
 // "Peak", "TWA7", "TWA21"
-const char* ToxicUnitKindName(TToxicUnitKind kind);
+const char* ToxicUnitKindTitle(TToxicUnitKind kind);
 
 // The settings that made the prediction: the features that weigh (with
 // weight and transformation) and those that select, the selection text,

@@ -156,8 +156,8 @@ TPredictionReport WindowReport(TAquarix& db, const std::vector<TReportItem>& exp
             return types;
         }());
         const TSubstanceChoice choice = ShowModelSettings(db);
-        r.Exposure.push_back({"Toxic units used", ToxicUnitKindName(choice.ToxicUnitKind)});
-        r.Exposure.push_back({std::string("Total toxic units, ") + ToxicUnitKindName(choice.ToxicUnitKind),
+        r.Exposure.push_back({"Toxic units used", ToxicUnitKindTitle(choice.ToxicUnitKind)});
+        r.Exposure.push_back({std::string("Total toxic units, ") + ToxicUnitKindTitle(choice.ToxicUnitKind),
                               kerno::FormatGeneral(5, TotalToxicUnits(substances))});
         r.Prediction = DescribeModel(db, combined, 10);
         const std::vector<TModeGroup> modes = GroupByModeOfAction(substances);
