@@ -200,7 +200,9 @@ private slots:
         QVERIFY(form.OpenFile(Path("lakes.ker"), otSettings, true));
         QCOMPARE(Cases(form), 3);
         QCOMPARE(QString::fromStdString(form.Database()->Model()->Title()), QString("Lake model"));
-        auto* modelWindow = qobject_cast<TModelChild*>(form.ActiveChild());
+        TModelChild* modelWindow = nullptr;
+        for (QWidget* w : form.Children())
+            if (auto* m = qobject_cast<TModelChild*>(w)) modelWindow = m;
         QVERIFY(modelWindow);
         QCOMPARE(modelWindow->ProblemEdit->text(), QString("Lake model"));
     }

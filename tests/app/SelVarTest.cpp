@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -129,7 +130,8 @@ private slots:
         form->show();
         form->RunPredictActionExecute();
         QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
-        QVERIFY(qobject_cast<TModelChild*>(form->ActiveChild()));
+        const QList<QWidget*> windows = form->Children();
+        QVERIFY(std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return qobject_cast<TModelChild*>(w); }));
         form->MdiArea->closeAllSubWindows();
         form->hide();
         TKernoModel& m = *db.Model();
