@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "app/AddVarDlg.h"
+#include "app/PlotChild.h"
 #include "app/MyWhiz.h"
 #include "app/OptionsDlg.h"
 #include "app/PasswordDlg.h"
@@ -50,11 +51,6 @@ QString DescriptionExtension(const QString& description) {
     return ext;
 }
 }  // namespace
-
-TModelWindowHooks& ModelWindowHooks() {
-    static TModelWindowHooks hooks;
-    return hooks;
-}
 
 QStringList OpenFilters() {
     return {"Kerno file (*.dat)",         "Tab delimited file (*.txt)",  "Comma delimited file (*.txt)",
@@ -180,7 +176,7 @@ void TKernoForm::CreateActions() {
     EditPasteAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     EditPasteAction->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     WAPPlotAction = make("&Relations Plot..", "Relations Plot|Plot the relations of the model", 113, [this] {
-        if (ModelWindowHooks().RelationsPlot) ModelWindowHooks().RelationsPlot();
+        WAPPlotActionExecute();
         MdiArea->tileSubWindows();
         UpdateMenu();
     });
@@ -196,17 +192,17 @@ void TKernoForm::CreateActions() {
     auto onPlot = [this](auto act) {
         return [this, act] {
             QWidget* child = ActiveChild();
-            if (child && ModelWindowHooks().IsModelPlot && ModelWindowHooks().IsModelPlot(child)) act(child);
+            if (IsModelPlot(child)) act(child);
         };
     };
     ZoomAction = make("Zoom", "Zoom|Zoom current plot", 119, onPlot([](QWidget* c) {
-                          if (ModelWindowHooks().Zoom) ModelWindowHooks().Zoom(c);
+                          static_cast<TPlotChild*>(c)->SetZoomMode();
                       }));
     RescaleAction = make("Rescale", "Rescale|Rescale current plot", 120, onPlot([](QWidget* c) {
                              if (auto* child = qobject_cast<TMyChild*>(c)) child->Rescale();
                          }));
     RotateAction = make("Rotate", "Rotate|Rotate current plot", 121, onPlot([](QWidget* c) {
-                            if (ModelWindowHooks().Rotate) ModelWindowHooks().Rotate(c);
+                            static_cast<TPlotChild*>(c)->SetRotateMode();
                         }));
     PropAction = make("Properties", "Properties|Set properties of current plot", 122, onPlot([](QWidget* c) {
                           if (auto* child = qobject_cast<TMyChild*>(c)) child->SetProperties();
@@ -443,9 +439,8 @@ QList<QWidget*> TKernoForm::Children() const {
 }
 
 bool TKernoForm::HasModelPlot() const {
-    if (!ModelWindowHooks().IsModelPlot) return false;
     for (QWidget* w : Children())
-        if (ModelWindowHooks().IsModelPlot(w)) return true;
+        if (IsModelPlot(w)) return true;
     return false;
 }
 
@@ -461,7 +456,7 @@ void TKernoForm::UpdateMenu() {
     // Commands on the data need data to act on.
     for (QAction* a : {EditEdit, EditChangeVar, EditGlobalEdit, EditSetFilterAction, MultipleRegrAction})
         a->setEnabled(records);
-    WAPPlotAction->setEnabled(records && ModelWindowHooks().RelationsPlot != nullptr);
+    WAPPlotAction->setEnabled(records);
     WindowCloseAll->setEnabled(!MdiArea->subWindowList().isEmpty());
     QString caption = ApplicationTitle();
     if (FDatabase && !FDatabase->StrucFileName().empty())
@@ -574,7 +569,7 @@ bool TKernoForm::OpenFile(const QString& fileName, int fileType, bool append) {
         for (const std::string& w : result.Warnings) text += w + "\n";
         Platform().ShowMessage(text);
     }
-    if (fileType == otSettings && ModelWindowHooks().ShowModelWindow) ModelWindowHooks().ShowModelWindow();
+    if (fileType == otSettings) ShowModelWindow();
     return true;
 }
 
@@ -653,7 +648,7 @@ void TKernoForm::RunPredictActionExecute() {
     AddSelDialogs(whizard, true);
     if (whizard.Dialogs.empty()) return;
     whizard.Execute();
-    if (whizard.WhizResult == wrNext && ModelWindowHooks().ShowModelWindow) ModelWindowHooks().ShowModelWindow();
+    if (whizard.WhizResult == wrNext) ShowModelWindow();
     UpdateMenu();
 }
 

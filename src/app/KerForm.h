@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/MyChld.h"
 #include "cbr/KerModelBase.h"
@@ -22,6 +23,8 @@ class QMenu;
 
 namespace kerno {
 
+class TKernoPlotChild;
+class TModelChild;
 class TWhizard;
 class TMemBitmap;
 class TMyFont;
@@ -40,19 +43,6 @@ QString FollowExtension(const QString& fileName, const QString& description);
 // What "All files" saves as, by the extension of the name: the settings for
 // ".ker", tab-delimited text with SPSS names for ".dat", else the data file.
 TSaveType SaveTypeOfName(const QString& fileName);
-
-// The windows that show models (the model window, model plots) are built
-// elsewhere; they hook in here and the main window's commands call them.
-struct TModelWindowHooks {
-    std::function<bool(QWidget* child)> IsModelPlot;
-    std::function<void(QWidget* child)> Zoom;
-    std::function<void(QWidget* child)> Rotate;
-    std::function<void()> ShowModelWindow;
-    std::function<void()> RelationsPlot;
-    std::function<void()> PredictionPlots;
-    std::function<void()> CrossValidationPlots;
-};
-TModelWindowHooks& ModelWindowHooks();
 
 class TKernoForm : public QMainWindow, public TChildHost {
     Q_OBJECT
@@ -162,7 +152,19 @@ public:
     // The active child window, unwrapped from its MDI frame.
     QWidget* ActiveChild() const;
     QList<QWidget*> Children() const;
+    // Whether the child is a model plot, which the plot commands act on.
+    static bool IsModelPlot(QWidget* child);
     bool HasModelPlot() const;
+
+    // The model windows (KerFormModel.cpp). The model window, opened once
+    // and refreshed after that; null while the main window is hidden.
+    TModelChild* ShowModelWindow();
+    // "&Relations Plot..": the axes dialog, which makes the relation plots.
+    void WAPPlotActionExecute();
+    void CreatePredictionPlots();
+    void MakeCrossValidationPlots();
+    // Adds plot windows made elsewhere to the workspace.
+    void AdoptPlots(const std::vector<TKernoPlotChild*>& plots);
 
 protected:
     // Base: none; a program window creates its database here.

@@ -9,6 +9,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "app/FilterDlg.h"
+#include "cbr/KerModel.h"
+#include "core/KerBase.h"
 #include "core/KerTable.h"
 #include "platform/Platform.h"
 #include "plot/KerPlot.h"
@@ -26,7 +29,12 @@ TWAPPropertiesDlg::TWAPPropertiesDlg(QWidget* parent) : TGraphPropertiesDlg(pare
     top->addWidget(AddSeriesButton);
     form->addRow("Select Series", top);
     FilterEdit = new QLineEdit(page);
-    form->addRow("Filter equation:", FilterEdit);
+    FilterButton = new QPushButton("...", page);
+    FilterButton->setAutoDefault(false);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(FilterEdit, 1);
+    filterRow->addWidget(FilterButton);
+    form->addRow("Filter equation:", filterRow);
     WapColorGrid = new TColorGrid(page);
     form->addRow("Color of line:", WapColorGrid);
     WapStyleCombo = new QComboBox(page);
@@ -46,6 +54,16 @@ TWAPPropertiesDlg::TWAPPropertiesDlg(QWidget* parent) : TGraphPropertiesDlg(pare
         LoadLines();
     });
     connect(AddSeriesButton, &QPushButton::clicked, this, [this] { AddSeriesClick(); });
+    connect(FilterButton, &QPushButton::clicked, this, [this] { FilterButtonClick(); });
+}
+
+void TWAPPropertiesDlg::FilterButtonClick() {
+    auto* plot = dynamic_cast<TKernoPlot*>(FPlot);
+    auto* db = plot ? dynamic_cast<TKerno*>(&plot->ModelHost()) : nullptr;
+    if (!db) return;
+    TFilterDialog dialog(*db, this);
+    dialog.EquationEdit->setText(FilterEdit->text());
+    if (dialog.exec() == QDialog::Accepted) FilterEdit->setText(dialog.EquationEdit->text());
 }
 
 TScatterSeries* TWAPPropertiesDlg::Current() const {

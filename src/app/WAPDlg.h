@@ -22,6 +22,7 @@ public:
     QComboBox* SelectSeriesCombo = nullptr;
     QPushButton* AddSeriesButton = nullptr;
     QLineEdit* FilterEdit = nullptr;
+    QPushButton* FilterButton = nullptr;  // "...": the Select cases dialog on the filter
     TColorGrid* WapColorGrid = nullptr;
     QComboBox* WapStyleCombo = nullptr;
     QSpinBox* WapSizeSpin = nullptr;
@@ -33,6 +34,8 @@ public:
     void UpdatePlot() override;
     // "Add series": a relation series like the last, numbered after it.
     void AddSeriesClick();
+    // Edits the filter in the Select cases dialog; its expression on OK.
+    void FilterButtonClick();
 
 private:
     TScatterSeries* Current() const;

@@ -20,6 +20,8 @@
 #include "GuiTestTools.h"
 #include "app/AddVarDlg.h"
 #include "app/KerForm.h"
+#include "app/KerPlotChild.h"
+#include "app/ModChild.h"
 #include "app/MemoDlg.h"
 #include "app/PasswordDlg.h"
 #include "app/RegrDialog.h"
@@ -132,11 +134,12 @@ private slots:
         for (QAction* a : {form.FileSaveAs1, form.FileNew1, form.RunPredictAction, form.OptionsAction, form.FileSave1})
             QVERIFY2(a->isEnabled(), qPrintable(a->text()));
 
-        // A model plot hooked in by its window enables the plot commands.
-        ModelWindowHooks().IsModelPlot = [](QWidget* w) { return w->objectName() == "modelPlot"; };
+        // Another child leaves them disabled; a model plot enables them.
         form.show();
-        auto* plot = new TMyChildStub;
-        plot->setObjectName("modelPlot");
+        QVERIFY(form.ShowMDIChild([] { return new TMyChildStub; }));
+        form.UpdateMenu();
+        QVERIFY(!form.ZoomAction->isEnabled());
+        auto* plot = new TKernoPlotChild(std::make_unique<TKernoPlot>(*form.Database()));
         QVERIFY(form.ShowMDIChild([plot] { return plot; }));
         form.UpdateMenu();
         for (QAction* a : {form.ZoomAction, form.RotateAction, form.RescaleAction, form.PropAction,
@@ -145,7 +148,8 @@ private slots:
         testing_gui::SaveScreenshot(&form, "main_window");
         form.WindowCloseAll->trigger();
         QTRY_VERIFY(form.MdiArea->subWindowList().isEmpty());
-        ModelWindowHooks().IsModelPlot = nullptr;
+        form.UpdateMenu();
+        QVERIFY(!form.ZoomAction->isEnabled());
     }
 
     void savesByTypeAndReadsBack_data() {
@@ -192,13 +196,15 @@ private slots:
         form.Database()->Model()->SetTitle("Lake model");
         QVERIFY(form.SaveFile(Path("lakes.ker"), stAny));
         form.Database()->Model()->SetTitle("other");
-        bool modelWindow = false;
-        ModelWindowHooks().ShowModelWindow = [&] { modelWindow = true; };
+        form.show();
         QVERIFY(form.OpenFile(Path("lakes.ker"), otSettings, true));
-        ModelWindowHooks().ShowModelWindow = nullptr;
         QCOMPARE(Cases(form), 3);
         QCOMPARE(QString::fromStdString(form.Database()->Model()->Title()), QString("Lake model"));
+        TModelChild* modelWindow = nullptr;
+        for (QWidget* w : form.Children())
+            if (auto* m = qobject_cast<TModelChild*>(w)) modelWindow = m;
         QVERIFY(modelWindow);
+        QCOMPARE(modelWindow->ProblemEdit->text(), QString("Lake model"));
     }
 
     void appendsData() {

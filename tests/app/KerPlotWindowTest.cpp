@@ -7,9 +7,11 @@
 #include "../cbr/ModelFixture.h"
 #include "GuiTestTools.h"
 #include "app/KerPlotChild.h"
+#include "app/FilterDlg.h"
 #include "app/WAPDlg.h"
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include "cbr/KerModel.h"
 #include "expr/ParseExpr.h"
@@ -110,6 +112,38 @@ private slots:
         QCOMPARE(plot->Series.size(), size_t{2});
         QCOMPARE(dynamic_cast<TScatterSeries*>(plot->Series[1].get())->Filter(), std::string("z>6"));
         testing_gui::SaveScreenshot(&dlg, "wap_properties");
+    }
+
+    void wapPropertiesFilterButtonEditsTheFilterInTheSelectCasesDialog() {
+        auto db = Base();
+        auto made = ShowRelationPlots(nullptr, *db, {db->Var("x")}, {db->Var("y")}, {}, "z>4", true);
+        std::unique_ptr<TKernoPlotChild> w(made.at(0));
+        TWAPPropertiesDlg dlg;
+        dlg.SetPlot(w->KernoPlot());
+        QCOMPARE(dlg.FilterButton->text(), QString("..."));
+        QCOMPARE(dlg.FilterEdit->text(), QString("z>4"));
+        {
+            // Cancel keeps the filter.
+            testing_gui::TModalScript script;
+            script.Then("Select cases dialog", [](QDialog* d) {
+                auto* f = static_cast<TFilterDialog*>(d);
+                QCOMPARE(f->EquationEdit->text(), QString("z>4"));
+                f->EquationEdit->setText("x<2");
+                f->reject();
+            });
+            dlg.FilterButton->click();
+            QVERIFY2(script.Done() && !script.Failed(), qPrintable(script.Failure()));
+            QCOMPARE(dlg.FilterEdit->text(), QString("z>4"));
+        }
+        testing_gui::TModalScript script;
+        script.Then("Select cases dialog", [](QDialog* d) {
+            auto* f = static_cast<TFilterDialog*>(d);
+            f->EquationEdit->setText("x<2");
+            f->OKBtn->click();
+        });
+        dlg.FilterButton->click();
+        QVERIFY2(script.Done() && !script.Failed(), qPrintable(script.Failure()));
+        QCOMPARE(dlg.FilterEdit->text(), QString("x<2"));
     }
 
     void surfaceOpensIn3DWithA21By21Grid() {

@@ -1,7 +1,9 @@
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -10,6 +12,7 @@
 
 #include "GuiTestTools.h"
 #include "LakeForm.h"
+#include "app/ModChild.h"
 #include "app/OperDlg.h"
 #include "app/SelVarDlg.h"
 #include "cbr/KerModelVar.h"
@@ -124,12 +127,13 @@ private slots:
                 testing_gui::SaveScreenshot(d, "select_variables");
                 page->OKBtn->click();
             });
-        bool modelWindow = false;
-        ModelWindowHooks().ShowModelWindow = [&] { modelWindow = true; };
+        form->show();
         form->RunPredictActionExecute();
-        ModelWindowHooks().ShowModelWindow = nullptr;
         QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
-        QVERIFY(modelWindow);
+        const QList<QWidget*> windows = form->Children();
+        QVERIFY(std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return qobject_cast<TModelChild*>(w); }));
+        form->MdiArea->closeAllSubWindows();
+        form->hide();
         TKernoModel& m = *db.Model();
         QCOMPARE(m.ConditionalVars.Count(), 2);
         QCOMPARE(m.ResponseVars.Count(), 1);

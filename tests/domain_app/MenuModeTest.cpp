@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,6 +14,8 @@
 #include "GuiTestTools.h"
 #include "app/CasBasFr.h"
 #include "app/FrTable.h"
+#include "app/KerPlotChild.h"
+#include "app/ModChild.h"
 #include "app/TabChild.h"
 #include "domain_app/AquForm.h"
 #include "domain_app/AquSelVar.h"
@@ -137,6 +140,51 @@ private slots:
         // Appending keeps the case base as the file to save to.
         QCOMPARE(QString::fromStdString(form.Database()->StrucFileName()), copy.file);
         QVERIFY(form.Database()->DataChanged());
+    }
+    void predictOpensTheModelWindowAndItsRelationPlot() {
+        kerno::TScopedHeadless ui;
+        ui->DefaultAnswer = kerno::TDialogAnswer::No;
+        TCaseBaseCopy copy;
+        TAquarixForm form;
+        form.FormCreate();
+        QVERIFY(form.OpenFile(copy.file, kerno::otData, false));
+        form.resize(1100, 700);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // The domain's variable page builds the model of one feature and one effect.
+        testing_gui::TModalScript script;
+        script.Then("Select variables", [](QDialog* d) {
+            auto* page = static_cast<TAquSelVarDialog*>(d);
+            page->ResetList(true);
+            for (QListWidgetItem* item : page->VarsList->findItems("Conc", Qt::MatchExactly)) item->setSelected(true);
+            page->CondButtonClick();
+            page->RespVarsList->item(0)->setSelected(true);
+            page->RespButton->click();
+            page->OKBtn->click();
+        });
+        form.UpdateMenu();
+        form.RunPredictAction->trigger();
+        QVERIFY2(script.Done() && !script.Failed(), qPrintable(script.Failure()));
+        kerno::TModelChild* model = nullptr;
+        for (QWidget* w : form.Children())
+            if (auto* m = qobject_cast<kerno::TModelChild*>(w)) model = m;
+        QVERIFY(model);
+        QCOMPARE(model->ConditionalGrid->item(0, 0)->text().left(4), QString("Conc"));
+        QVERIFY(!form.ZoomAction->isEnabled());
+
+        // The axes dialog starts from the model's variables: one plot.
+        model->CheckValues(false);
+        model->ApplyToModel();
+        testing_gui::TModalScript axes;
+        axes.Then("Select axes for relation plot", [](QDialog* d) { static_cast<kerno::TMyDialog*>(d)->OKBtn->click(); });
+        form.WAPPlotAction->trigger();
+        QVERIFY2(!axes.Failed(), qPrintable(axes.Failure()));
+        int plots = 0;
+        for (QWidget* w : form.Children()) plots += qobject_cast<kerno::TKernoPlotChild*>(w) != nullptr;
+        QCOMPARE(plots, 1);
+        QVERIFY(form.ZoomAction->isEnabled());
+        QTest::qWait(50);
+        testing_gui::SaveScreenshot(&form, "menu_mode_model_and_relation_plot");
     }
 };
 
