@@ -1,28 +1,58 @@
 #!/usr/bin/env bash
 # `aquarix predict` for one substance as a whole process, from start to the
-# printed JSON: reading the bundled case base, building the model, 500
-# bootstrap samples, the leave-one-out cross-validation and the cases.
-# Uses hyperfine when it can be installed, else a plain loop.
+# printed JSON: reading the case base, building the model, 500 bootstrap
+# samples, the leave-one-out cross-validation and the cases. Runs on the
+# bundled case base and on larger ones written by tools/make_casebase.py, and
+# prints wall and CPU time (user + system) per run, the mean of RUNS runs.
+# Usage: bench/predict.sh [RUNS]; BUILD=dir uses an existing build instead of
+# configuring build-bench.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-runs="${1:-30}"
-cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAQUARIX_BENCH=ON -DAQUARIX_TESTS=OFF >/dev/null
-cmake --build "$root/build-bench" --target aquarix >/dev/null
-exe="$root/build-bench/aquarix"
-full="$exe predict --seed 1 --cas 2921-88-2 --conc 0.2 --applications 3 --interval 7 --format json"
-quick="$full --no-crossval"
+runs="${1:-10}"
+build="${BUILD:-}"
+if [[ -z "$build" ]]; then
+    build="$root/build-bench"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAQUARIX_BENCH=ON -DAQUARIX_TESTS=OFF >/dev/null
+    cmake --build "$build" --target aquarix >/dev/null
+fi
+exe="$build/aquarix"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 
-if ! command -v hyperfine >/dev/null; then
-    { apt-get update -qq && apt-get install -y -qq hyperfine; } >/dev/null 2>&1 || true
-fi
-if command -v hyperfine >/dev/null; then
-    hyperfine -N --warmup 3 --runs "$runs" -n "predict (bootstrap + cross-validation)" "$full" \
-        -n "predict --no-crossval (bootstrap only)" "$quick"
-else
-    for cmd in "$full" "$quick"; do
-        start=$(date +%s%N)
-        for _ in $(seq "$runs"); do $cmd >/dev/null; done
-        end=$(date +%s%N)
-        echo "$cmd: $(( (end - start) / runs / 1000000 )) ms per run (mean of $runs)"
+# Studies beyond one per substance: 160 is the bundled file (about 1 000
+# experiments); the others give about 2 500, 5 000 and 10 000.
+bases=("$root/data/Aquarix2010.dat")
+for studies in 490 1080 2200; do
+    python3 "$root/tools/make_casebase.py" --studies "$studies" "$work/cases$studies.dat" >/dev/null
+    bases+=("$work/cases$studies.dat")
+done
+
+# Prints "wall_ms cpu_ms" per run for a command run $runs times.
+measure() {
+    local t0 t1 c0 c1 self=$BASHPID
+    # Fields 16 and 17: user and system time, in clock ticks, of the
+    # children this shell has waited for.
+    c0=$(awk '{print $16 + $17}' "/proc/$self/stat")
+    t0=$(date +%s%N)
+    for _ in $(seq "$runs"); do "$@" >/dev/null; done
+    t1=$(date +%s%N)
+    c1=$(awk '{print $16 + $17}' "/proc/$self/stat")
+    local hz
+    hz=$(getconf CLK_TCK)
+    echo "$(( (t1 - t0) / runs / 1000000 )) $(( (c1 - c0) * 1000 / hz / runs ))"
+}
+
+printf '%-12s %-28s %10s %10s\n' "experiments" "command" "wall ms" "CPU ms"
+for base in "${bases[@]}"; do
+    n=$(awk '/^\["Numrec" data\]/{on=1; next} /^\[/{on=0} on && /,Conc,/{c++} END{print c}' "$base")
+    for mode in full quick; do
+        args=(predict --casebase "$base" --seed 1 --cas 2921-88-2 --conc 0.2 --applications 3
+              --interval 7 --format json)
+        [[ "$mode" == quick ]] && args+=(--no-crossval)
+        "$exe" "${args[@]}" >/dev/null  # warm-up
+        read -r wall cpu < <(measure "$exe" "${args[@]}")
+        label="predict"
+        [[ "$mode" == quick ]] && label="predict --no-crossval"
+        printf '%-12s %-28s %10s %10s\n' "$n" "$label" "$wall" "$cpu"
     done
-fi
+done

@@ -9,11 +9,13 @@ organism group is drawn from a simple dose-response rule with noise
 right shape whose predictions behave plausibly. It holds no observations.
 
 Standard library only; a fixed seed makes the output identical on every run.
-Usage: make_casebase.py [output path]
+Usage: make_casebase.py [--studies N] [output path]
+--studies sets the number of studies beyond one per substance (default 160,
+the bundled file); larger numbers give case bases for timing the program.
 """
+import argparse
 import math
 import os
-import sys
 
 SEED = 2010
 # Studies beyond one per substance; with 3 to 6 concentrations each this
@@ -335,12 +337,12 @@ def effect_class(score, persistent, long_study, rnd):
     return 3
 
 
-def make_studies(rnd, subs):
+def make_studies(rnd, subs, extra_studies):
     refs, exps, cases = [], [], []
     numrec = 0
     order = list(range(len(subs)))
     # Every substance gets at least one study; the rest go to random ones.
-    plan = order + [rnd.below(len(subs)) for _ in range(EXTRA_STUDIES)]
+    plan = order + [rnd.below(len(subs)) for _ in range(extra_studies)]
     for refno, si in enumerate(plan, start=1):
         s = subs[si]
         prefix, groups = TYPES[s["Type_sub"]]
@@ -425,10 +427,10 @@ def records_declarations():
     return lines
 
 
-def write(path):
+def write(path, extra_studies=EXTRA_STUDIES):
     rnd = Random(SEED)
     subs = make_substances()
-    refs, exps, cases = make_studies(rnd, subs)
+    refs, exps, cases = make_studies(rnd, subs, extra_studies)
     out = list(HEADER_LINES)
 
     out += ["", '["CAS" variables]',
@@ -496,7 +498,14 @@ def write(path):
 
 
 if __name__ == "__main__":
-    target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "..", "data", "Aquarix2010.dat")
-    n_subs, n_exps, n_refs = write(target)
+    parser = argparse.ArgumentParser(description="Writes a synthetic case base.")
+    parser.add_argument("--studies", type=int, default=EXTRA_STUDIES,
+                        help="studies beyond one per substance (default %(default)s)")
+    parser.add_argument("output", nargs="?", default=os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "data", "Aquarix2010.dat"))
+    args = parser.parse_args()
+    if args.studies < 0:
+        parser.error("--studies must be 0 or more")
+    target = args.output
+    n_subs, n_exps, n_refs = write(target, args.studies)
     print(f"{target}: {n_subs} substances, {n_exps} experiments, {n_refs} references")

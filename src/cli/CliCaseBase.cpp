@@ -1,9 +1,11 @@
 #include "cli/CliCaseBase.h"
 
 #include <cctype>
+#include <vector>
 
 #include "cli/CliCommon.h"
 #include "core/FileContent.h"
+#include "core/KerFile.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
 #include "optim/RegComp2.h"
@@ -20,9 +22,14 @@ void TCaseBase::ReadSettingsKey(const std::string& key, const std::string& value
 }
 
 bool IsCaseBaseFile(const std::string& path) {
-    kerno::TFileContent content(path);
-    if (content.Eof()) return false;
-    return kerno::UpperCase(content.Line(0)).find("AQUARIX") != std::string::npos;
+    // The mark is on the first line: the rest is read once, by the database.
+    return kerno::UpperCase(kerno::FirstContentLine(path)).find("AQUARIX") != std::string::npos;
+}
+
+void KeepUntilExit(std::unique_ptr<TCaseBase> db) {
+    // Never destroyed, on purpose: see the header.
+    static auto* kept = new std::vector<TCaseBase*>;
+    kept->push_back(db.release());
 }
 
 std::unique_ptr<TCaseBase> OpenCaseBase(const std::string& path) {

@@ -25,6 +25,12 @@ protected:
 
 // True when the file's first line marks the domain's data file.
 bool IsCaseBaseFile(const std::string& path);
+// Hands a case base whose command has finished to the end of the process:
+// the process ends right after the command, and the operating system takes
+// its memory back at once, where freeing the many small objects of the data
+// one by one costs time at every start of the command line. The case base
+// stays reachable from a static list, so leak checkers do not count it.
+void KeepUntilExit(std::unique_ptr<TCaseBase> db);
 // Reads a case base and completes it for prediction; raises naming the file
 // when it lacks the domain's variables.
 std::unique_ptr<TCaseBase> OpenCaseBase(const std::string& path);

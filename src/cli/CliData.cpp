@@ -122,8 +122,11 @@ TReport RunAppend(TCommand& cmd, const TAppendOptions& o) {
     if (type == ftSettings) throw TUsageError("a settings file holds no data to append");
     if (FileTypeOf(o.Out, "") != ftData)
         throw TUsageError("OUT is written as a case base data file; give it the extension .dat");
-    if (!IsCaseBaseFile(base))
+    if (!IsCaseBaseFile(base)) {
+        // A file that is no text at all is told so, not just that its mark is missing.
+        if (std::filesystem::is_regular_file(base)) kerno::ReadTextFile(base);
         throw kerno::EKernoError(base + " is not a case base: its first line does not mark an AQUARIX data file");
+    }
     auto db = OpenDataFile(base, ftData);
     RequireFile(o.In);
     const kerno::TDataSnapshot before(*db);

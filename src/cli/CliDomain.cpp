@@ -166,6 +166,7 @@ TReport RunPredict(const TCommand& cmd, const TPredictOptions& o) {
         WritePredictionReport(cmd, *m.Db, *report, o.Report);
         r.Data["report"] = o.Report.File;
     }
+    KeepUntilExit(std::move(m.Db));
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "core/FileContent.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "core/KerFile.h"
@@ -32,41 +33,101 @@ TFileContent TFileContent::FromText(std::string_view text, const std::string& na
     return c;
 }
 
-void TFileContent::Prepare(std::string_view text) {
-    std::string current;
-    int physical = 1, startLine = 1;
-    bool inComment = false;
-    auto endLine = [&]() {
-        std::string t = TrimText(current);
-        if (!t.empty()) {
-            lines_.push_back(std::move(t));
-            sourceLines_.push_back(startLine);
-        }
-        current.clear();
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\n') {
-            // A comment across lines joins the text before it with the text after it.
-            if (!inComment) {
-                endLine();
-                startLine = physical + 1;
+namespace {
+
+// Cuts text into the lines a TFileContent holds: comments in braces removed
+// (a comment across lines joins the text before it with the text after it),
+// carriage returns dropped, lines trimmed, empty lines skipped. Text may come
+// in pieces, so a reader that needs only the first line can stop early.
+class TLineSplitter {
+public:
+    // Calls emit(line, sourceLine) for each line completed; stops when emit
+    // returns false and returns false then.
+    template <class Emit>
+    bool Feed(std::string_view text, Emit&& emit) {
+        for (char c : text) {
+            if (c == '\n') {
+                if (!inComment_) {
+                    if (!EndLine(emit)) return false;
+                    startLine_ = physical_ + 1;
+                }
+                ++physical_;
+                continue;
             }
-            ++physical;
-            continue;
+            if (inComment_) {
+                if (c == '}') inComment_ = false;
+                continue;
+            }
+            if (c == '{') {
+                inComment_ = true;
+                continue;
+            }
+            if (c == '\r') continue;
+            current_ += c;
         }
-        if (inComment) {
-            if (c == '}') inComment = false;
-            continue;
-        }
-        if (c == '{') {
-            inComment = true;
-            continue;
-        }
-        if (c == '\r') continue;
-        current += c;
+        return true;
     }
-    endLine();
+    // The text after the last line end.
+    template <class Emit>
+    void Finish(Emit&& emit) {
+        EndLine(emit);
+    }
+
+private:
+    template <class Emit>
+    bool EndLine(Emit&& emit) {
+        std::string t = TrimText(current_);
+        current_.clear();
+        return t.empty() || emit(std::move(t), startLine_);
+    }
+
+    std::string current_;
+    int physical_ = 1, startLine_ = 1;
+    bool inComment_ = false;
+};
+
+}  // namespace
+
+void TFileContent::Prepare(std::string_view text) {
+    auto keep = [this](std::string line, int sourceLine) {
+        lines_.push_back(std::move(line));
+        sourceLines_.push_back(sourceLine);
+        return true;
+    };
+    TLineSplitter splitter;
+    splitter.Feed(text, keep);
+    splitter.Finish(keep);
+}
+
+std::string FirstContentLine(const std::string& aFile) {
+    if (aFile.empty()) return {};
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(aFile, ec)) {
+        if (std::filesystem::exists(aFile, ec)) throw EFileError("Cannot read \"" + aFile + "\": not a file");
+        return {};
+    }
+    std::ifstream in(aFile, std::ios::binary);
+    if (!in) throw EFileError(SystemError("Cannot open", aFile));
+    std::string first;
+    bool found = false;
+    auto take = [&](std::string line, int) {
+        first = std::move(line);
+        found = true;
+        return false;
+    };
+    TLineSplitter splitter;
+    std::string chunk(4096, '\0');
+    bool atStart = true;
+    while (!found && in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        std::string_view piece(chunk.data(), static_cast<size_t>(in.gcount()));
+        if (atStart && piece.substr(0, 3) == "\xEF\xBB\xBF") piece.remove_prefix(3);
+        atStart = false;
+        if (!splitter.Feed(piece, take)) break;
+    }
+    if (in.bad()) throw EFileError(SystemError("Cannot read", aFile));
+    if (!found) splitter.Finish(take);
+    return first;
 }
 
 std::string TFileContent::ReadString() {

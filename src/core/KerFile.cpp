@@ -37,11 +37,11 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+}  // namespace
+
 std::string SystemError(const std::string& what, const std::string& fileName) {
     return what + " \"" + fileName + "\": " + std::strerror(errno);
 }
-
-}  // namespace
 
 bool IsValidUtf8(std::string_view s) {
     size_t i = 0, n = s.size();

@@ -17,6 +17,15 @@ public:
     using EKernoError::EKernoError;
 };
 
+// "Cannot open \"file\": " and the system's reason, for EFileError.
+std::string SystemError(const std::string& what, const std::string& fileName);
+
+// The first line TFileContent(aFile) would hold, reading only as far as that
+// line: for telling a file's kind from its mark without reading it all. The
+// bytes are not decoded (a UTF-8 byte-order mark is dropped), which suits a
+// mark of plain ASCII letters. Empty for an empty name or a missing file.
+std::string FirstContentLine(const std::string& aFile);
+
 // Whole file as UTF-8. Files that are not valid UTF-8 were written by the
 // older 8-bit programs and are read as Windows-1252. A UTF-8 byte-order mark
 // is dropped. Raises EFileError when the file cannot be opened or read, or

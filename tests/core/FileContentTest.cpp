@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "core/KerFile.h"
 #include "core/KerTypes.h"
 
 using namespace kerno;
@@ -66,6 +70,35 @@ TEST(FileContent, MissingFileIsEmpty) {
     EXPECT_EQ(TFileContent("").Count(), 0);
     EXPECT_EQ(TFileContent("/nonexistent/file.dat").Count(), 0);
     EXPECT_THROW(TFileContent("/"), EKernoError);
+}
+
+// The first line read on its own is the first line of the whole content,
+// also when a comment or the line end lies past the first block read.
+TEST(FileContent, FirstContentLineMatchesTheWholeRead) {
+    const std::string longComment = "{" + std::string(10000, 'c') + "\n}";
+    const std::string longLine = std::string(5000, 'x') + "AQUARIX";
+    const std::string texts[] = {
+        "#002 AQUARIX - do not change this line\r\n{\r\nnote\r\n}\r\nrest;\r\n",
+        "\xEF\xBB\xBF#002 AQUARIX\n",
+        "\n  \r\n{c}\n  first {x\ny} line  \nsecond\n",
+        longComment + "after the comment\n",
+        longLine + "\nnext\n",
+        "no line end at all",
+        "{only a comment}\n\n",
+        "",
+    };
+    const auto path = (std::filesystem::temp_directory_path() / "first_content_line_test.dat").string();
+    for (const auto& text : texts) {
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << text;
+        }
+        const TFileContent whole(path);
+        EXPECT_EQ(FirstContentLine(path), whole.Count() > 0 ? whole.Line(0) : std::string()) << text.substr(0, 60);
+    }
+    std::filesystem::remove(path);
+    EXPECT_EQ(FirstContentLine("/nonexistent/file.dat"), "");
+    EXPECT_THROW(FirstContentLine("/"), EKernoError);
 }
 
 TEST(FileContent, NextFieldSplitsAndUnquotes) {
