@@ -20,17 +20,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-template <class F>
-bool Told(F&& f) {
-    try {
-        f();
-        return true;
-    } catch (const std::exception& e) {
-        Platform().ShowMessage(e.what());
-        return false;
-    }
-}
-
 TKernoPlotChild* Show(QWidget* owner, std::unique_ptr<TKernoPlot> plot) {
     const QString caption = Q(plot->Caption);
     auto* child = new TKernoPlotChild(std::move(plot), owner);

@@ -24,15 +24,6 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
-template <class F>
-void Told(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Platform().ShowMessage(e.what());
-    }
-}
-
 void Run(const std::function<void()>& command) {
     if (command) command();
 }

@@ -5,14 +5,29 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <memory>
 
+#include "platform/Platform.h"
 #include "plot/Canvas.h"
 
 class QMenu;
 class QAction;
 
 namespace kerno {
+
+// Runs a command of a window; a failure is told to the user, not thrown into
+// Qt. False when it failed.
+template <class F>
+bool Told(F&& f) {
+    try {
+        f();
+        return true;
+    } catch (const std::exception& e) {
+        Platform().ShowMessage(e.what());
+        return false;
+    }
+}
 
 class TMemBitmap;
 class TMyFont;

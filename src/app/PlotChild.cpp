@@ -22,20 +22,6 @@
 
 namespace kerno {
 
-namespace {
-
-// Runs a command of the window; a failure is told, not thrown into Qt.
-template <class F>
-void Told(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Platform().ShowMessage(e.what());
-    }
-}
-
-}  // namespace
-
 TLegendWin::TLegendWin(TPlotChild* aPlot) : plot_(aPlot) {
     QString caption = "Legend of " + aPlot->windowTitle();
     if (caption.size() < 60) caption += " ";

@@ -376,17 +376,9 @@ void TSelVarDialog::FormHide() {
         return;
     }
     if (WhizResult != wrNext) return;
-    if (FMustBeFilled) {
-        const char* missing = ConditionalList->count() == 0   ? "Please select at least one conditional variable"
-                              : ResponseList->count() == 0 ? "Please select at least one response variable"
-                                                           : nullptr;
-        if (missing) {
-            Platform().ShowMessage(missing);
-            PageControl1->setCurrentIndex(0);
-            WhizResult = wrNone;
-            return;
-        }
-    }
+    if (FMustBeFilled && !ListsFilled("Please select at least one conditional variable",
+                                      "Please select at least one response variable"))
+        return;
     TKernoModel& m = Model();
     if (!m.Changedselection() || ConditionalList->count() == 0) return;
     m.ResetModel();
@@ -396,6 +388,15 @@ void TSelVarDialog::FormHide() {
         m.AddResponseVar(std::make_unique<TResponseVar>(VariableOf(ResponseList->item(i))));
     for (const auto& c : FConditions) m.AddSelectionVar(TSelectionVar::CreateLike(*c));
     m.SetChangedselection(true);
+}
+
+bool TSelVarDialog::ListsFilled(const char* noFirst, const char* noSecond) {
+    const char* missing = ConditionalList->count() == 0 ? noFirst : ResponseList->count() == 0 ? noSecond : nullptr;
+    if (!missing) return true;
+    Platform().ShowMessage(missing);
+    PageControl1->setCurrentIndex(0);
+    WhizResult = wrNone;
+    return false;
 }
 
 }  // namespace kerno

@@ -85,6 +85,9 @@ protected:
     bool FMustBeFilled;
     // Builds the lists; descendants call it after their own controls exist.
     void Init();
+    // With an empty first or second list, says so, goes back to the lists and
+    // keeps the dialog open; true when both hold a variable.
+    bool ListsFilled(const char* noFirst, const char* noSecond);
 
 private:
     void DeleteConditions();

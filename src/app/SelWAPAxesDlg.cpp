@@ -76,15 +76,9 @@ std::vector<TVariable*> TSelWAPAxesDialog::VariablesOf(const QListWidget* list) 
 
 void TSelWAPAxesDialog::FormHide() {
     if (WhizResult != wrNext) return;
-    const char* missing = ConditionalList->count() == 0 ? "Please select at least one variable for the X axis"
-                          : ResponseList->count() == 0  ? "Please select at least one variable for the Y axis"
-                                                        : nullptr;
-    if (missing) {
-        Platform().ShowMessage(missing);
-        PageControl1->setCurrentIndex(0);
-        WhizResult = wrNone;
+    if (!ListsFilled("Please select at least one variable for the X axis",
+                     "Please select at least one variable for the Y axis"))
         return;
-    }
     Plots = ShowRelationPlots(FPlotOwner, FDatabase, VariablesOf(ConditionalList), VariablesOf(ResponseList),
                               VariablesOf(ZList), Filter(), ShowLinesCheck->isChecked());
 }

@@ -1,6 +1,7 @@
 // A main window over lakes keyed by name and number, as the FOLIO surveys
 // are, and the small survey the window tests open.
 #pragma once
+#include <QFile>
 #include <QString>
 #include <fstream>
 #include <memory>
@@ -49,5 +50,19 @@ inline const char* const TabLakes =
     "Vinkeveen\t12\t3.5\t7.25\n"
     "Loosdrecht\t7\t2.1\t6.8\n"
     "Nannewijd\t3\t0.4\t7.9\n";
+
+// Starts the window as a user would, without the configuration an earlier
+// test wrote, and opens the tab-delimited text written to the file; shown
+// windows get a size at which the tables show their columns.
+inline bool StartWithTabFile(TLakeForm& form, const QString& file, const char* text, bool shown) {
+    QFile::remove(QString::fromStdString(form.ConfigFileName(false)));
+    form.FormCreate();
+    if (shown) {
+        form.resize(900, 600);
+        form.show();
+    }
+    WriteText(file, text);
+    return form.OpenFile(file, otTab, false);
+}
 
 }  // namespace kerno

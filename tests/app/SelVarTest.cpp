@@ -57,10 +57,7 @@ private slots:
         ui = std::make_unique<TScopedHeadless>();
         (*ui)->DefaultAnswer = TDialogAnswer::No;
         form = std::make_unique<TLakeForm>();
-        QFile::remove(QString::fromStdString(form->ConfigFileName(false)));
-        form->FormCreate();
-        WriteText(dir.filePath("lakes.txt"), Lakes);
-        QVERIFY(form->OpenFile(dir.filePath("lakes.txt"), otTab, false));
+        QVERIFY(StartWithTabFile(*form, dir.filePath("lakes.txt"), Lakes, false));
     }
     void cleanup() {
         form.reset();

@@ -59,12 +59,7 @@ private slots:
         ui = std::make_unique<TScopedHeadless>();
         (*ui)->DefaultAnswer = TDialogAnswer::No;
         form = std::make_unique<TLakeForm>();
-        QFile::remove(QString::fromStdString(form->ConfigFileName(false)));
-        form->FormCreate();
-        form->resize(900, 600);
-        form->show();
-        WriteText(dir.filePath("tab.txt"), TabLakes);
-        QVERIFY(form->OpenFile(dir.filePath("tab.txt"), otTab, false));
+        QVERIFY(StartWithTabFile(*form, dir.filePath("tab.txt"), TabLakes, true));
     }
     void cleanup() {
         form.reset();
