@@ -49,7 +49,7 @@ aquarix::TSubstanceChoice UsualChoice(aquarix::TAquarix& db) {
         }
     }
     c.ToxicUnits = 1;
-    c.ConcentrationText = "1";
+    c.ConcentrationText.push_back('1');  // GCC 12 misreads the assignment of a literal here
     c.Weight[aquarix::wh_Toxic_unit] = true;
     c.Weight[aquarix::wh_Mode_of_action] = true;
     c.Select[aquarix::sel_Nearby_toxic_unit] = true;

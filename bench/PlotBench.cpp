@@ -83,7 +83,8 @@ void BM_OursRotationStep(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         // What the tool does for one mouse move: turn, lay out, paint.
-        p.plot->RotateBy(++step % 2 ? 3 : -2, step % 3 ? 1 : -1);
+        ++step;
+        p.plot->RotateBy(step % 2 ? 3 : -2, step % 3 ? 1 : -1);
         p.Paint();
     }
 }
