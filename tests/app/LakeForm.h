@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "app/KerForm.h"
+#include "app/TabChild.h"
 #include "cbr/KerModelBase.h"
 #include "core/KerDelim.h"
 #include "expr/ParseExpr.h"
@@ -50,6 +51,14 @@ inline const char* const TabLakes =
     "Vinkeveen\t12\t3.5\t7.25\n"
     "Loosdrecht\t7\t2.1\t6.8\n"
     "Nannewijd\t3\t0.4\t7.9\n";
+
+// Opens the Tables window as the View menu does; null when none opened.
+inline TTablesChild* OpenTablesWindow(TKernoForm& form) {
+    form.EditViewTables->trigger();
+    for (QWidget* w : form.Children())
+        if (auto* t = qobject_cast<TTablesChild*>(w)) return t;
+    return nullptr;
+}
 
 // Starts the window as a user would, without the configuration an earlier
 // test wrote, and opens the tab-delimited text written to the file; shown

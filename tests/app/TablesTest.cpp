@@ -47,12 +47,7 @@ class TablesTest : public QObject {
     std::unique_ptr<TScopedHeadless> ui;
     std::unique_ptr<TLakeForm> form;
 
-    TTablesChild* OpenTables() {
-        form->EditViewTables->trigger();
-        for (QWidget* w : form->Children())
-            if (auto* t = qobject_cast<TTablesChild*>(w)) return t;
-        return nullptr;
-    }
+    TTablesChild* OpenTables() { return OpenTablesWindow(*form); }
 
 private slots:
     void init() {

@@ -47,10 +47,8 @@ class VarDialogsTest : public QObject {
     TKernoModelBase* db = nullptr;
 
     TCaseBaseFrame* Tables() {
-        form->EditViewTables->trigger();
-        for (QWidget* w : form->Children())
-            if (auto* t = qobject_cast<TTablesChild*>(w)) return t->Frame;
-        return nullptr;
+        TTablesChild* t = OpenTablesWindow(*form);
+        return t ? t->Frame : nullptr;
     }
 
 private slots:
