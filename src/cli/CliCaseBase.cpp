@@ -104,18 +104,4 @@ std::map<std::string, int> CasesPerSubstance(TCaseBase& db) {
     return count;
 }
 
-std::string GroupCaption(const std::string& fullName) {
-    std::string s = fullName;
-    for (const char* prefix : {"Effect on ", "Effects on "}) {
-        const std::string p = prefix;
-        if (s.compare(0, p.size(), p) == 0) {
-            s.erase(0, p.size());
-            break;
-        }
-    }
-    if (auto comma = s.find(','); comma != std::string::npos) s.resize(comma);
-    if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
-    return s;
-}
-
 }  // namespace aquarix::cli

@@ -10,6 +10,7 @@
 
 #include "cli/CliDataSet.h"
 #include "domain/AquBase.h"
+#include "domain/AquGroups.h"
 
 namespace aquarix::cli {
 
@@ -46,8 +47,5 @@ std::vector<TSubstance> Substances(TCaseBase& db);
 TSubstance FindSubstance(TCaseBase& db, const std::string& cas);
 // Number of cases per CAS number.
 std::map<std::string, int> CasesPerSubstance(TCaseBase& db);
-
-// "Effect on fish, eggs" -> "Fish": the group's caption under its pie.
-std::string GroupCaption(const std::string& fullName);
 
 }  // namespace aquarix::cli

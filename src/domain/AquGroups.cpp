@@ -1,5 +1,7 @@
 #include "domain/AquGroups.h"
 
+#include <cctype>
+
 #include "core/KerStr.h"
 
 namespace aquarix {
@@ -98,6 +100,19 @@ std::string CombinedExpression(int i) {
         text += kerno::ValidName(sources[k]);
     }
     return text + ")";
+}
+
+std::string GroupCaption(const std::string& fullName) {
+    std::string s = fullName;
+    const std::string lower = kerno::LowerCase(s);
+    for (const std::string prefix : {"effects on ", "effect on "})
+        if (lower.compare(0, prefix.size(), prefix) == 0) {
+            s.erase(0, prefix.size());
+            break;
+        }
+    if (const auto comma = s.find(','); comma != std::string::npos) s.resize(comma);
+    if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    return s;
 }
 
 }  // namespace aquarix

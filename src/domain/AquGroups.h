@@ -32,4 +32,9 @@ std::string ThreeClassExpression(const std::string& name5);
 // "maxN(a,b,...)" over the identifier forms of combined group i's sources.
 std::string CombinedExpression(int i);
 
+// "Effects on fish, all species" -> "Fish": the caption of an organism group,
+// its effect variable's full name without "Effect on " / "Effects on " (in any
+// case), cut before its first comma, first letter in upper case.
+std::string GroupCaption(const std::string& fullName);
+
 }  // namespace aquarix

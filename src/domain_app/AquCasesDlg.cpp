@@ -255,9 +255,8 @@ void TAquCasesDialog::ShowCase(int n) {
         kerno::TVariable* v = orig->Variable();
         QString value = text(v);
         if (value.isEmpty()) value = "-";
-        EffectsGrid->setItem(r, 0, new QTableWidgetItem(v ? GroupCaption(v->FullName().empty() ? v->Name()
-                                                                                          : v->FullName())
-                                                        : QString()));
+        const std::string group = v ? GroupCaption(v->FullName().empty() ? v->Name() : v->FullName()) : std::string();
+        EffectsGrid->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(group)));
         auto* cell = new QTableWidgetItem(value);
         cell->setData(VariableRole, v != nullptr);
         EffectsGrid->setItem(r, 1, cell);

@@ -46,19 +46,6 @@ TPieGroup::TPieGroup() {
     High.fill(kerno::MissingFloat());
 }
 
-QString GroupCaption(const std::string& fullName) {
-    QString s = QString::fromStdString(fullName);
-    for (const char* prefix : {"Effects on ", "Effect on "})
-        if (s.startsWith(prefix, Qt::CaseInsensitive)) {
-            s = s.mid(static_cast<int>(std::strlen(prefix)));
-            break;
-        }
-    const int comma = s.indexOf(',');
-    if (comma >= 0) s = s.left(comma);
-    if (!s.isEmpty()) s[0] = s[0].toUpper();
-    return s;
-}
-
 QString ShownUnits(const QString& text) {
     static const QRegularExpression micrograms("\\bug/[lL]\\b");
     return QString(text).replace(micrograms, QString::fromUtf8("\u00b5g/l"));

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "domain/AquGroups.h"
+
 class QPainter;
 
 namespace aquarix {
@@ -33,10 +35,6 @@ struct TEffectsFigureData {
     std::array<QColor, 5> ClassColors{};
 };
 
-// "Effects on fish, all species" -> "Fish": the full name of an effect
-// variable without "Effect on " / "Effects on ", cut before its first comma,
-// first letter in upper case.
-QString GroupCaption(const std::string& fullName);
 // A text of the case base (a variable's full name) as the windows show it:
 // micrograms per litre written "µg/l", however the case base spells them.
 QString ShownUnits(const QString& text);

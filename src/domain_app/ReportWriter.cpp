@@ -58,7 +58,7 @@ TEffectsFigureData FigureData(const TPredictionReport& r) {
     }
     for (const TGradientGroup& g : r.Prediction.Groups) {
         TPieGroup pie;
-        pie.Caption = GroupCaption(g.FullName.empty() ? g.Variable : g.FullName);
+        pie.Caption = QString::fromStdString(GroupCaption(g.FullName.empty() ? g.Variable : g.FullName));
         pie.NCases = g.NCases;
         for (size_t c = 0; c < 5; ++c) {
             pie.Values[c] = g.Pred[c];
@@ -140,7 +140,9 @@ QString ItemsTable(const std::vector<TReportItem>& items) {
     return h + "</table>";
 }
 
-QString GroupCaptionOf(const TGradientGroup& g) { return GroupCaption(g.FullName.empty() ? g.Variable : g.FullName); }
+QString GroupCaptionOf(const TGradientGroup& g) {
+    return QString::fromStdString(GroupCaption(g.FullName.empty() ? g.Variable : g.FullName));
+}
 
 // With `oneLineRows` (the PDF) the limits get a table of their own: the PDF's
 // rich text would split a two-line row across pages.

@@ -67,7 +67,7 @@ private slots:
             {"effects on Micro-crustaceae", "Micro-crustaceae"},
             {"Periphyton", "Periphyton"},
         };
-        for (const auto& c : cases) QCOMPARE(GroupCaption(c.full), QString(c.caption));
+        for (const auto& c : cases) QCOMPARE(QString::fromStdString(GroupCaption(c.full)), QString(c.caption));
         QCOMPARE(BreakCaption("Fish (n=3)"), QStringList{"Fish (n=3)"});
         QCOMPARE(BreakCaption("Macrophytes (n=3)"), (QStringList{"Macrophytes", "(n=3)"}));
         QCOMPARE(BreakCaption("Worms and snails and leeches (n=2)"),
