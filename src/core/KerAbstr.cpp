@@ -56,44 +56,105 @@ TKerTransform TransformFromName(std::string_view name) {
 TCategoryList::TCategoryList(bool sorted) : sorted_(sorted) {}
 TCategoryList::~TCategoryList() = default;
 
-int TCategoryList::IndexOf(std::string_view text) const {
-    if (sorted_) {
-        auto it = std::lower_bound(items_.begin(), items_.end(), text,
-                                   [](const Entry& e, std::string_view t) { return CompareText(e.text, t) < 0; });
-        if (it != items_.end() && CompareText(it->text, text) == 0) return static_cast<int>(it - items_.begin());
-        return -1;
+std::size_t TCategoryList::TextHash::operator()(std::string_view t) const {
+    // FNV-1a over the lower-case bytes, so that texts equal without regard to
+    // case meet.
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : t) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
     }
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (SameText(items_[i].text, text)) return static_cast<int>(i);
-    return -1;
+    return static_cast<std::size_t>(h);
+}
+
+bool TCategoryList::TextEqual::operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+
+const TCategoryList::Entry& TCategoryList::At(int i) const {
+    Order();
+    return *items_.at(static_cast<size_t>(i));
+}
+
+TCategoryList::Entry* TCategoryList::Find(std::string_view text) const {
+    auto it = index_.find(text);
+    return it == index_.end() ? nullptr : it->second;
+}
+
+int TCategoryList::IndexOf(std::string_view text) const {
+    const Entry* e = Find(text);
+    if (!e) return -1;
+    Order();
+    return e->pos;
+}
+
+void TCategoryList::Renumber(std::size_t from) const {
+    for (size_t i = from; i < items_.size(); ++i) items_[i]->pos = static_cast<int>(i);
+}
+
+void TCategoryList::Order() const {
+    if (!unordered_.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(orderLock_);
+    if (!unordered_.load(std::memory_order_relaxed)) return;
+    auto less = [](const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) {
+        return CompareText(a->text, b->text) < 0;
+    };
+    // The ordered part ends where the first new text was added.
+    auto firstNew = items_.begin();
+    while (firstNew + 1 < items_.end() && !less(*(firstNew + 1), *firstNew)) ++firstNew;
+    ++firstNew;
+    std::sort(firstNew, items_.end(), less);
+    std::inplace_merge(items_.begin(), firstNew, items_.end(), less);
+    Renumber(0);
+    unordered_.store(false, std::memory_order_release);
+}
+
+
+bool TCategoryList::AddNew(std::string text, std::unique_ptr<TAbstrVariable> view) {
+    if (Find(text)) return false;
+    auto e = std::make_unique<Entry>();
+    e->text = std::move(text);
+    e->view = std::move(view);
+    e->pos = static_cast<int>(items_.size());
+    // Texts that come in order (numbered keys) keep a sorted list in order.
+    if (sorted_ && !items_.empty() && CompareText(items_.back()->text, e->text) > 0)
+        unordered_.store(true, std::memory_order_release);
+    longest_ = std::max(longest_, e->text.size());
+    index_.emplace(e->text, e.get());
+    items_.push_back(std::move(e));
+    return true;
 }
 
 int TCategoryList::Add(std::string text, std::unique_ptr<TAbstrVariable> view) {
-    int found = IndexOf(text);
-    if (found >= 0) return found;
-    auto pos = items_.end();
-    if (sorted_)
-        pos = std::lower_bound(items_.begin(), items_.end(), text,
-                               [](const Entry& e, const std::string& t) { return CompareText(e.text, t) < 0; });
-    auto it = items_.insert(pos, Entry{std::move(text), std::move(view)});
-    return static_cast<int>(it - items_.begin());
+    const std::string key = text;
+    AddNew(std::move(text), std::move(view));
+    return IndexOf(key);
 }
 
-void TCategoryList::Delete(int i) { items_.erase(items_.begin() + i); }
+void TCategoryList::Delete(int i) {
+    Order();
+    const std::size_t length = At(i).text.size();
+    index_.erase(std::string_view(At(i).text));
+    items_.erase(items_.begin() + i);
+    Renumber(static_cast<size_t>(i));
+    if (length == longest_) {
+        longest_ = 0;
+        for (const auto& e : items_) longest_ = std::max(longest_, e->text.size());
+    }
+}
 
 void TCategoryList::Move(int from, int to) {
     if (sorted_ || from == to) return;
-    Entry e = std::move(items_.at(static_cast<size_t>(from)));
+    auto e = std::move(items_.at(static_cast<size_t>(from)));
     items_.erase(items_.begin() + from);
     items_.insert(items_.begin() + std::min<int>(to, Count()), std::move(e));
+    Renumber(0);
 }
 
-void TCategoryList::Clear() { items_.clear(); }
-
-std::size_t TCategoryList::LongestText() const {
-    std::size_t n = 0;
-    for (const auto& e : items_) n = std::max(n, e.text.size());
-    return n;
+void TCategoryList::Clear() {
+    items_.clear();
+    index_.clear();
+    longest_ = 0;
+    unordered_.store(false, std::memory_order_release);
 }
 
 TValue::TValue(TAbstrVariable* aParent) : FParent(aParent) {
@@ -194,11 +255,11 @@ std::unique_ptr<TAbstrVariable> TAbstrVariable::NewCategoryView() const {
 }
 
 void TAbstrVariable::CheckCategory(const std::string& aValue) {
-    if (!FCategories || FCategories->IndexOf(aValue) >= 0) return;
+    if (!FCategories || FCategories->Contains(aValue)) return;
     auto view = NewCategoryView();
     view->Assign(*this);
     view->SetCurrentCategory(aValue);
-    FCategories->Add(aValue, std::move(view));
+    FCategories->AddNew(aValue, std::move(view));
 }
 
 std::unique_ptr<TValue> TAbstrVariable::CreateValue(const std::string& aValue) {

@@ -2,10 +2,13 @@
 // variable base class with its type, categories and defaults, and the texts
 // of types and transformations.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/KerTypes.h"
@@ -34,6 +37,13 @@ struct TVarDefaults {
 // Category texts of a variable, each with its category view variable.
 // Sorted lists (String, Calculated string) ignore duplicates; unsorted ones
 // (Ordinal) keep the order of declaration. Texts compare without regard to case.
+//
+// A variable with a category per case (a key, a sample code) meets tens of
+// thousands of texts, one at a time: texts are found through a hash index, and
+// a sorted list takes new texts at its end and sorts them in only when a
+// position is asked for. Several threads may read a list at once (the first
+// that needs the order sorts it, under a lock); adding is for one thread while
+// nobody reads.
 class TCategoryList {
 public:
     explicit TCategoryList(bool sorted);
@@ -43,24 +53,49 @@ public:
 
     bool Sorted() const { return sorted_; }
     int Count() const { return static_cast<int>(items_.size()); }
-    const std::string& Text(int i) const { return items_.at(static_cast<size_t>(i)).text; }
-    TAbstrVariable* View(int i) const { return items_.at(static_cast<size_t>(i)).view.get(); }
+    const std::string& Text(int i) const { return At(i).text; }
+    TAbstrVariable* View(int i) const { return At(i).view.get(); }
     int IndexOf(std::string_view text) const;
+    bool Contains(std::string_view text) const { return Find(text) != nullptr; }
     // Index of the (new or existing) entry; an existing entry keeps its view.
     int Add(std::string text, std::unique_ptr<TAbstrVariable> view);
+    // As Add, without asking for the position (so a sorted list need not sort
+    // yet); false when the text was there.
+    bool AddNew(std::string text, std::unique_ptr<TAbstrVariable> view);
     void Delete(int i);
     // Ordinal lists only: moves an entry to another position.
     void Move(int from, int to);
     void Clear();
-    std::size_t LongestText() const;
+    std::size_t LongestText() const { return longest_; }
 
 private:
     struct Entry {
         std::string text;
         std::unique_ptr<TAbstrVariable> view;
+        int pos = 0;
     };
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view t) const;
+    };
+    struct TextEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+
+    const Entry& At(int i) const;
+    Entry* Find(std::string_view text) const;
+    // Sorts the texts added at the end into place (sorted lists).
+    void Order() const;
+    void Renumber(std::size_t from) const;
+
     bool sorted_;
-    std::vector<Entry> items_;
+    // In the user's order, except for a sorted list's tail of new texts.
+    mutable std::vector<std::unique_ptr<Entry>> items_;
+    mutable std::atomic<bool> unordered_ = false;
+    mutable std::mutex orderLock_;
+    std::unordered_map<std::string_view, Entry*, TextHash, TextEqual> index_;
+    std::size_t longest_ = 0;
 };
 
 // One datum of one variable. Text is the common currency: every class
