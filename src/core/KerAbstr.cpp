@@ -56,20 +56,6 @@ TKerTransform TransformFromName(std::string_view name) {
 TCategoryList::TCategoryList(bool sorted) : sorted_(sorted) {}
 TCategoryList::~TCategoryList() = default;
 
-std::size_t TCategoryList::TextHash::operator()(std::string_view t) const {
-    // FNV-1a over the lower-case bytes, so that texts equal without regard to
-    // case meet.
-    std::uint64_t h = 14695981039346656037ull;
-    for (char c : t) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return static_cast<std::size_t>(h);
-}
-
-bool TCategoryList::TextEqual::operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
-
 const TCategoryList::Entry& TCategoryList::At(int i) const {
     Order();
     return *items_.at(static_cast<size_t>(i));
@@ -166,19 +152,22 @@ void TValue::SetParent(TAbstrVariable* aParent) {
     FParent = aParent;
 }
 
-std::string TValue::AsString() const {
-    if (!FIsProtected || Missing()) return AsStringNoProt();
+std::string TValue::AsString() const { return AsStringFor(*FParent, true); }
+
+std::string TValue::AsStringFor(const TAbstrVariable& P, bool prot) const {
+    if (Missing()) return {};
+    if (!prot || !FIsProtected) return ValueTextFor(P);
     // A value keeps its class when the user changes its variable's type, and
     // each class enciphers its own stored bytes (a Float 8, a Boolean 1), which
     // the new type cannot read back: one such datum would make a saved file
     // unreadable. It is enciphered as a value of the present type instead, or
     // left out (empty) when that type refuses its text, as a plain text would
     // be refused when the file is read.
-    if (FParent->IsCategoryView()) return GetAsEncrypted();
-    auto fresh = FParent->CreateValue({});
-    if (!fresh || typeid(*fresh) == typeid(*this)) return GetAsEncrypted();
-    const std::string plain = AsStringNoProt();
-    if (!FParent->CheckValue(plain)) return {};
+    if (P.IsCategoryView()) return EncryptedFor(P);
+    auto fresh = const_cast<TAbstrVariable&>(P).CreateValue({});
+    if (!fresh || typeid(*fresh) == typeid(*this)) return EncryptedFor(P);
+    const std::string plain = ValueTextFor(P);
+    if (!P.CheckValue(plain)) return {};
     fresh->SetAsString(plain);
     return fresh->Missing() ? std::string() : fresh->GetAsEncrypted();
 }
@@ -198,7 +187,7 @@ void TValue::SetAsString(const std::string& text) {
         SetValueText(t);
 }
 
-std::string TValue::AsStringNoProt() const { return Missing() ? std::string() : ValueText(); }
+std::string TValue::AsStringNoProt() const { return AsStringFor(*FParent, false); }
 
 std::string TValue::AsStringNoCat() const { return Missing() ? std::string() : RawValueText(); }
 

@@ -74,15 +74,6 @@ private:
         std::unique_ptr<TAbstrVariable> view;
         int pos = 0;
     };
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view t) const;
-    };
-    struct TextEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const;
-    };
-
     const Entry& At(int i) const;
     Entry* Find(std::string_view text) const;
     // Sorts the texts added at the end into place (sorted lists).
@@ -94,7 +85,7 @@ private:
     mutable std::vector<std::unique_ptr<Entry>> items_;
     mutable std::atomic<bool> unordered_ = false;
     mutable std::mutex orderLock_;
-    std::unordered_map<std::string_view, Entry*, TextHash, TextEqual> index_;
+    std::unordered_map<std::string_view, Entry*, TTextHashNoCase, TTextEqualNoCase> index_;
     std::size_t longest_ = 0;
 };
 
@@ -128,6 +119,23 @@ public:
     TAbstrVariable* Parent() const { return FParent; }
     // Reads through another variable (a category view); never null.
     void SetParent(TAbstrVariable* aParent);
+
+    // The same readings as if `P` stood in for the parent (a category view of
+    // it reads "True"/"False" and 1/0). Nothing changes, so several threads
+    // may read one value through different variables at once.
+    std::string AsStringFor(const TAbstrVariable& P, bool prot) const;
+    virtual double FloatFor(const TAbstrVariable& P) const {
+        (void)P;
+        return GetAsFloat();
+    }
+    virtual std::string ValueTextFor(const TAbstrVariable& P) const {
+        (void)P;
+        return ValueText();
+    }
+    virtual std::string EncryptedFor(const TAbstrVariable& P) const {
+        (void)P;
+        return GetAsEncrypted();
+    }
 
     TKernoID GetID() const override { return {}; }
     // AsFloat rounded half to even; raises "Range check error" outside 32 bits.

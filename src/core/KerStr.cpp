@@ -109,6 +109,16 @@ int CompareText(std::string_view a, std::string_view b) {
 
 bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
 
+std::size_t TTextHashNoCase::operator()(std::string_view text) const {
+    // FNV-1a over the lower-case bytes.
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : text) {
+        h ^= static_cast<unsigned char>(LowerAscii(c));
+        h *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h);
+}
+
 std::string LowerCase(std::string_view text) {
     std::string s(text);
     for (char& c : s) c = LowerAscii(c);
