@@ -607,6 +607,7 @@ void TKernoTable::ReKey(std::int32_t AID, std::span<const std::string> values, i
     }
     // Out of the key index and back in, so that the index stays in key order.
     FlushNewKeys();
+    KeysChanged();
     auto holder = FUniqueRecords.Extract(FUniqueRecords.IndexOf(rec));
     FKeyLookup.erase(std::string_view(holder->FValueString));
     SetKeys(*holder, keys, std::move(text));

@@ -20,6 +20,20 @@ TKerno& DatabaseForExpressions() {
     return *db;
 }
 
+std::string_view TrimView(std::string_view t) {
+    size_t b = 0, e = t.size();
+    while (b < e && static_cast<unsigned char>(t[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(t[e - 1]) <= ' ') --e;
+    return t.substr(b, e - b);
+}
+
+// Counts the times any table's keys went or changed: a table's memory of the
+// last full ID it was given holds only while this stays.
+std::atomic<std::uint64_t>& KeyChanges() {
+    static std::atomic<std::uint64_t> changes{0};
+    return changes;
+}
+
 std::string IntText(std::int32_t v) {
     char buf[16];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
@@ -371,7 +385,7 @@ std::string TKernoTable::KeyText(std::span<const std::string> keys) const {
     std::string text;
     for (int i = 0; i < FUniqueFields.Count(); ++i) {
         text += '|';
-        text += TrimText(keys[static_cast<size_t>(i)]);
+        text += TrimView(keys[static_cast<size_t>(i)]);
     }
     return text;
 }
@@ -456,9 +470,25 @@ std::optional<std::vector<std::string>> TKernoTable::OwnKeys(std::span<const std
 }
 
 std::int32_t TKernoTable::AddFullID(std::span<const std::string> values) {
-    return AddID(*OwnKeys(values, [](TKernoTable& linked, std::span<const std::string> v) -> std::optional<std::int32_t> {
-        return linked.AddFullID(v);
-    }));
+    // The data lines of one record follow one another.
+    const auto n = static_cast<size_t>(FNFullIDs);
+    if (FLastFullIDResult != 0 && values.size() >= n && FLastFullIDAge == KeyChanges().load() &&
+        std::equal(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), FLastFullID.begin(),
+                   FLastFullID.end()))
+        return FLastFullIDResult;
+    const std::int32_t id =
+        AddID(*OwnKeys(values, [](TKernoTable& linked, std::span<const std::string> v) -> std::optional<std::int32_t> {
+            return linked.AddFullID(v);
+        }));
+    FLastFullID.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(std::min(n, values.size())));
+    FLastFullIDResult = id;
+    FLastFullIDAge = KeyChanges().load();
+    return id;
+}
+
+void TKernoTable::KeysChanged() {
+    ++KeyChanges();
+    FLastFullIDResult = 0;
 }
 
 bool TKernoTable::FindFullID(std::span<const std::string> values, std::int32_t& ID) {
@@ -539,7 +569,7 @@ bool TKernoTable::AddFullRecord(std::span<const std::string> values) {
     auto n = static_cast<size_t>(FNFullIDs);
     if (values.size() < n + 2) throw EKernoError("Not enough fields");
     std::int32_t id = AddFullID(values.first(n));
-    TVariable* var = FindAdditionalField(TrimText(values[n]));
+    TVariable* var = FindAdditionalField(TrimView(values[n]));
     if (!var) return false;
     const std::string& text = values[n + 1];
     if (TTableRecord* rec = Datum(id, var->FColumn)) {
@@ -706,6 +736,7 @@ void TKernoTable::DeleteID(std::int32_t AID) {
     int index = 0;
     if (!FUniqueRecIDs.Search(AID, index)) return;
     TUniqueTableRecord* rec = FUniqueRecIDs.At(index);
+    KeysChanged();
     FUniqueRecIDs.Extract(index);
     FKeyLookup.erase(std::string_view(rec->FValueString));
     FKeyByID[static_cast<size_t>(AID)] = nullptr;
@@ -740,6 +771,7 @@ void TKernoTable::ProtectRecords(bool prot) {
 }
 
 void TKernoTable::Clear() {
+    KeysChanged();
     FRecords.FreeAll();
     for (auto& column : FColumns) std::vector<TTableRecord*>().swap(column.ByID);
     FUniqueRecIDs.FreeAll();

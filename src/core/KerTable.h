@@ -356,6 +356,8 @@ private:
     std::optional<std::vector<std::string>> OwnKeys(std::span<const std::string> values, TLinkedID linkedID);
     // Gives the record of that ID the key of the full-ID values (an import row's).
     void ReKey(std::int32_t AID, std::span<const std::string> values, int line);
+    // After a key went or changed (in any table).
+    void KeysChanged();
 
     std::string FTableName;
     TRecord* FCurRec = nullptr;
@@ -378,6 +380,11 @@ private:
     TVariableList FAdditionalFields;
     std::vector<TColumn> FColumns;
     TTableRecordList FRecords;
+    // The last full ID AddFullID was given and its answer (0: none), valid
+    // while no key of any table went or changed since (FLastFullIDAge).
+    std::vector<std::string> FLastFullID;
+    std::int32_t FLastFullIDResult = 0;
+    std::uint64_t FLastFullIDAge = 0;
     std::unique_ptr<TTableFilter> FFilter;
     bool FFiltered = false;
 };
