@@ -200,14 +200,15 @@ std::int32_t TValue::GetAsInteger() const {
 void TValue::SetAsIntegerValue(std::int32_t v) { SetFloatValue(v); }
 
 TAbstrVariable::TAbstrVariable(std::string aName, std::string aFullName, std::string_view aValueType)
-    : FName(std::move(aName)), FFullName(std::move(aFullName)) {
+    : FName(std::move(aName)), FNameHash(std::hash<std::string>()(FName)), FFullName(std::move(aFullName)) {
     TValType t = vt_nothing;
     if (ValueTypeFromText(aValueType, t)) FValueType = t;
     EnsureCategoryList();
 }
 
 TAbstrVariable::TAbstrVariable(std::string aName, std::string aFullName, TValType aValueType)
-    : FName(std::move(aName)), FFullName(std::move(aFullName)), FValueType(aValueType) {
+    : FName(std::move(aName)), FNameHash(std::hash<std::string>()(FName)), FFullName(std::move(aFullName)),
+      FValueType(aValueType) {
     EnsureCategoryList();
 }
 
@@ -229,6 +230,7 @@ void TAbstrVariable::ReleaseCategories() {
 void TAbstrVariable::Assign(const TAbstrVariable& AVariable) {
     if (&AVariable == this) return;
     FName = AVariable.FName;
+    FNameHash = AVariable.FNameHash;
     FFullName = AVariable.FFullName;
     SetValueType(AVariable.FValueType);
     ReleaseCategories();

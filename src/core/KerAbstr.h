@@ -184,7 +184,13 @@ public:
     void Clear();
 
     const std::string& Name() const { return FName; }
-    void SetName(std::string aName) { FName = std::move(aName); }
+    void SetName(std::string aName) {
+        FName = std::move(aName);
+        FNameHash = std::hash<std::string>()(FName);
+    }
+    // A hash of the exact name, kept with it: tables tell by it, without
+    // looking, that they hold no field of that name.
+    std::size_t NameHash() const { return FNameHash; }
     const std::string& FullName() const { return FFullName; }
     void SetFullName(std::string s) { FFullName = std::move(s); }
     const std::string& VarGroup() const { return FVarGroup; }
@@ -220,6 +226,7 @@ private:
     void ReleaseCategories();
 
     std::string FName;
+    std::size_t FNameHash = 0;
     std::string FFullName;
     std::string FVarGroup = "Other";
     TValType FValueType = vt_nothing;

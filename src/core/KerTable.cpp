@@ -326,13 +326,24 @@ TVariable* TKernoTable::AdoptField(std::unique_ptr<TVariable> v) {
     FColumns[c].Variable = field;
     FColumns[c].ByID.clear();
     field->FColumn = static_cast<int>(c);
+    MarkFieldNames();
     return field;
+}
+
+void TKernoTable::MarkFieldNames() {
+    FNameBits.fill(0);
+    for (const TVariable* v : FAdditionalFields) {
+        const std::size_t h = v->NameHash();
+        FNameBits[(h >> 6) % FNameBits.size()] |= std::uint64_t{1} << (h & 63);
+    }
 }
 
 int TKernoTable::ColumnOf(const TVariable* aVariable) const {
     const int own = aVariable->FColumn;
     if (own >= 0 && static_cast<size_t>(own) < FColumns.size() && FColumns[static_cast<size_t>(own)].Variable == aVariable)
         return own;
+    const std::size_t h = aVariable->NameHash();
+    if (!(FNameBits[(h >> 6) % FNameBits.size()] >> (h & 63) & 1)) return -1;
     const TVariable* field = FindAdditionalField(aVariable->Name());
     return field && field->Name() == aVariable->Name() ? field->FColumn : -1;
 }
@@ -360,6 +371,7 @@ void TKernoTable::RenameVariable(TVariable* aVariable, const std::string& aNewNa
     auto holder = FAdditionalFields.Extract(index);
     holder->SetName(aNewName);
     FAdditionalFields.Add(std::move(holder));
+    MarkFieldNames();
 }
 
 TVariable* TKernoTable::GetFullIDField(int Index) const {
@@ -763,7 +775,9 @@ std::unique_ptr<TVariable> TKernoTable::RemoveVariable(const TVariable* aVariab)
         field->FColumn = -1;
     }
     SetCursor(-1);
-    return FAdditionalFields.Extract(FAdditionalFields.IndexOf(field));
+    auto removed = FAdditionalFields.Extract(FAdditionalFields.IndexOf(field));
+    MarkFieldNames();
+    return removed;
 }
 
 void TKernoTable::ProtectRecords(bool prot) {
@@ -790,6 +804,7 @@ void TKernoTable::ClearAll() {
     Clear();
     FColumns.clear();
     FAdditionalFields.FreeAll();
+    MarkFieldNames();
     for (auto* f : FUniqueFields) f->Clear();
 }
 

@@ -379,6 +379,10 @@ private:
     std::vector<TUniqueTableRecord*> FKeyByID;
     TVariableList FAdditionalFields;
     std::vector<TColumn> FColumns;
+    // One bit per data field's name hash (NameHash): a variable of another
+    // table whose bit is clear has no namesake here.
+    std::array<std::uint64_t, 16> FNameBits{};
+    void MarkFieldNames();
     TTableRecordList FRecords;
     // The last full ID AddFullID was given and its answer (0: none), valid
     // while no key of any table went or changed since (FLastFullIDAge).
