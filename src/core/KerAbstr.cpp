@@ -96,16 +96,16 @@ void TCategoryList::Order() const {
 
 
 bool TCategoryList::AddNew(std::string text, std::unique_ptr<TAbstrVariable> view) {
-    if (Find(text)) return false;
     auto e = std::make_unique<Entry>();
     e->text = std::move(text);
+    // One look-up that also inserts: the key is the entry's own text.
+    if (!index_.try_emplace(e->text, e.get()).second) return false;
     e->view = std::move(view);
     e->pos = static_cast<int>(items_.size());
     // Texts that come in order (numbered keys) keep a sorted list in order.
     if (sorted_ && !items_.empty() && CompareText(items_.back()->text, e->text) > 0)
         unordered_.store(true, std::memory_order_release);
     longest_ = std::max(longest_, e->text.size());
-    index_.emplace(e->text, e.get());
     items_.push_back(std::move(e));
     return true;
 }

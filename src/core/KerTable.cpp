@@ -344,8 +344,14 @@ int TKernoTable::ColumnOf(const TVariable* aVariable) const {
         return own;
     const std::size_t h = aVariable->NameHash();
     if (!(FNameBits[(h >> 6) % FNameBits.size()] >> (h & 63) & 1)) return -1;
-    const TVariable* field = FindAdditionalField(aVariable->Name());
-    return field && field->Name() == aVariable->Name() ? field->FColumn : -1;
+    // Names are unique without regard to case, so at most one field has
+    // exactly this name; comparing hashes first is quicker than a search by
+    // name for the few dozen fields of a table.
+    for (size_t c = 0; c < FColumns.size(); ++c) {
+        const TVariable* field = FColumns[c].Variable;
+        if (field && field->NameHash() == h && field->Name() == aVariable->Name()) return static_cast<int>(c);
+    }
+    return -1;
 }
 
 int TKernoTable::FindUniqueField(std::string_view aField) const {
