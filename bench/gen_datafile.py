@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the same synthetic case base twice: as a Kerno data file (three
-linked tables) and as one flat CSV with a row per case, for comparing our
-reader with a mainstream CSV reader on the same data."""
+"""Writes the same synthetic cases twice: as a Kerno data file and as one
+flat CSV with a row per case, for comparing our reader with a mainstream CSV
+reader on the same data. The case base's layout has three linked tables; the
+generic layout (--generic) is a data set as the command line reads it: one
+String key per case and four variables."""
 import random
 import sys
 
@@ -65,5 +67,27 @@ def main(cases, dat_path, csv_path):
             for v in rec_vars:
                 dat.write(f"{cas},{c},{v},{r[v]};\r\n")
 
+def generic(cases, dat_path, csv_path):
+    rnd = random.Random(2027)
+    classes = ["low", "medium", "high"]
+    with open(dat_path, "w", newline="") as dat, open(csv_path, "w", newline="") as csv:
+        dat.write("#001 KERNO data file\r\n")
+        dat.write('\r\n["Records" variables]\r\n')
+        dat.write("X1,BASE,First input,Float;\r\nX2,BASE,Second input,Float;\r\n"
+                  "Count,BASE,Count,Integer;\r\nClass,BASE,Class,String;\r\n")
+        dat.write('\r\n["Records" data]\r\n')
+        csv.write("Case,X1,X2,Count,Class\r\n")
+        for c in range(1, cases + 1):
+            key = f"case{rnd.randrange(10**9):09d}-{c}"
+            row = {"X1": round(rnd.gauss(0, 1), 6), "X2": round(rnd.lognormvariate(0, 1), 6),
+                   "Count": rnd.randint(0, 1000), "Class": rnd.choice(classes)}
+            for k, v in row.items():
+                dat.write(f"{key},{k},{v};\r\n")
+            csv.write(",".join(str(x) for x in [key] + list(row.values())) + "\r\n")
+
 if __name__ == "__main__":
-    main(int(sys.argv[1]), sys.argv[2], sys.argv[3])
+    args = sys.argv[1:]
+    if args and args[0] == "--generic":
+        generic(int(args[1]), args[2], args[3])
+    else:
+        main(int(args[0]), args[1], args[2])

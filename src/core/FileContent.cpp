@@ -171,20 +171,28 @@ bool EndsLogicalLine(std::string_view text, TFieldScan& scan) {
 
 }  // namespace
 
-std::string TFileContent::ReadLine() {
-    std::string s = ReadString();
+std::string TFileContent::ReadLine() { return std::string(ReadLineView()); }
+
+std::string_view TFileContent::ReadLineView() {
+    if (Eof()) return {};
+    const std::string& first = lines_[static_cast<size_t>(FCurrentLine++)];
     TFieldScan scan;
-    bool done = EndsLogicalLine(s, scan);
+    bool done = EndsLogicalLine(first, scan);
     // A section line is never part of a logical line: a line left open (a
     // missing ";" or quote) ends before it instead of swallowing the section.
-    while (!done && !Eof() && s.find('[') == std::string::npos &&
-           Line(FCurrentLine).find('[') == std::string::npos) {
-        std::string next = ReadString();
+    auto joins = [&] {
+        return !done && !Eof() && first.find('[') == std::string::npos &&
+               Line(FCurrentLine).find('[') == std::string::npos;
+    };
+    if (!joins()) return first;
+    joined_ = first;
+    while (joins()) {
+        const std::string& next = lines_[static_cast<size_t>(FCurrentLine++)];
         done = EndsLogicalLine(next, scan);
-        s += "\n\t";
-        s += next;
+        joined_ += "\n\t";
+        joined_ += next;
     }
-    return s;
+    return joined_;
 }
 
 int TFileContent::SourceLine(int i) const {
@@ -197,7 +205,11 @@ std::string TFileContent::Where() const {
     return w + ", line " + std::to_string(LastSourceLine()) + ": ";
 }
 
-void NextField(std::string& line, std::string& field) {
+namespace {
+
+// The first field of `line` into `field`; returns how much of the line the
+// field and its separator take (all of it when no separator follows).
+size_t TakeField(std::string_view line, std::string& field) {
     const size_t n = line.size();
     size_t start = 0;
     while (start < n && IsBlank(line[start])) ++start;
@@ -205,22 +217,35 @@ void NextField(std::string& line, std::string& field) {
     if (start < n && IsQuote(line[start])) {
         const char quote = line[start];
         const size_t close = line.find(quote, start + 1);
-        if (close == std::string::npos) {
-            field = line.substr(start + 1);
-            line.clear();
-            return;
+        if (close == std::string_view::npos) {
+            field.assign(line.substr(start + 1));
+            return n;
         }
-        field = line.substr(start + 1, close - start - 1);
+        field.assign(line.substr(start + 1, close - start - 1));
         i = close + 1;
         while (i < n && line[i] != ',' && line[i] != ';') ++i;
     } else {
         while (i < n && line[i] != ',' && line[i] != ';') ++i;
-        field = line.substr(0, i);
+        field.assign(line.substr(0, i));
     }
-    if (i < n)
-        line.erase(0, i + 1);
-    else
-        line.clear();
+    return i < n ? i + 1 : n;
+}
+
+}  // namespace
+
+void NextField(std::string& line, std::string& field) {
+    std::string taken;
+    line.erase(0, TakeField(line, taken));
+    field = std::move(taken);
+}
+
+std::size_t SplitFields(std::string_view line, std::vector<std::string>& fields) {
+    std::size_t count = 0;
+    while (!line.empty()) {
+        if (fields.size() <= count) fields.emplace_back();
+        line.remove_prefix(TakeField(line, fields[count++]));
+    }
+    return count;
 }
 
 std::string QuoteField(const std::string& text) {

@@ -23,6 +23,10 @@ public:
     // holds a ";" outside a quoted field (so a quoted value may span lines),
     // and never joined with a section line (one that holds "[").
     std::string ReadLine();
+    // ReadLine without a copy: a view of the line itself when one line holds
+    // the whole logical line, else of the joined text. Valid until the next
+    // read.
+    std::string_view ReadLineView();
 
     int CurrentLine() const { return FCurrentLine; }
     void SetCurrentLine(int line) { FCurrentLine = line < 0 ? 0 : line; }
@@ -40,6 +44,7 @@ private:
     void Prepare(std::string_view text);
 
     std::vector<std::string> lines_;
+    std::string joined_;
     std::vector<int> sourceLines_;
     std::string fileName_;
     int FCurrentLine = 0;
@@ -51,6 +56,10 @@ private:
 // and quotes included. `line` keeps what follows the separator, or becomes
 // empty.
 void NextField(std::string& line, std::string& field);
+// Splits a whole logical line into fields as repeated NextField calls do,
+// into `fields` (whose strings keep their capacity from line to line);
+// returns the number of fields.
+std::size_t SplitFields(std::string_view line, std::vector<std::string>& fields);
 // The field as written in data and settings files: quoted when it must be;
 // raises "Cannot write this field: " + text when it holds both quote kinds.
 std::string QuoteField(const std::string& text);

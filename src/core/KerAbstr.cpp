@@ -56,44 +56,91 @@ TKerTransform TransformFromName(std::string_view name) {
 TCategoryList::TCategoryList(bool sorted) : sorted_(sorted) {}
 TCategoryList::~TCategoryList() = default;
 
+const TCategoryList::Entry& TCategoryList::At(int i) const {
+    Order();
+    return *items_.at(static_cast<size_t>(i));
+}
+
+TCategoryList::Entry* TCategoryList::Find(std::string_view text) const {
+    auto it = index_.find(text);
+    return it == index_.end() ? nullptr : it->second;
+}
+
 int TCategoryList::IndexOf(std::string_view text) const {
-    if (sorted_) {
-        auto it = std::lower_bound(items_.begin(), items_.end(), text,
-                                   [](const Entry& e, std::string_view t) { return CompareText(e.text, t) < 0; });
-        if (it != items_.end() && CompareText(it->text, text) == 0) return static_cast<int>(it - items_.begin());
-        return -1;
-    }
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (SameText(items_[i].text, text)) return static_cast<int>(i);
-    return -1;
+    const Entry* e = Find(text);
+    if (!e) return -1;
+    Order();
+    return e->pos;
+}
+
+void TCategoryList::Renumber(std::size_t from) const {
+    for (size_t i = from; i < items_.size(); ++i) items_[i]->pos = static_cast<int>(i);
+}
+
+void TCategoryList::Order() const {
+    if (!unordered_.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(orderLock_);
+    if (!unordered_.load(std::memory_order_relaxed)) return;
+    auto less = [](const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) {
+        return CompareText(a->text, b->text) < 0;
+    };
+    // The ordered part ends where the first new text was added.
+    auto firstNew = items_.begin();
+    while (firstNew + 1 < items_.end() && !less(*(firstNew + 1), *firstNew)) ++firstNew;
+    ++firstNew;
+    std::sort(firstNew, items_.end(), less);
+    std::inplace_merge(items_.begin(), firstNew, items_.end(), less);
+    Renumber(0);
+    unordered_.store(false, std::memory_order_release);
+}
+
+
+bool TCategoryList::AddNew(std::string text, std::unique_ptr<TAbstrVariable> view) {
+    auto e = std::make_unique<Entry>();
+    e->text = std::move(text);
+    // One look-up that also inserts: the key is the entry's own text.
+    if (!index_.try_emplace(e->text, e.get()).second) return false;
+    e->view = std::move(view);
+    e->pos = static_cast<int>(items_.size());
+    // Texts that come in order (numbered keys) keep a sorted list in order.
+    if (sorted_ && !items_.empty() && CompareText(items_.back()->text, e->text) > 0)
+        unordered_.store(true, std::memory_order_release);
+    longest_ = std::max(longest_, e->text.size());
+    items_.push_back(std::move(e));
+    return true;
 }
 
 int TCategoryList::Add(std::string text, std::unique_ptr<TAbstrVariable> view) {
-    int found = IndexOf(text);
-    if (found >= 0) return found;
-    auto pos = items_.end();
-    if (sorted_)
-        pos = std::lower_bound(items_.begin(), items_.end(), text,
-                               [](const Entry& e, const std::string& t) { return CompareText(e.text, t) < 0; });
-    auto it = items_.insert(pos, Entry{std::move(text), std::move(view)});
-    return static_cast<int>(it - items_.begin());
+    const std::string key = text;
+    AddNew(std::move(text), std::move(view));
+    return IndexOf(key);
 }
 
-void TCategoryList::Delete(int i) { items_.erase(items_.begin() + i); }
+void TCategoryList::Delete(int i) {
+    Order();
+    const std::size_t length = At(i).text.size();
+    index_.erase(std::string_view(At(i).text));
+    items_.erase(items_.begin() + i);
+    Renumber(static_cast<size_t>(i));
+    if (length == longest_) {
+        longest_ = 0;
+        for (const auto& e : items_) longest_ = std::max(longest_, e->text.size());
+    }
+}
 
 void TCategoryList::Move(int from, int to) {
     if (sorted_ || from == to) return;
-    Entry e = std::move(items_.at(static_cast<size_t>(from)));
+    auto e = std::move(items_.at(static_cast<size_t>(from)));
     items_.erase(items_.begin() + from);
     items_.insert(items_.begin() + std::min<int>(to, Count()), std::move(e));
+    Renumber(0);
 }
 
-void TCategoryList::Clear() { items_.clear(); }
-
-std::size_t TCategoryList::LongestText() const {
-    std::size_t n = 0;
-    for (const auto& e : items_) n = std::max(n, e.text.size());
-    return n;
+void TCategoryList::Clear() {
+    items_.clear();
+    index_.clear();
+    longest_ = 0;
+    unordered_.store(false, std::memory_order_release);
 }
 
 TValue::TValue(TAbstrVariable* aParent) : FParent(aParent) {
@@ -105,19 +152,22 @@ void TValue::SetParent(TAbstrVariable* aParent) {
     FParent = aParent;
 }
 
-std::string TValue::AsString() const {
-    if (!FIsProtected || Missing()) return AsStringNoProt();
+std::string TValue::AsString() const { return AsStringFor(*FParent, true); }
+
+std::string TValue::AsStringFor(const TAbstrVariable& P, bool prot) const {
+    if (Missing()) return {};
+    if (!prot || !FIsProtected) return ValueTextFor(P);
     // A value keeps its class when the user changes its variable's type, and
     // each class enciphers its own stored bytes (a Float 8, a Boolean 1), which
     // the new type cannot read back: one such datum would make a saved file
     // unreadable. It is enciphered as a value of the present type instead, or
     // left out (empty) when that type refuses its text, as a plain text would
     // be refused when the file is read.
-    if (FParent->IsCategoryView()) return GetAsEncrypted();
-    auto fresh = FParent->CreateValue({});
-    if (!fresh || typeid(*fresh) == typeid(*this)) return GetAsEncrypted();
-    const std::string plain = AsStringNoProt();
-    if (!FParent->CheckValue(plain)) return {};
+    if (P.IsCategoryView()) return EncryptedFor(P);
+    auto fresh = const_cast<TAbstrVariable&>(P).CreateValue({});
+    if (!fresh || typeid(*fresh) == typeid(*this)) return EncryptedFor(P);
+    const std::string plain = ValueTextFor(P);
+    if (!P.CheckValue(plain)) return {};
     fresh->SetAsString(plain);
     return fresh->Missing() ? std::string() : fresh->GetAsEncrypted();
 }
@@ -137,7 +187,7 @@ void TValue::SetAsString(const std::string& text) {
         SetValueText(t);
 }
 
-std::string TValue::AsStringNoProt() const { return Missing() ? std::string() : ValueText(); }
+std::string TValue::AsStringNoProt() const { return AsStringFor(*FParent, false); }
 
 std::string TValue::AsStringNoCat() const { return Missing() ? std::string() : RawValueText(); }
 
@@ -150,14 +200,15 @@ std::int32_t TValue::GetAsInteger() const {
 void TValue::SetAsIntegerValue(std::int32_t v) { SetFloatValue(v); }
 
 TAbstrVariable::TAbstrVariable(std::string aName, std::string aFullName, std::string_view aValueType)
-    : FName(std::move(aName)), FFullName(std::move(aFullName)) {
+    : FName(std::move(aName)), FNameHash(std::hash<std::string>()(FName)), FFullName(std::move(aFullName)) {
     TValType t = vt_nothing;
     if (ValueTypeFromText(aValueType, t)) FValueType = t;
     EnsureCategoryList();
 }
 
 TAbstrVariable::TAbstrVariable(std::string aName, std::string aFullName, TValType aValueType)
-    : FName(std::move(aName)), FFullName(std::move(aFullName)), FValueType(aValueType) {
+    : FName(std::move(aName)), FNameHash(std::hash<std::string>()(FName)), FFullName(std::move(aFullName)),
+      FValueType(aValueType) {
     EnsureCategoryList();
 }
 
@@ -179,6 +230,7 @@ void TAbstrVariable::ReleaseCategories() {
 void TAbstrVariable::Assign(const TAbstrVariable& AVariable) {
     if (&AVariable == this) return;
     FName = AVariable.FName;
+    FNameHash = AVariable.FNameHash;
     FFullName = AVariable.FFullName;
     SetValueType(AVariable.FValueType);
     ReleaseCategories();
@@ -194,11 +246,11 @@ std::unique_ptr<TAbstrVariable> TAbstrVariable::NewCategoryView() const {
 }
 
 void TAbstrVariable::CheckCategory(const std::string& aValue) {
-    if (!FCategories || FCategories->IndexOf(aValue) >= 0) return;
+    if (!FCategories || FCategories->Contains(aValue)) return;
     auto view = NewCategoryView();
     view->Assign(*this);
     view->SetCurrentCategory(aValue);
-    FCategories->Add(aValue, std::move(view));
+    FCategories->AddNew(aValue, std::move(view));
 }
 
 std::unique_ptr<TValue> TAbstrVariable::CreateValue(const std::string& aValue) {

@@ -2,10 +2,13 @@
 // variable base class with its type, categories and defaults, and the texts
 // of types and transformations.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/KerTypes.h"
@@ -34,6 +37,13 @@ struct TVarDefaults {
 // Category texts of a variable, each with its category view variable.
 // Sorted lists (String, Calculated string) ignore duplicates; unsorted ones
 // (Ordinal) keep the order of declaration. Texts compare without regard to case.
+//
+// A variable with a category per case (a key, a sample code) meets tens of
+// thousands of texts, one at a time: texts are found through a hash index, and
+// a sorted list takes new texts at its end and sorts them in only when a
+// position is asked for. Several threads may read a list at once (the first
+// that needs the order sorts it, under a lock); adding is for one thread while
+// nobody reads.
 class TCategoryList {
 public:
     explicit TCategoryList(bool sorted);
@@ -43,24 +53,40 @@ public:
 
     bool Sorted() const { return sorted_; }
     int Count() const { return static_cast<int>(items_.size()); }
-    const std::string& Text(int i) const { return items_.at(static_cast<size_t>(i)).text; }
-    TAbstrVariable* View(int i) const { return items_.at(static_cast<size_t>(i)).view.get(); }
+    const std::string& Text(int i) const { return At(i).text; }
+    TAbstrVariable* View(int i) const { return At(i).view.get(); }
     int IndexOf(std::string_view text) const;
+    bool Contains(std::string_view text) const { return Find(text) != nullptr; }
     // Index of the (new or existing) entry; an existing entry keeps its view.
     int Add(std::string text, std::unique_ptr<TAbstrVariable> view);
+    // As Add, without asking for the position (so a sorted list need not sort
+    // yet); false when the text was there.
+    bool AddNew(std::string text, std::unique_ptr<TAbstrVariable> view);
     void Delete(int i);
     // Ordinal lists only: moves an entry to another position.
     void Move(int from, int to);
     void Clear();
-    std::size_t LongestText() const;
+    std::size_t LongestText() const { return longest_; }
 
 private:
     struct Entry {
         std::string text;
         std::unique_ptr<TAbstrVariable> view;
+        int pos = 0;
     };
+    const Entry& At(int i) const;
+    Entry* Find(std::string_view text) const;
+    // Sorts the texts added at the end into place (sorted lists).
+    void Order() const;
+    void Renumber(std::size_t from) const;
+
     bool sorted_;
-    std::vector<Entry> items_;
+    // In the user's order, except for a sorted list's tail of new texts.
+    mutable std::vector<std::unique_ptr<Entry>> items_;
+    mutable std::atomic<bool> unordered_ = false;
+    mutable std::mutex orderLock_;
+    std::unordered_map<std::string_view, Entry*, TTextHashNoCase, TTextEqualNoCase> index_;
+    std::size_t longest_ = 0;
 };
 
 // One datum of one variable. Text is the common currency: every class
@@ -93,6 +119,23 @@ public:
     TAbstrVariable* Parent() const { return FParent; }
     // Reads through another variable (a category view); never null.
     void SetParent(TAbstrVariable* aParent);
+
+    // The same readings as if `P` stood in for the parent (a category view of
+    // it reads "True"/"False" and 1/0). Nothing changes, so several threads
+    // may read one value through different variables at once.
+    std::string AsStringFor(const TAbstrVariable& P, bool prot) const;
+    virtual double FloatFor(const TAbstrVariable& P) const {
+        (void)P;
+        return GetAsFloat();
+    }
+    virtual std::string ValueTextFor(const TAbstrVariable& P) const {
+        (void)P;
+        return ValueText();
+    }
+    virtual std::string EncryptedFor(const TAbstrVariable& P) const {
+        (void)P;
+        return GetAsEncrypted();
+    }
 
     TKernoID GetID() const override { return {}; }
     // AsFloat rounded half to even; raises "Range check error" outside 32 bits.
@@ -141,7 +184,13 @@ public:
     void Clear();
 
     const std::string& Name() const { return FName; }
-    void SetName(std::string aName) { FName = std::move(aName); }
+    void SetName(std::string aName) {
+        FName = std::move(aName);
+        FNameHash = std::hash<std::string>()(FName);
+    }
+    // A hash of the exact name, kept with it: tables tell by it, without
+    // looking, that they hold no field of that name.
+    std::size_t NameHash() const { return FNameHash; }
     const std::string& FullName() const { return FFullName; }
     void SetFullName(std::string s) { FFullName = std::move(s); }
     const std::string& VarGroup() const { return FVarGroup; }
@@ -177,6 +226,7 @@ private:
     void ReleaseCategories();
 
     std::string FName;
+    std::size_t FNameHash = 0;
     std::string FFullName;
     std::string FVarGroup = "Other";
     TValType FValueType = vt_nothing;

@@ -2,6 +2,7 @@
 // of variable declarations and a section of data lines, one datum per line.
 #include <cmath>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,29 +56,20 @@ void WriteDefaultAndGroup(std::ostream& F, const TVariable& v) {
     if (v.VarGroup() != "Other") F << FileField(v.Name()) << ",VARGROUP," << FileField(v.VarGroup()) << ";\r\n";
 }
 
-std::vector<std::string> SplitFields(std::string line) {
-    std::vector<std::string> fields;
-    std::string field;
-    while (!line.empty()) {
-        NextField(line, field);
-        fields.push_back(field);
-    }
-    return fields;
-}
-
 // The lines of a section run up to the next section line, which is left for
 // the file loop (a logical line never runs into it).
 template <class Handle>
 void ReadSection(TFileContent& content, Handle handle) {
     while (!content.Eof() && content.Line(content.CurrentLine()).find('[') == std::string::npos)
-        handle(content.ReadLine());
+        handle(content.ReadLineView());
 }
 
 }  // namespace
 
 void TKernoTable::ReadAdditionalFields(TFileContent& content) {
-    ReadSection(content, [&](const std::string& line) {
-        auto f = SplitFields(line);
+    std::vector<std::string> f;
+    ReadSection(content, [&](std::string_view line) {
+        f.resize(SplitFields(line, f));
         auto at = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
         std::string name = at(0), second = at(1);
         if (TrimText(name).empty()) FailAt(content, "A variable needs a name");
@@ -117,16 +109,22 @@ void TKernoTable::ReadAdditionalFields(TFileContent& content) {
 std::vector<std::pair<std::string, int>> TKernoTable::ReadFields(TFileContent& content) {
     std::vector<std::pair<std::string, int>> skipped;
     const auto n = static_cast<size_t>(FNFullIDs);
-    ReadSection(content, [&](const std::string& line) {
-        auto fields = SplitFields(line);
-        if (static_cast<int>(fields.size()) > MaxDataFields)
+    // One set of field texts for the whole section: a data line costs no
+    // allocation of its own.
+    std::vector<std::string> buffer;
+    ReadSection(content, [&](std::string_view line) {
+        const std::size_t count = SplitFields(line, buffer);
+        if (count > static_cast<std::size_t>(MaxDataFields))
             FailAt(content, "Too many fields in a data line (more than " + std::to_string(MaxDataFields) + ")");
+        const std::span<const std::string> fields(buffer.data(), count);
+        bool stored = false;
         try {
-            AddFullRecord(fields);
+            stored = AddFullRecord(fields);
         } catch (const EKernoError& e) {
             FailAt(content, e.what());
         }
-        if (fields.size() >= n + 2 && !FindAdditionalField(TrimText(fields[n])))
+        // Left out: an unknown variable (or a refused text, which is no news).
+        if (!stored && count >= n + 2 && !FindAdditionalField(TrimText(fields[n])))
             skipped.emplace_back(TrimText(fields[n]), content.LastSourceLine());
     });
     return skipped;

@@ -607,18 +607,11 @@ void TKernoTable::ReKey(std::int32_t AID, std::span<const std::string> values, i
     }
     // Out of the key index and back in, so that the index stays in key order.
     FlushNewKeys();
+    KeysChanged();
     auto holder = FUniqueRecords.Extract(FUniqueRecords.IndexOf(rec));
-    FKeyLookup.erase(LowerCase(holder->FValueString));
-    FLastKey = nullptr;
-    for (int i = 0; i < FUniqueFields.Count(); ++i) {
-        auto k = static_cast<size_t>(i);
-        holder->FKeys[k] = TrimText(keys[k]);
-        holder->FValues[k].reset();
-        TVariable* field = FUniqueFields.At(i);
-        if (field->CheckValue(holder->FKeys[k])) holder->FValues[k] = field->CreateValue(holder->FKeys[k]);
-    }
-    holder->FValueString = std::move(text);
-    FKeyLookup.emplace(LowerCase(holder->FValueString), holder.get());
+    FKeyLookup.erase(std::string_view(holder->FValueString));
+    SetKeys(*holder, keys, std::move(text));
+    FKeyLookup.emplace(holder->FValueString, holder.get());
     FUniqueRecords.Add(std::move(holder));
 }
 

@@ -38,15 +38,23 @@ std::string FormatGeneral(int precision, double value) {
     // %g goes over to scientific notation below 0.0001; the program's general
     // format keeps fixed notation down to 0.00001, so that one decade is
     // written with %f and its trailing zeros dropped as %g would drop them.
-    if (std::isfinite(value) && value != 0) {
-        const std::string e = Printf("%.*e", precision - 1, 0, value, false);
-        const size_t at = e.find('e');
-        if (at != std::string::npos && e.compare(at, 4, "e-05") == 0) {
-            std::string fixed = Printf("%.*f", precision - 1 + 5, 0, value, false);
-            while (fixed.back() == '0') fixed.pop_back();
-            if (fixed.back() == '.') fixed.pop_back();
-            return fixed;
+    // std::to_chars with a precision writes what printf writes in the "C"
+    // locale, without printf's cost (calculated fields format every value).
+    if (std::isfinite(value) && precision <= 40) {
+        char buf[64];
+        if (value != 0) {
+            const auto e = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision - 1);
+            const std::string_view text(buf, static_cast<size_t>(e.ptr - buf));
+            const size_t at = text.find('e');
+            if (e.ec == std::errc() && at != std::string_view::npos && text.compare(at, 4, "e-05") == 0) {
+                std::string fixed = Printf("%.*f", precision - 1 + 5, 0, value, false);
+                while (fixed.back() == '0') fixed.pop_back();
+                if (fixed.back() == '.') fixed.pop_back();
+                return fixed;
+            }
         }
+        const auto g = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
+        if (g.ec == std::errc()) return std::string(buf, static_cast<size_t>(g.ptr - buf));
     }
     return Printf("%.*g", precision, 0, value, false);
 }
@@ -108,6 +116,16 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+
+std::size_t TTextHashNoCase::operator()(std::string_view text) const {
+    // FNV-1a over the lower-case bytes.
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : text) {
+        h ^= static_cast<unsigned char>(LowerAscii(c));
+        h *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h);
+}
 
 std::string LowerCase(std::string_view text) {
     std::string s(text);

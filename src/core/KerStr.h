@@ -32,6 +32,16 @@ std::optional<std::int32_t> ParseInteger(std::string_view text);
 int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
 std::string LowerCase(std::string_view text);
+// Hash and equality of texts without regard to case, for hashed look-ups
+// that find what SameText finds (also by std::string_view, without a copy).
+struct TTextHashNoCase {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const;
+};
+struct TTextEqualNoCase {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+};
 std::string UpperCase(std::string_view text);
 
 // True for an empty text, "nan" (any case) and a text that reads as a number;

@@ -20,27 +20,26 @@ TKerno& DatabaseForExpressions() {
     return *db;
 }
 
+std::string_view TrimView(std::string_view t) {
+    size_t b = 0, e = t.size();
+    while (b < e && static_cast<unsigned char>(t[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(t[e - 1]) <= ' ') --e;
+    return t.substr(b, e - b);
+}
+
+// Counts the times any table's keys went or changed: a table's memory of the
+// last full ID it was given holds only while this stays.
+std::atomic<std::uint64_t>& KeyChanges() {
+    static std::atomic<std::uint64_t> changes{0};
+    return changes;
+}
+
 std::string IntText(std::int32_t v) {
     char buf[16];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, p);
 }
 
-// Reads a value as if its parent were `asked` (a category view of the value's
-// own variable), switching back afterwards.
-class TParentSwitch {
-public:
-    TParentSwitch(TValue* v, TAbstrVariable* asked) : v_(v), old_(v->Parent()) {
-        if (asked && asked != old_) v_->SetParent(asked);
-    }
-    ~TParentSwitch() { v_->SetParent(old_); }
-    TParentSwitch(const TParentSwitch&) = delete;
-    TParentSwitch& operator=(const TParentSwitch&) = delete;
-
-private:
-    TValue* v_;
-    TAbstrVariable* old_;
-};
 }  // namespace
 
 // ---- TVariable
@@ -314,7 +313,45 @@ TVariable* TKernoTable::AddAdditionalField(const std::string& aName, const std::
     if (TrimText(aName).empty()) throw EKernoError("A variable needs a name");
     auto v = std::make_unique<TVariable>(this, aName, aFullName, AType, AIDTable);
     v->SetExpression(AExpr);
-    return FAdditionalFields.Add(std::move(v));
+    return AdoptField(std::move(v));
+}
+
+TVariable* TKernoTable::AdoptField(std::unique_ptr<TVariable> v) {
+    TVariable* field = FAdditionalFields.Add(std::move(v));
+    if (!field) return nullptr;
+    // A column freed by a removed variable is taken again.
+    size_t c = 0;
+    while (c < FColumns.size() && FColumns[c].Variable) ++c;
+    if (c == FColumns.size()) FColumns.emplace_back();
+    FColumns[c].Variable = field;
+    FColumns[c].ByID.clear();
+    field->FColumn = static_cast<int>(c);
+    MarkFieldNames();
+    return field;
+}
+
+void TKernoTable::MarkFieldNames() {
+    FNameBits.fill(0);
+    for (const TVariable* v : FAdditionalFields) {
+        const std::size_t h = v->NameHash();
+        FNameBits[(h >> 6) % FNameBits.size()] |= std::uint64_t{1} << (h & 63);
+    }
+}
+
+int TKernoTable::ColumnOf(const TVariable* aVariable) const {
+    const int own = aVariable->FColumn;
+    if (own >= 0 && static_cast<size_t>(own) < FColumns.size() && FColumns[static_cast<size_t>(own)].Variable == aVariable)
+        return own;
+    const std::size_t h = aVariable->NameHash();
+    if (!(FNameBits[(h >> 6) % FNameBits.size()] >> (h & 63) & 1)) return -1;
+    // Names are unique without regard to case, so at most one field has
+    // exactly this name; comparing hashes first is quicker than a search by
+    // name for the few dozen fields of a table.
+    for (size_t c = 0; c < FColumns.size(); ++c) {
+        const TVariable* field = FColumns[c].Variable;
+        if (field && field->NameHash() == h && field->Name() == aVariable->Name()) return static_cast<int>(c);
+    }
+    return -1;
 }
 
 int TKernoTable::FindUniqueField(std::string_view aField) const {
@@ -340,6 +377,7 @@ void TKernoTable::RenameVariable(TVariable* aVariable, const std::string& aNewNa
     auto holder = FAdditionalFields.Extract(index);
     holder->SetName(aNewName);
     FAdditionalFields.Add(std::move(holder));
+    MarkFieldNames();
 }
 
 TVariable* TKernoTable::GetFullIDField(int Index) const {
@@ -365,7 +403,7 @@ std::string TKernoTable::KeyText(std::span<const std::string> keys) const {
     std::string text;
     for (int i = 0; i < FUniqueFields.Count(); ++i) {
         text += '|';
-        text += TrimText(keys[static_cast<size_t>(i)]);
+        text += TrimView(keys[static_cast<size_t>(i)]);
     }
     return text;
 }
@@ -378,23 +416,38 @@ int TKernoTable::GetIndex(std::span<const std::string> keys) const {
     return FUniqueRecords.Search(text, index) ? index : -1;
 }
 
-TUniqueTableRecord* TKernoTable::FindKey(const std::string& keyText) const {
-    // Consecutive data lines mostly name the same record.
-    if (FLastKey && SameText(FLastKey->FValueString, keyText)) return FLastKey;
-    auto it = FKeyLookup.find(LowerCase(keyText));
-    if (it == FKeyLookup.end()) return nullptr;
-    FLastKey = it->second;
-    return FLastKey;
+TUniqueTableRecord* TKernoTable::FindKey(std::string_view keyText) const {
+    auto it = FKeyLookup.find(keyText);
+    return it == FKeyLookup.end() ? nullptr : it->second;
 }
 
 void TKernoTable::FlushNewKeys() const {
-    if (!FNewKeys.empty()) FUniqueRecords.AddMany(std::move(FNewKeys));
+    if (!FHasNewKeys.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(FNewKeysLock);
+    if (!FHasNewKeys.load(std::memory_order_relaxed)) return;
+    FUniqueRecords.AddMany(std::move(FNewKeys));
     FNewKeys.clear();
+    FHasNewKeys.store(false, std::memory_order_release);
+}
+
+void TKernoTable::SetKeys(TUniqueTableRecord& rec, std::span<const std::string> keys, std::string keyText) {
+    for (int i = 0; i < FUniqueFields.Count(); ++i) {
+        auto k = static_cast<size_t>(i);
+        rec.FKeys[k] = TrimText(keys[k]);
+        rec.FValues[k].reset();
+        TVariable* field = FUniqueFields.At(i);
+        if (field->CheckValue(rec.FKeys[k])) rec.FValues[k] = field->CreateValue(rec.FKeys[k]);
+        rec.FLinked[k] = 0;
+        if (field->IDTable())
+            if (auto linked = ParseInteger(rec.FKeys[k])) rec.FLinked[k] = *linked;
+    }
+    rec.FValueString = std::move(keyText);
 }
 
 std::int32_t TKernoTable::AddID(std::span<const std::string> keys) {
     if (static_cast<int>(keys.size()) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
-    if (TUniqueTableRecord* found = FindKey(KeyText(keys))) return found->ID();
+    std::string keyText = KeyText(keys);
+    if (TUniqueTableRecord* found = FindKey(keyText)) return found->ID();
     std::int32_t id = 1;
     if (auto* last = FUniqueRecIDs.Last()) {
         if (last->ID() == INT32_MAX) throw EKernoError("Too many records in table " + FTableName);
@@ -402,17 +455,17 @@ std::int32_t TKernoTable::AddID(std::span<const std::string> keys) {
     }
     auto rec = std::make_unique<TUniqueTableRecord>();
     rec->SetID(id);
-    for (int i = 0; i < FUniqueFields.Count(); ++i) {
-        auto k = static_cast<size_t>(i);
-        rec->FKeys[k] = TrimText(keys[k]);
-        TVariable* field = FUniqueFields.At(i);
-        if (field->CheckValue(rec->FKeys[k])) rec->FValues[k] = field->CreateValue(rec->FKeys[k]);
-    }
-    rec->FValueString = KeyText(keys);
+    SetKeys(*rec, keys, std::move(keyText));
     TUniqueTableRecord* p = rec.get();
-    FKeyLookup.emplace(LowerCase(p->FValueString), p);
-    FNewKeys.push_back(std::move(rec));
+    FKeyLookup.emplace(p->FValueString, p);
+    {
+        std::lock_guard<std::mutex> lock(FNewKeysLock);
+        FNewKeys.push_back(std::move(rec));
+        FHasNewKeys.store(true, std::memory_order_release);
+    }
     FUniqueRecIDs.Add(p);
+    if (FKeyByID.size() <= static_cast<size_t>(id)) FKeyByID.resize(static_cast<size_t>(id) + 1, nullptr);
+    FKeyByID[static_cast<size_t>(id)] = p;
     return id;
 }
 
@@ -435,9 +488,25 @@ std::optional<std::vector<std::string>> TKernoTable::OwnKeys(std::span<const std
 }
 
 std::int32_t TKernoTable::AddFullID(std::span<const std::string> values) {
-    return AddID(*OwnKeys(values, [](TKernoTable& linked, std::span<const std::string> v) -> std::optional<std::int32_t> {
-        return linked.AddFullID(v);
-    }));
+    // The data lines of one record follow one another.
+    const auto n = static_cast<size_t>(FNFullIDs);
+    if (FLastFullIDResult != 0 && values.size() >= n && FLastFullIDAge == KeyChanges().load() &&
+        std::equal(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), FLastFullID.begin(),
+                   FLastFullID.end()))
+        return FLastFullIDResult;
+    const std::int32_t id =
+        AddID(*OwnKeys(values, [](TKernoTable& linked, std::span<const std::string> v) -> std::optional<std::int32_t> {
+            return linked.AddFullID(v);
+        }));
+    FLastFullID.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(std::min(n, values.size())));
+    FLastFullIDResult = id;
+    FLastFullIDAge = KeyChanges().load();
+    return id;
+}
+
+void TKernoTable::KeysChanged() {
+    ++KeyChanges();
+    FLastFullIDResult = 0;
 }
 
 bool TKernoTable::FindFullID(std::span<const std::string> values, std::int32_t& ID) {
@@ -453,11 +522,6 @@ bool TKernoTable::FindFullID(std::span<const std::string> values, std::int32_t& 
     if (!found) return false;
     ID = found->ID();
     return true;
-}
-
-TUniqueTableRecord* TKernoTable::UniqueRecordOf(std::int32_t AID) const {
-    int index = 0;
-    return FUniqueRecIDs.Search(AID, index) ? FUniqueRecIDs.At(index) : nullptr;
 }
 
 bool TKernoTable::GetFullID(std::int32_t AID, std::vector<std::string>& values) const {
@@ -488,45 +552,51 @@ std::string TKernoTable::GetFullIDName(std::int32_t AID, std::string_view Delimi
 
 // ---- data
 
-int TKernoTable::IndexOfDatum(std::int32_t AID, const TVariable* aVariable) const {
-    // Reading a file adds the data of the newest ID: look at the end first.
-    if (TTableRecord* last = FRecords.Last(); !last || last->ID() < AID) return -1;
-    if (FRecords.Last()->ID() == AID) {
-        for (int i = FRecords.Count() - 1; i >= 0 && FRecords.At(i)->ID() == AID; --i)
-            if (FRecords.At(i)->Value()->Parent() == aVariable) return i;
-        return -1;
-    }
+int TKernoTable::IndexOfRecord(const TTableRecord* rec) const {
+    if (!rec) return -1;
     int index = 0;
-    if (!FirstDatumOf(AID, index)) return -1;
-    for (int i = index; i < FRecords.Count(); ++i) {
-        TTableRecord* r = FRecords.At(i);
-        if (r->ID() != AID) break;
-        if (r->Value()->Parent() == aVariable) return i;
-    }
+    if (!FRecords.Search(rec->ID(), index)) return -1;
+    for (int i = index; i < FRecords.Count() && FRecords.At(i)->ID() == rec->ID(); ++i)
+        if (FRecords.At(i) == rec) return i;
     return -1;
 }
 
-void TKernoTable::InsertRecord(std::int32_t AID, std::unique_ptr<TValue> value) {
+void TKernoTable::IndexRecord(TTableRecord* rec, int column) {
+    rec->FColumn = column;
+    if (column < 0) return;
+    auto& byID = FColumns[static_cast<size_t>(column)].ByID;
+    const auto id = static_cast<size_t>(rec->ID());
+    if (byID.size() <= id) byID.resize(std::max(id + 1, byID.size() * 2), nullptr);
+    byID[id] = rec;
+}
+
+void TKernoTable::UnindexRecord(const TTableRecord* rec) {
+    if (rec->FColumn < 0 || static_cast<size_t>(rec->FColumn) >= FColumns.size()) return;
+    auto& byID = FColumns[static_cast<size_t>(rec->FColumn)].ByID;
+    const auto id = static_cast<size_t>(rec->ID());
+    if (id < byID.size() && byID[id] == rec) byID[id] = nullptr;
+}
+
+void TKernoTable::InsertRecord(std::int32_t AID, int column, std::unique_ptr<TValue> value) {
     auto rec = std::make_unique<TTableRecord>(this, std::move(value));
     rec->SetID(AID);
-    FRecords.Add(std::move(rec));
+    IndexRecord(FRecords.Add(std::move(rec)), column);
 }
 
 bool TKernoTable::AddFullRecord(std::span<const std::string> values) {
     auto n = static_cast<size_t>(FNFullIDs);
     if (values.size() < n + 2) throw EKernoError("Not enough fields");
     std::int32_t id = AddFullID(values.first(n));
-    TVariable* var = FindAdditionalField(TrimText(values[n]));
+    TVariable* var = FindAdditionalField(TrimView(values[n]));
     if (!var) return false;
     const std::string& text = values[n + 1];
-    int index = IndexOfDatum(id, var);
-    if (index >= 0) {
-        SetCursor(index);
+    if (TTableRecord* rec = Datum(id, var->FColumn)) {
+        SetCursor(IndexOfRecord(rec));
         if (text.empty()) {
             Delete();
             return true;
         }
-        TValue* value = FRecords.At(index)->Value();
+        TValue* value = rec->Value();
         bool accepted = IsEncrypted(text) || (!value->IsProtected() && var->CheckValue(text));
         value->SetAsString(text);
         // A missing value is never kept as a record.
@@ -544,16 +614,16 @@ bool TKernoTable::AddFullRecord(std::span<const std::string> values) {
     if (value->Missing()) return true;
     if (value->IsProtected())
         if (TKerno* db = KernoDatabase()) db->SetHasProtected(true);
-    InsertRecord(id, std::move(value));
+    InsertRecord(id, var->FColumn, std::move(value));
     return true;
 }
 
 void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const std::string& text, bool prot,
                                   std::vector<std::unique_ptr<TTableRecord>>* pending) {
-    int index = IndexOfDatum(AID, aVariable);
-    if (index >= 0) {
-        SetCursor(index);
-        TValue* value = FRecords.At(index)->Value();
+    const int column = ColumnOf(aVariable);
+    if (TTableRecord* rec = Datum(AID, column)) {
+        SetCursor(IndexOfRecord(rec));
+        TValue* value = rec->Value();
         if (!text.empty()) {
             value->SetIsProtected(false);
             value->SetAsString(text);
@@ -567,9 +637,10 @@ void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const 
         if (pending) {
             auto rec = std::make_unique<TTableRecord>(this, std::move(value));
             rec->SetID(AID);
+            rec->FColumn = column;
             pending->push_back(std::move(rec));
         } else {
-            InsertRecord(AID, std::move(value));
+            InsertRecord(AID, column, std::move(value));
         }
     }
     if (prot)
@@ -577,21 +648,25 @@ void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const 
 }
 
 void TKernoTable::AddRecords(std::vector<std::unique_ptr<TTableRecord>>&& records) {
+    std::vector<TTableRecord*> added;
+    added.reserve(records.size());
+    for (auto& r : records) added.push_back(r.get());
     FRecords.AddMany(std::move(records));
+    for (TTableRecord* r : added) IndexRecord(r, r->FColumn);
     SetCursor(-1);
 }
 
-bool TKernoTable::IsFiltered(std::int32_t AID) { return FFiltered && FFilter && !FFilter->HasID(AID); }
+bool TKernoTable::IsFiltered(std::int32_t AID) const { return FFiltered && FFilter && !FFilter->HasID(AID); }
 
-bool TKernoTable::GetValue(std::int32_t AID, const TVariable* AVariable, TValue*& Val) {
+bool TKernoTable::GetValue(std::int32_t AID, const TVariable* AVariable, TValue*& Val) const {
     return GetValueAt(AID, AVariable, Val, 0);
 }
 
-bool TKernoTable::GetValueAt(std::int32_t AID, const TVariable* AVariable, TValue*& Val, int depth) {
+bool TKernoTable::GetValueAt(std::int32_t AID, const TVariable* AVariable, TValue*& Val, int depth) const {
     Val = nullptr;
     if (!AVariable || depth > kMaxLinkDepth || IsFiltered(AID)) return false;
-    if (FindRecord(AID, AVariable->Name())) {
-        Val = FCurRec->Value();
+    if (TTableRecord* rec = Datum(AID, ColumnOf(AVariable))) {
+        Val = rec->Value();
         return true;
     }
     TKernoTable* owner = AVariable->Table();
@@ -606,18 +681,16 @@ bool TKernoTable::GetValueAt(std::int32_t AID, const TVariable* AVariable, TValu
     } else if (rec) {
         for (int i = 0; i < FUniqueFields.Count(); ++i) {
             TKernoTable* linked = FUniqueFields.At(i)->IDTable();
-            if (!linked) continue;
-            auto sub = ParseInteger(rec->KeyText(i));
-            if (sub && linked->GetValueAt(*sub, AVariable, Val, depth + 1)) return true;
+            const std::int32_t sub = rec->FLinked[static_cast<size_t>(i)];
+            if (linked && sub != 0 && linked->GetValueAt(sub, AVariable, Val, depth + 1)) return true;
         }
     }
     // A reference by value: this table holds the key of the variable's table
     // as an ordinary datum.
     if (owner && owner != this && owner->FUniqueFields.Count() == 1) {
-        TVariable* refField = FindAdditionalField(owner->FUniqueFields.At(0)->Name());
-        int index = refField ? IndexOfDatum(AID, refField) : -1;
-        if (index >= 0) {
-            std::string key = FRecords.At(index)->Value()->AsStringNoProt();
+        const TVariable* refField = FindAdditionalField(owner->FUniqueFields.At(0)->Name());
+        if (const TTableRecord* ref = refField ? Datum(AID, refField->FColumn) : nullptr) {
+            std::string key = ref->Value()->AsStringNoProt();
             const TUniqueTableRecord* found = owner->FindKey(owner->KeyText(std::span<const std::string>(&key, 1)));
             if (found && owner->GetValueAt(found->ID(), AVariable, Val, depth + 1)) return true;
         }
@@ -626,19 +699,17 @@ bool TKernoTable::GetValueAt(std::int32_t AID, const TVariable* AVariable, TValu
     return false;
 }
 
-bool TKernoTable::GetAsDouble(std::int32_t AID, TVariable* AVariable, double& Val) {
+bool TKernoTable::GetAsDouble(std::int32_t AID, const TVariable* AVariable, double& Val) const {
     TValue* v = nullptr;
     if (!GetValue(AID, AVariable, v) || v->Missing()) return false;
-    TParentSwitch sw(v, AVariable);
-    Val = v->AsFloat();
+    Val = AVariable != v->Parent() ? v->FloatFor(*AVariable) : v->AsFloat();
     return true;
 }
 
-bool TKernoTable::GetAsString(std::int32_t AID, TVariable* AVariable, std::string& Val, bool prot) {
+bool TKernoTable::GetAsString(std::int32_t AID, const TVariable* AVariable, std::string& Val, bool prot) const {
     TValue* v = nullptr;
     if (!GetValue(AID, AVariable, v) || v->Missing()) return false;
-    TParentSwitch sw(v, AVariable);
-    Val = prot ? v->AsString() : v->AsStringNoProt();
+    Val = v->AsStringFor(*AVariable, prot);
     return true;
 }
 
@@ -649,36 +720,21 @@ void TKernoTable::SetCursor(int index) {
     FCurRec = (FCurRecIndex >= 0 && FCurRecIndex < FRecords.Count()) ? FRecords.At(FCurRecIndex) : nullptr;
 }
 
-bool TKernoTable::FirstDatumOf(std::int32_t AID, int& index) const {
-    const int last = FLastFirstDatum;
-    if (last >= 0 && last < FRecords.Count() && FRecords.At(last)->ID() == AID &&
-        (last == 0 || FRecords.At(last - 1)->ID() != AID)) {
-        index = last;
-        return true;
-    }
-    const bool found = FRecords.Search(AID, index);
-    if (found) FLastFirstDatum = index;
-    return found;
-}
-
 bool TKernoTable::Find(std::int32_t AID) {
     int index = 0;
-    bool found = FirstDatumOf(AID, index);
+    bool found = FRecords.Search(AID, index);
     SetCursor(index);
     return found;
 }
 
 bool TKernoTable::FindRecord(std::int32_t AID, std::string_view aField) {
     if (!Find(AID)) return false;
-    for (int i = FCurRecIndex; i < FRecords.Count(); ++i) {
-        TTableRecord* r = FRecords.At(i);
-        if (r->ID() != AID) break;
-        if (r->Value()->Parent()->Name() == aField) {
-            SetCursor(i);
-            return true;
-        }
-    }
-    return false;
+    const TVariable* field = FindAdditionalField(aField);
+    if (!field || field->Name() != aField) return false;
+    const int index = IndexOfRecord(Datum(AID, field->FColumn));
+    if (index < 0) return false;
+    SetCursor(index);
+    return true;
 }
 
 void TKernoTable::First() { SetCursor(0); }
@@ -687,6 +743,7 @@ void TKernoTable::Prior() { SetCursor(FCurRecIndex - 1); }
 
 void TKernoTable::Delete() {
     if (FCurRecIndex < 0 || FCurRecIndex >= FRecords.Count()) return;
+    UnindexRecord(FRecords.At(FCurRecIndex));
     FRecords.AtFree(FCurRecIndex);
     SetCursor(FCurRecIndex);
 }
@@ -697,9 +754,10 @@ void TKernoTable::DeleteID(std::int32_t AID) {
     int index = 0;
     if (!FUniqueRecIDs.Search(AID, index)) return;
     TUniqueTableRecord* rec = FUniqueRecIDs.At(index);
+    KeysChanged();
     FUniqueRecIDs.Extract(index);
-    FKeyLookup.erase(LowerCase(rec->FValueString));
-    FLastKey = nullptr;
+    FKeyLookup.erase(std::string_view(rec->FValueString));
+    FKeyByID[static_cast<size_t>(AID)] = nullptr;
     FlushNewKeys();
     int at = FUniqueRecords.IndexOf(rec);
     if (at >= 0) FUniqueRecords.AtFree(at);
@@ -709,10 +767,23 @@ std::unique_ptr<TVariable> TKernoTable::RemoveVariable(const TVariable* aVariab)
     if (!aVariab) return nullptr;
     TVariable* field = FindAdditionalField(aVariab->Name());
     if (!field) return nullptr;
-    for (int i = FRecords.Count() - 1; i >= 0; --i)
-        if (FRecords.At(i)->Value()->Parent() == field) FRecords.AtFree(i);
+    // One pass that keeps the others' records in order.
+    std::vector<std::unique_ptr<TTableRecord>> kept;
+    std::vector<std::unique_ptr<TTableRecord>> all;
+    while (FRecords.Count() > 0) all.push_back(FRecords.Extract(FRecords.Count() - 1));
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if ((*it)->Value()->Parent() != field) kept.push_back(std::move(*it));
+    FRecords.AddMany(std::move(kept));
+    if (field->FColumn >= 0) {
+        auto& column = FColumns[static_cast<size_t>(field->FColumn)];
+        column.Variable = nullptr;
+        std::vector<TTableRecord*>().swap(column.ByID);
+        field->FColumn = -1;
+    }
     SetCursor(-1);
-    return FAdditionalFields.Extract(FAdditionalFields.IndexOf(field));
+    auto removed = FAdditionalFields.Extract(FAdditionalFields.IndexOf(field));
+    MarkFieldNames();
+    return removed;
 }
 
 void TKernoTable::ProtectRecords(bool prot) {
@@ -720,18 +791,26 @@ void TKernoTable::ProtectRecords(bool prot) {
 }
 
 void TKernoTable::Clear() {
+    KeysChanged();
     FRecords.FreeAll();
+    for (auto& column : FColumns) std::vector<TTableRecord*>().swap(column.ByID);
     FUniqueRecIDs.FreeAll();
+    FKeyByID.clear();
     FKeyLookup.clear();
-    FLastKey = nullptr;
-    FNewKeys.clear();
+    {
+        std::lock_guard<std::mutex> lock(FNewKeysLock);
+        FNewKeys.clear();
+        FHasNewKeys.store(false, std::memory_order_release);
+    }
     FUniqueRecords.FreeAll();
     SetCursor(-1);
 }
 
 void TKernoTable::ClearAll() {
     Clear();
+    FColumns.clear();
     FAdditionalFields.FreeAll();
+    MarkFieldNames();
     for (auto* f : FUniqueFields) f->Clear();
 }
 

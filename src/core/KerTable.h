@@ -3,10 +3,12 @@
 // the IDs of other tables' records. Also case filters and calculated fields.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,9 +56,13 @@ protected:
     std::unique_ptr<TAbstrVariable> NewCategoryView() const override;
 
 private:
+    friend class TKernoTable;
     TKernoTable* FIDTable;
     TKernoTable* FTable;
     std::unique_ptr<TCalculatedField> FCalculatedField;
+    // Where the table keeps this data field's values; -1 for a key field, a
+    // category view or a variable taken out of its table.
+    int FColumn = -1;
 };
 
 class TRecord : public TKernoObject {
@@ -79,8 +85,10 @@ public:
     TValue* Value() const override { return FValue.get(); }
 
 private:
+    friend class TKernoTable;
     TKernoTable* FTable;
     std::unique_ptr<TValue> FValue;
+    int FColumn = -1;
 };
 
 // One key combination of a table, with its ID.
@@ -102,6 +110,8 @@ private:
     friend class TKernoTable;
     std::array<std::unique_ptr<TValue>, MaxKeys> FValues;
     std::array<std::string, MaxKeys> FKeys;
+    // For a linking key field, the linked record's ID as a number (0: none).
+    std::array<std::int32_t, MaxKeys> FLinked{};
     std::string FValueString;
 };
 
@@ -237,11 +247,16 @@ public:
     // The full-ID values of a record; false for an unknown ID.
     bool GetFullID(std::int32_t AID, std::vector<std::string>& values) const;
     std::string GetFullIDName(std::int32_t AID, std::string_view Delimiter) const;
-    TUniqueTableRecord* UniqueRecordOf(std::int32_t AID) const;
+    TUniqueTableRecord* UniqueRecordOf(std::int32_t AID) const {
+        return AID > 0 && static_cast<size_t>(AID) < FKeyByID.size() ? FKeyByID[static_cast<size_t>(AID)] : nullptr;
+    }
 
-    bool GetValue(std::int32_t AID, const TVariable* AVariable, TValue*& Val);
-    bool GetAsDouble(std::int32_t AID, TVariable* AVariable, double& Val);
-    bool GetAsString(std::int32_t AID, TVariable* AVariable, std::string& Val, bool prot);
+    // Reading a datum changes nothing: several threads may read one table at
+    // once while nothing writes to it, with the table's filter off (a filter
+    // in force tests records through its parser, which is not shared safely).
+    bool GetValue(std::int32_t AID, const TVariable* AVariable, TValue*& Val) const;
+    bool GetAsDouble(std::int32_t AID, const TVariable* AVariable, double& Val) const;
+    bool GetAsString(std::int32_t AID, const TVariable* AVariable, std::string& Val, bool prot) const;
 
     bool Find(std::int32_t AID);
     bool FindRecord(std::int32_t AID, std::string_view aField);
@@ -260,7 +275,7 @@ public:
     void ProtectRecords(bool prot);
     void Clear();
     void ClearAll();
-    bool IsFiltered(std::int32_t AID);
+    bool IsFiltered(std::int32_t AID) const;
 
     // The section name of the table in data files.
     std::string OutFileCategory() const;
@@ -303,17 +318,34 @@ public:
     void SetFiltered(bool f) { FFiltered = f; }
 
 private:
-    bool GetValueAt(std::int32_t AID, const TVariable* AVariable, TValue*& Val, int depth);
-    int IndexOfDatum(std::int32_t AID, const TVariable* aVariable) const;
-    // Index of the first datum of that ID (or where it would go); the fields of
-    // one record are often read one after another, so the last answer is tried
-    // first, checked against the records as they are now.
-    bool FirstDatumOf(std::int32_t AID, int& index) const;
-    void InsertRecord(std::int32_t AID, std::unique_ptr<TValue> value);
+    // A data field's values by record ID, for look-ups without a search.
+    struct TColumn {
+        const TVariable* Variable = nullptr;
+        std::vector<TTableRecord*> ByID;
+    };
+
+    bool GetValueAt(std::int32_t AID, const TVariable* AVariable, TValue*& Val, int depth) const;
+    // The column of this table that holds the variable's values: its own, or
+    // for another variable (a category view, a variable of another table)
+    // that of the data field of exactly the same name; -1 when none.
+    int ColumnOf(const TVariable* aVariable) const;
+    TTableRecord* Datum(std::int32_t AID, int column) const {
+        if (column < 0 || AID <= 0) return nullptr;
+        const auto& byID = FColumns[static_cast<size_t>(column)].ByID;
+        return static_cast<size_t>(AID) < byID.size() ? byID[static_cast<size_t>(AID)] : nullptr;
+    }
+    // Position of the datum in FRecords, or -1.
+    int IndexOfRecord(const TTableRecord* rec) const;
+    void IndexRecord(TTableRecord* rec, int column);
+    void UnindexRecord(const TTableRecord* rec);
+    TVariable* AdoptField(std::unique_ptr<TVariable> v);
+    void InsertRecord(std::int32_t AID, int column, std::unique_ptr<TValue> value);
     void SetCursor(int index);
     std::string KeyText(std::span<const std::string> keys) const;
     // The record with this key text (any case), or null.
-    TUniqueTableRecord* FindKey(const std::string& keyText) const;
+    TUniqueTableRecord* FindKey(std::string_view keyText) const;
+    // Stores the key values of a unique record (and the IDs it links to).
+    void SetKeys(TUniqueTableRecord& rec, std::span<const std::string> keys, std::string keyText);
     // Moves the records added since the last call into the key index.
     void FlushNewKeys() const;
     int ComputeFullNIDs(int depth);
@@ -324,24 +356,39 @@ private:
     std::optional<std::vector<std::string>> OwnKeys(std::span<const std::string> values, TLinkedID linkedID);
     // Gives the record of that ID the key of the full-ID values (an import row's).
     void ReKey(std::int32_t AID, std::span<const std::string> values, int line);
+    // After a key went or changed (in any table).
+    void KeysChanged();
 
     std::string FTableName;
     TRecord* FCurRec = nullptr;
     int FCurRecIndex = -1;
-    mutable int FLastFirstDatum = -1;
     int FNFullIDs = 0;
     std::unique_ptr<TVariable> FID;
     TOCollection<TVariable> FUniqueFields;
     // The key index is sorted by key text; while a file is read, new records
     // wait in FNewKeys and are merged in at once the next time the index is
-    // used, and FKeyLookup (lower-case key text) finds every record meanwhile.
+    // used (by the first reader, under FNewKeysLock), and FKeyLookup (key
+    // text, any case) finds every record meanwhile.
     mutable TUniqueRecordIndex FUniqueRecords;
     mutable std::vector<std::unique_ptr<TUniqueTableRecord>> FNewKeys;
-    std::unordered_map<std::string, TUniqueTableRecord*> FKeyLookup;
-    mutable TUniqueTableRecord* FLastKey = nullptr;
+    mutable std::atomic<bool> FHasNewKeys = false;
+    mutable std::mutex FNewKeysLock;
+    std::unordered_map<std::string_view, TUniqueTableRecord*, TTextHashNoCase, TTextEqualNoCase> FKeyLookup;
     TUniqueRecIDIndex FUniqueRecIDs;
+    // The unique records by ID (null where an ID is free).
+    std::vector<TUniqueTableRecord*> FKeyByID;
     TVariableList FAdditionalFields;
+    std::vector<TColumn> FColumns;
+    // One bit per data field's name hash (NameHash): a variable of another
+    // table whose bit is clear has no namesake here.
+    std::array<std::uint64_t, 16> FNameBits{};
+    void MarkFieldNames();
     TTableRecordList FRecords;
+    // The last full ID AddFullID was given and its answer (0: none), valid
+    // while no key of any table went or changed since (FLastFullIDAge).
+    std::vector<std::string> FLastFullID;
+    std::int32_t FLastFullIDResult = 0;
+    std::uint64_t FLastFullIDAge = 0;
     std::unique_ptr<TTableFilter> FFilter;
     bool FFiltered = false;
 };

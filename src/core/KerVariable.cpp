@@ -33,8 +33,8 @@ std::string TMemoValue::GetAsEncrypted() const { return EncryptText(FValue); }
 
 void TMemoValue::SetAsEncryptedText(const std::string& text) { FValue = DecryptText(text); }
 
-std::string TStringValue::ValueText() const {
-    if (FParent->IsCategoryView()) return SameText(FValue, FParent->CurrentCategory()) ? "True" : "False";
+std::string TStringValue::ValueTextFor(const TAbstrVariable& P) const {
+    if (P.IsCategoryView()) return SameText(FValue, P.CurrentCategory()) ? "True" : "False";
     return FValue;
 }
 
@@ -59,10 +59,10 @@ void TStringValue::SetValueText(const std::string& text) {
     FParent->CheckCategory(text);
 }
 
-double TStringValue::GetAsFloat() const {
-    if (FParent->IsCategoryView()) return SameText(FValue, FParent->CurrentCategory()) ? 1 : 0;
+double TStringValue::FloatFor(const TAbstrVariable& P) const {
+    if (P.IsCategoryView()) return SameText(FValue, P.CurrentCategory()) ? 1 : 0;
     if (auto v = ParseNumber(FValue)) return *v;
-    return FParent->CategoryOf(FValue);
+    return P.CategoryOf(FValue);
 }
 
 void TStringValue::SetFloatValue(double x) {
@@ -78,9 +78,9 @@ void TStringValue::SetFloatValue(double x) {
         FValue = list->Text(static_cast<int>(r));
 }
 
-std::string TStringValue::GetAsEncrypted() const {
+std::string TStringValue::EncryptedFor(const TAbstrVariable& P) const {
     std::size_t padding = 0;
-    if (auto* list = FParent->Categories()) {
+    if (auto* list = P.Categories()) {
         auto longest = static_cast<long long>(list->LongestText());
         long long diff = longest - static_cast<long long>(FValue.size());
         if (diff > 0) padding = static_cast<std::size_t>(CipherChoice(FValue, static_cast<int>(diff)));

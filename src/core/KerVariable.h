@@ -29,12 +29,15 @@ protected:
 class TStringValue : public TMemoValue {
 public:
     using TMemoValue::TMemoValue;
-    std::string ValueText() const override;
+    std::string ValueText() const override { return ValueTextFor(*FParent); }
     void SetValueText(const std::string& text) override;
-    double GetAsFloat() const override;
+    double GetAsFloat() const override { return FloatFor(*FParent); }
     void SetFloatValue(double x) override;
     // Padded with blanks so that the length does not give the category away.
-    std::string GetAsEncrypted() const override;
+    std::string GetAsEncrypted() const override { return EncryptedFor(*FParent); }
+    double FloatFor(const TAbstrVariable& P) const override;
+    std::string ValueTextFor(const TAbstrVariable& P) const override;
+    std::string EncryptedFor(const TAbstrVariable& P) const override;
     // A protected category is still a category of the parent.
     void SetAsEncryptedText(const std::string& text) override;
 };

@@ -246,10 +246,10 @@ TVariable* TAquarix::FindOrCreateToxicUnit(const char* name, const char* fullNam
     const std::string applic = nameOf(varApplic, "Applic");
     const std::string duration = nameOf(varDuration, "Duration");
     const std::string dt50 = nameOf(vardT50, "DT50");
-    Records()->AddAdditionalField(name, fullName, "Calculated", nullptr,
-                                  FillIn(format, {"Conc", hc50, applic, duration, dt50}));
-    SetDataChanged(true);
-    return GetVariable(name);
+    // FindVars marks the data changed once for all new units, so that they
+    // are computed in one pass over the cases.
+    return Records()->AddAdditionalField(name, fullName, "Calculated", nullptr,
+                                         FillIn(format, {"Conc", hc50, applic, duration, dt50}));
 }
 
 bool TAquarix::FindVars() {
@@ -335,6 +335,8 @@ bool TAquarix::FindVars() {
     varReference = GetVariable("Reference");
     varFullReference = GetVariable("Full reference");
 
+    const bool newUnits =
+        !GetVariable("Peak ToxUnit") || !GetVariable("TWA7 ToxUnit") || !GetVariable("TWA21 ToxUnit");
     varPeak = FindOrCreateToxicUnit("Peak ToxUnit", "Peak concentration as toxical unit",
                                     "peak(%s/%s,%s,%s,ln(2)/%s)");
     varTWA7 = FindOrCreateToxicUnit("TWA7 ToxUnit", "7 d. average concentration (toxical unit)",
@@ -342,6 +344,7 @@ bool TAquarix::FindVars() {
     varTWA21 = FindOrCreateToxicUnit("TWA21 ToxUnit",
                                      "21 d. average concentration (toxical unit)",
                                      "twa(%s/%s,%s,%s,ln(2)/%s,21)");
+    if (newUnits) SetDataChanged(true);
     varTu = varPeak;
 
     return varCas && varFullName && varHC50 && vardT50 && varModeofAction && varMolGroup &&

@@ -116,7 +116,11 @@ TEST(FileContent, NextFieldSplitsAndUnquotes) {
         {"a,,b;", {"a", "", "b"}},
         {"'unterminated", {"unterminated"}},
         {"last", {"last"}},
+        {"a value longer than the short-string buffer of a field,x;", {"a value longer than the short-string buffer of a field", "x"}},
+        {"a; ", {"a", " "}},
     };
+    // SplitFields reads a whole line into one buffer kept from line to line.
+    std::vector<std::string> buffer;
     for (const auto& c : cases) {
         std::string line = c.line, field;
         std::vector<std::string> got;
@@ -125,6 +129,9 @@ TEST(FileContent, NextFieldSplitsAndUnquotes) {
             got.push_back(field);
         }
         EXPECT_EQ(got, c.fields) << c.line;
+        const std::size_t n = SplitFields(c.line, buffer);
+        EXPECT_EQ(std::vector<std::string>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n)), c.fields)
+            << c.line;
     }
 }
 

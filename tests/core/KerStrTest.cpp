@@ -2,9 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
 #include "core/KerTypes.h"
 
 using namespace kerno;
+
+// Apart from the decade below 0.0001, the general format is printf's %.*g
+// to the last digit, for every precision the program uses.
+TEST(NumberText, FormatGeneralWritesWhatPrintfWrites) {
+    std::uint64_t seed = 12345;
+    auto next = [&] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+    for (int i = 0; i < 20000; ++i) {
+        const int exponent = static_cast<int>(next() >> 33) % 80 - 40;
+        double value = std::ldexp(static_cast<double>(next() >> 11) / 9007199254740992.0, exponent * 3);
+        if (i % 7 == 0) value = std::nearbyint(value * 1000) / 1000;
+        if (i % 2 == 0) value = -value;
+        if (std::fabs(value) >= 0.00001 && std::fabs(value) < 0.0001) continue;
+        for (int precision : {3, 4, 5, 6, 10, 15, 17}) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.*g", precision, value);
+            ASSERT_EQ(FormatGeneral(precision, value), buf) << precision << " " << value;
+        }
+    }
+}
 
 TEST(NumberText, FormatGeneralAndFixed) {
     struct Case { std::string got, want; } cases[] = {

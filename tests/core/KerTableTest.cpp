@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "TestDatabase.h"
 #include "core/KerStr.h"
 #include "platform/Platform.h"
@@ -177,6 +179,48 @@ TEST_F(Tables, CategoryViewsReadThroughTheTable) {
     TValue* v = nullptr;
     ASSERT_TRUE(rec->GetValue(db->Case("A", "2"), view, v));
     EXPECT_EQ(v->Parent(), hyd);  // switched back after the read
+}
+
+// Reading changes nothing, so threads may read one table at once, also
+// right after loading, when the category lists and the key index still have
+// to put their new entries in order.
+TEST_F(Tables, SeveralThreadsReadOneTableAtOnce) {
+    constexpr int NCases = 300;
+    for (int i = 0; i < NCases; ++i) {
+        const std::string cas = "S" + std::to_string((i * 7919) % 101);
+        const std::string numrec = std::to_string(i + 1);
+        db->Put(rec, {cas, numrec, "Conc", std::to_string(i % 17) + ".5"});
+        db->Put(rec, {cas, numrec, "Hydrology", "h" + std::to_string((i * 31) % 53)});
+        db->Put(db->Substances, {cas, "HC50", std::to_string(i % 13)});
+        db->Put(db->Experiments, {numrec, "RefNo", std::to_string(i % 5)});
+    }
+    for (int r = 0; r < 5; ++r) db->Put(db->References, {std::to_string(r), "Author", "A" + std::to_string(r)});
+    TVariable* hyd = db->GetVariable("Hydrology");
+    auto* view = static_cast<TVariable*>(hyd->GetCategoryVariable("h7"));
+    ASSERT_NE(view, nullptr);
+    const std::vector<const TVariable*> vars = {db->GetVariable("Conc"), hyd, view, db->GetVariable("HC50"),
+                                                db->GetVariable("Numrec")};
+    const TVariable* author = db->GetVariable("Author");
+    auto readAll = [&] {
+        std::vector<std::string> out;
+        for (auto* key : rec->UniqueRecIDs()) {
+            for (const TVariable* v : vars) {
+                double d = -1;
+                out.push_back(rec->GetAsDouble(key->ID(), v, d) ? FormatGeneral(17, d) : "-");
+            }
+            std::string s = "-";
+            rec->GetAsString(key->ID(), author, s, false);
+            out.push_back(s);
+        }
+        return out;
+    };
+    std::vector<std::vector<std::string>> seen(4);
+    std::vector<std::thread> threads;
+    for (auto& s : seen) threads.emplace_back([&s, &readAll] { s = readAll(); });
+    for (auto& t : threads) t.join();
+    const auto alone = readAll();
+    ASSERT_EQ(alone.size(), static_cast<size_t>(NCases) * 6);
+    for (const auto& s : seen) EXPECT_EQ(s, alone);
 }
 
 TEST_F(Tables, FiltersBindByIdentifierAndHideRecords) {

@@ -119,6 +119,47 @@ TEST(Categories, StringListsAreSortedAndCaseBlind) {
     EXPECT_EQ(late.CategoryOf("x"), 0);
 }
 
+// Texts met in any order, positions asked between additions, deletions and
+// texts differing only in case: the list matches a plain sorted set of the
+// lower-case texts at every step, and every text finds its own view.
+TEST(Categories, ManyTextsKeepTheirOrderAndFindTheirViews) {
+    TAbstrVariable key("Key", "", "String");
+    std::set<std::string> model;
+    unsigned seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    auto check = [&] {
+        ASSERT_EQ(key.Categories()->Count(), static_cast<int>(model.size()));
+        int i = 0;
+        for (const auto& text : model) {
+            EXPECT_EQ(LowerCase(key.Categories()->Text(i)), text);
+            EXPECT_EQ(key.CategoryOf(UpperCase(text)), i);
+            EXPECT_EQ(key.Categories()->View(i)->CurrentCategory(), key.Categories()->Text(i));
+            ++i;
+        }
+    };
+    for (int round = 0; round < 5; ++round) {
+        for (int k = 0; k < 400; ++k) {
+            std::string text = "k" + std::to_string(next() % 1000);
+            if (k % 3 == 0) text = UpperCase(text);
+            key.CheckCategory(text);
+            model.insert(LowerCase(text));
+            if (k % 97 == 0) {
+                const auto at = std::distance(model.begin(), model.find(LowerCase(text)));
+                EXPECT_EQ(key.CategoryOf(text), static_cast<int>(at));
+            }
+        }
+        check();
+        const std::string gone = key.Categories()->Text(static_cast<int>(next() % model.size()));
+        key.Categories()->Delete(key.CategoryOf(gone));
+        model.erase(LowerCase(gone));
+        EXPECT_EQ(key.CategoryOf(gone), -1);
+    }
+    check();
+    std::size_t longest = 0;
+    for (const auto& text : model) longest = std::max(longest, text.size());
+    EXPECT_EQ(key.Categories()->LongestText(), longest);
+}
+
 TEST(Categories, ViewsReadOneCategoryAsTrueFalse) {
     TAbstrVariable colour("Colour", "", "String");
     auto green = colour.CreateValue("green");

@@ -93,6 +93,17 @@ TEST_F(CaseBase, FindVarsCompletesTheCaseBase) {
     EXPECT_FALSE(db->DataChanged());
 }
 
+// Every change of data computes every calculated field again: the missing
+// groups are one change and the three new toxic units another, not three.
+TEST_F(CaseBase, FindVarsComputesNewFieldsTogether) {
+    Load();
+    ASSERT_EQ(db->DataChangeCount(), 0);
+    db->FindVars();
+    EXPECT_EQ(db->DataChangeCount(), 2);
+    double twa21 = 0;
+    EXPECT_TRUE(db->Records()->GetAsDouble(Case("111-11-1", "1"), db->VarTWA21(), twa21));
+}
+
 TEST_F(CaseBase, ThreeClassAndCombinedEffects) {
     Load();
     db->FindVars();
