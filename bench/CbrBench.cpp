@@ -1,9 +1,11 @@
 // Leave-one-out cross-validation of an inverse-distance model (four
 // conditional variables, 24 binary responses, 50 nearest cases) on a case
-// base from bench/gen_cbr.py. Prints the median CPU time of the repeated
-// runs and writes the predictions for the comparison in bench/cbr.sh.
-//   bench_cbr <data file> <predictions out> <repetitions>
+// base from bench/gen_cbr.py. Prints the median CPU and wall times of the
+// repeated runs and writes the predictions for the comparison in
+// bench/cbr.sh. Threads: how many the cross-validation may use (default 1).
+//   bench_cbr <data file> <predictions out> <repetitions> [threads]
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -13,6 +15,7 @@
 
 #include "cbr/KerModelBase.h"
 #include "core/KerFile.h"
+#include "core/KerParallel.h"
 #include "core/KerTable.h"
 
 namespace {
@@ -33,7 +36,17 @@ double CpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-int Run(const std::string& data, const std::string& out, int repetitions) {
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int Run(const std::string& data, const std::string& out, int repetitions, int threads) {
+    kerno::SetThreadCount(threads);
     auto db = kerno::MakeDatabase<TBenchBase>();
     db->ReadData(data, 1);
     kerno::TKernoModel& m = *db->Model();
@@ -52,17 +65,16 @@ int Run(const std::string& data, const std::string& out, int repetitions) {
     m.MinDistance = kerno::MissingFloat();
     m.MaxDistance = kerno::MissingFloat();
 
-    std::vector<double> times;
+    std::vector<double> times, walls;
     for (int r = 0; r < repetitions; ++r) {
         // Each run starts from a fresh selection, as after a change of settings.
         m.SetChangedselection(true);
-        const double t0 = CpuSeconds();
+        const double t0 = CpuSeconds(), w0 = WallSeconds();
         m.CrossValidation();
         times.push_back(CpuSeconds() - t0);
+        walls.push_back(WallSeconds() - w0);
     }
-    std::vector<double> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
+    const double median = Median(times);
     std::string text = "ID";
     for (int k = 1; k <= 24; ++k) text += ",r" + std::to_string(k);
     text += "\n";
@@ -77,7 +89,8 @@ int Run(const std::string& data, const std::string& out, int repetitions) {
         text += "\n";
     }
     kerno::SaveTextSafely(out, text);
-    std::printf("{\"cases\": %zu, \"median_cpu_s\": %.6f, \"runs\": [", n, median);
+    std::printf("{\"cases\": %zu, \"threads\": %d, \"median_cpu_s\": %.6f, \"median_wall_s\": %.6f, \"runs\": [", n,
+                kerno::ThreadCount(), median, Median(walls));
     for (size_t i = 0; i < times.size(); ++i) std::printf("%s%.6f", i ? ", " : "", times[i]);
     std::printf("]}\n");
     return 0;
@@ -87,11 +100,11 @@ int Run(const std::string& data, const std::string& out, int repetitions) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_cbr <data file> <predictions out> <repetitions>\n");
+        std::fprintf(stderr, "usage: bench_cbr <data file> <predictions out> <repetitions> [threads]\n");
         return 2;
     }
     try {
-        return Run(argv[1], argv[2], std::max(1, std::atoi(argv[3])));
+        return Run(argv[1], argv[2], std::max(1, std::atoi(argv[3])), argc > 4 ? std::max(1, std::atoi(argv[4])) : 1);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_cbr: %s\n", e.what());
         return 1;

@@ -2,8 +2,9 @@
 # Leave-one-out cross-validation of an inverse-distance model on generated
 # case bases of 1 000, 10 000 and 50 000 cases, ours against scikit-learn
 # doing the same computation; checks that both predict the same and prints
-# the median CPU times of the repeated runs and their ratio.
-#   bench/cbr.sh [repetitions] [sizes...]
+# the median CPU and wall times of the repeated runs and their ratios.
+# THREADS: the threads our cross-validation may use (default 1).
+#   [THREADS=n] bench/cbr.sh [repetitions] [sizes...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 reps="${1:-5}"
@@ -20,7 +21,7 @@ cmake --build "$root/build-bench" --target bench_cbr >/dev/null
 
 for n in "${sizes[@]}"; do
     [ -f "$work/cases$n.dat" ] || /usr/bin/python3 "$root/bench/gen_cbr.py" "$n" "$work/cases$n.dat" "$work/cases$n.csv"
-    "$root/build-bench/bench_cbr" "$work/cases$n.dat" "$work/ours$n.csv" "$reps" >"$work/ours$n.json"
+    "$root/build-bench/bench_cbr" "$work/cases$n.dat" "$work/ours$n.csv" "$reps" "${THREADS:-1}" >"$work/ours$n.json"
     /usr/bin/python3 "$root/bench/cbr_peer.py" "$work/cases$n.csv" "$work/ours$n.csv" "$work/ours$n.json" "$reps" \
         | tee "$work/result$n.txt"
 done

@@ -43,12 +43,13 @@ def predict(X, Y):
 def main(cases_csv, ours_csv, ours_json, reps):
     data = np.loadtxt(cases_csv, delimiter=",", skiprows=1)
     ids, X, Y = data[:, 0].astype(int), data[:, 1:1 + N_COND], data[:, 1 + N_COND:]
-    times = []
+    times, walls = [], []
     for _ in range(reps):
-        t = time.process_time()
+        t, w = time.process_time(), time.perf_counter()
         pred, method = predict(X, Y)
         times.append(time.process_time() - t)
-    peer = float(np.median(times))
+        walls.append(time.perf_counter() - w)
+    peer, peer_wall = float(np.median(times)), float(np.median(walls))
     ours_rows = np.loadtxt(ours_csv, delimiter=",", skiprows=1, ndmin=2)
     ours = np.full_like(pred, np.nan)
     pos = {i: p for p, i in enumerate(ids)}
@@ -58,10 +59,11 @@ def main(cases_csv, ours_csv, ours_json, reps):
     if np.isnan(ours).any() or not diff <= 1e-9:
         raise SystemExit(f"predictions differ: max |ours - peer| = {diff:g}, {int(np.isnan(ours).sum())} missing")
     o = json.load(open(ours_json))
-    t_ours = o["median_cpu_s"]
-    print(f"{len(X)} cases: ours {t_ours:.4f} s, scikit-learn {sklearn.__version__} ({method}) {peer:.4f} s, "
-          f"ratio ours/peer {t_ours / peer:.2f}; predictions agree (max diff {diff:.1e}); "
-          f"CPU time, median of {reps}")
+    t_ours, w_ours = o["median_cpu_s"], o["median_wall_s"]
+    print(f"{len(X)} cases, {o['threads']} thread(s): CPU ours {t_ours:.4f} s, scikit-learn {sklearn.__version__} "
+          f"({method}) {peer:.4f} s, ratio {t_ours / peer:.2f}; wall ours {w_ours:.4f} s, scikit-learn "
+          f"{peer_wall:.4f} s, ratio {w_ours / peer_wall:.2f}; predictions agree (max diff {diff:.1e}); "
+          f"median of {reps}")
 
 
 if __name__ == "__main__":

@@ -83,6 +83,19 @@ int NumberOfNearestCases(const TCaseList& sorted, int nSelected, int K) {
     return result;
 }
 
+int NumberOfNearestCases(const double* distances, int count, int nSelected, int K) {
+    if (K >= nSelected) return K;
+    int pos = std::min(K, count);
+    if (pos >= count) return pos;
+    const double d = distances[pos];
+    int result = K;
+    while (pos < count && std::abs(distances[pos] - d) <= 1e-4) {
+        ++result;
+        ++pos;
+    }
+    return result;
+}
+
 double CriticalDissimil(const TCaseList& sorted, int critDissimPerc) {
     if (sorted.empty()) return MissingFloat();
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {

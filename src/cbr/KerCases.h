@@ -41,6 +41,8 @@ void SortCases(TCaseList& cases);
 // The count L of nearest cases a predictor may exceed by one (it accepts
 // while the number accepted is at most L); ties at the K-th distance widen it.
 int NumberOfNearestCases(const TCaseList& sorted, int nSelected, int K);
+// The same over the ascending distances of selected cases only.
+int NumberOfNearestCases(const double* distances, int count, int nSelected, int K);
 // Missing without cases, 10000 without a selected case.
 double CriticalDissimil(const TCaseList& sorted, int critDissimPerc);
 int MaxCasesCount(const TCaseList& sorted, double dissim);

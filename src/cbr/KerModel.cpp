@@ -36,6 +36,7 @@ std::string FilterCondition(const std::string& text) {
 void InstallModelFilter(TKernoTable& table, TKernoModel& aModel) {
     table.SetTableFilter(nullptr);
     aModel.FInstalledFilter = nullptr;
+    aModel.FInstalledConditions.clear();
     aModel.UpdateSelection();
     if (aModel.FSelection.empty()) return;
     auto filter = std::make_unique<TTableFilter>("", &table);
@@ -65,6 +66,7 @@ void InstallModelFilter(TKernoTable& table, TKernoModel& aModel) {
             throw ESelectionError(i, quoted + ": " + e.what());
         }
         joined += LogOperText(sv->FOper) + condition;
+        aModel.FInstalledConditions.push_back(condition);
     }
     filter->SetExpression(joined);
     if (!filter->Compiled())

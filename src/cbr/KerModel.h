@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cbr/KerCases.h"
+#include "cbr/KerCrossVal.h"
 #include "cbr/KerFit.h"
 #include "cbr/KerModelVar.h"
 #include "cbr/KerNeighbours.h"
@@ -186,9 +187,25 @@ private:
     // left-out case's during cross-validation.
     double TargetRaw(int j) const;
     void PrepareLeaveOneOut();
+    // Working buffers of one left-out case; one set per worker thread.
+    struct TLeftOutScratch {
+        TNeighbourQuery Query;
+        std::vector<double> Weights, SumWT, SumW;
+        std::vector<int> Accepted;
+    };
     // The weighted-average prediction for one left-out case from its
-    // nearest cases only.
-    void PredictLeftOut(const double* target);
+    // nearest cases only, among nSel selected ones: one prediction and case
+    // count per response into `predictions` and `nCases`. Reads the model
+    // only, so that left-out cases can be predicted at once.
+    void PredictLeftOut(const double* target, int nSel, const TCaseSelection& selection, TLeftOutScratch& s,
+                        double* predictions, int* nCases) const;
+    // The left-out cases over the worker threads, each with the cases
+    // `selection` lets pass; the results go to the response variables in
+    // case order afterwards.
+    void LeaveOneOutAtOnce(const TCrossValSelection& selection);
+    // One left-out case after the other, with the cases' flags set for each.
+    void LeaveOneOutInTurn(const TCrossValSelection* selection, bool followsCrossVal, bool nearestOnly);
+    void RecordLeftOut(int idx, const double* predictions, const int* nCases);
     void PredictWeightedAverage();
     void PredictByRegression();
     int NResponses() const { return ResponseVars.Count(); }
@@ -203,11 +220,11 @@ private:
     // left-out case.
     TIntVector<double> FCoords, FTransResp;
     TNeighbourSearch FSearch;
-    TCaseList FNearest;
-    TIntVector<int> FNearestPos;
-    TIntVector<double> FWeights, FSumWT, FSumW;
-    TIntVector<int> FAccepted;
+    std::vector<TLeftOutScratch> FScratch;
+    TCrossValSelection FCrossValSelection;
     bool FResponsesMissing = false;
+    // The condition of each criterion as the installed filter joined them.
+    std::vector<std::string> FInstalledConditions;
     std::vector<TVariable*> FSlotOf;
     std::vector<char> FFound;
     std::vector<double> FReadValues;

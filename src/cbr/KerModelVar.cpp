@@ -284,9 +284,7 @@ std::string TSelectionVar::CleanCondition() {
         if (FMeanValue < kTiny) {
             FMax = kTiny;
         } else if (ChangeInCrossVal()) {
-            const std::string f = FilterNumberText(FRelRange);
-            const std::string m = GetMeanName();
-            return "(" + name + ">" + m + "/" + f + ") and (" + name + "<" + m + "*" + f + ")";
+            return CrossValIntervalText();
         } else {
             FMin = FMeanValue / FRelRange;
             FMax = FMeanValue * FRelRange;
@@ -301,6 +299,14 @@ std::string TSelectionVar::CleanCondition() {
         text += "(" + name + "<" + FilterNumberText(FMax) + ")";
     }
     return text;
+}
+
+std::string TSelectionVar::CrossValIntervalText() const {
+    if (!FCondition.empty() || FClasses || !ChangeInCrossVal() || FMeanValue < kTiny) return {};
+    const std::string name = FVariable ? FVariable->ValidName() : std::string();
+    const std::string f = FilterNumberText(FRelRange);
+    const std::string m = GetMeanName();
+    return "(" + name + ">" + m + "/" + f + ") and (" + name + "<" + m + "*" + f + ")";
 }
 
 std::string TSelectionVar::Condition() { return LogOperText(FOper) + CleanCondition(); }

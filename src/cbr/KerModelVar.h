@@ -119,6 +119,11 @@ public:
     std::string Condition();
 
     bool ChangeInCrossVal() const;
+    // The filter text of a criterion that follows the left-out case: the
+    // open interval from its mean (the placeholder) divided by the range
+    // factor to the mean times the factor. Empty when the criterion's text
+    // has another form.
+    std::string CrossValIntervalText() const;
     // Placeholder name of this criterion's mean in a filter text.
     std::string GetMeanName() const;
     bool GetFilterVar(std::string& aName, double*& PVar);

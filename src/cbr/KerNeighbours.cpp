@@ -22,8 +22,6 @@ void TNeighbourSearch::Build(const TCaseList& cases, const std::vector<double>& 
     FCount = static_cast<int>(cases.size());
     FNodes.clear();
     FBoxes.clear();
-    FHeap.clear();
-    FHeap.reserve(At(FCount) + 1);
     const auto values = static_cast<std::ptrdiff_t>(At(FCount) * At(nDims));
     FTree = method != CordDistance && nDims > 0 && FCount > 0 &&
             std::none_of(coords.begin(), coords.begin() + values, [](double v) { return IsMissingFloat(v); });
@@ -60,7 +58,24 @@ const TNeighbourSearch::TNode& TNeighbourSearch::Node(int node) const { return F
 
 const double* TNeighbourSearch::Box(int node) const { return FBoxes.data() + At(node) * 2 * At(FDims); }
 
-bool TNeighbourSearch::HeapFull() const { return FHeap.size() == At(FWanted); }
+namespace {
+bool HeapFull(const TNeighbourQuery& q) { return q.Heap.size() == At(q.Wanted); }
+
+void Offer(TNeighbourQuery& q, double reduced, int index) {
+    if (!HeapFull(q)) {
+        q.Heap.emplace_back(reduced, index);
+        std::push_heap(q.Heap.begin(), q.Heap.end());
+    } else {
+        std::pop_heap(q.Heap.begin(), q.Heap.end());
+        q.Heap.back() = {reduced, index};
+        std::push_heap(q.Heap.begin(), q.Heap.end());
+    }
+}
+}  // namespace
+
+bool TNeighbourSearch::Admits(const TCaseSelection& selection, int i) const {
+    return selection.State ? selection.Selected(FOrigin[At(i)]) : Case(i)->FSelected;
+}
 
 int TNeighbourSearch::BuildNode(int begin, int end, std::vector<int>& perm, const std::vector<double>& coords) {
     const int node = static_cast<int>(FNodes.size());
@@ -150,88 +165,93 @@ double TNeighbourSearch::BoxFar(int node, const double* t) const {
     return acc;
 }
 
-void TNeighbourSearch::Offer(double reduced, int index) {
-    if (!HeapFull()) {
-        FHeap.emplace_back(reduced, index);
-        std::push_heap(FHeap.begin(), FHeap.end());
-    } else {
-        std::pop_heap(FHeap.begin(), FHeap.end());
-        FHeap.back() = {reduced, index};
-        std::push_heap(FHeap.begin(), FHeap.end());
-    }
-}
-
-void TNeighbourSearch::SearchNearest(int node, const double* t, double bound) {
-    if (HeapFull() && bound > FHeap.front().first) return;
+void TNeighbourSearch::SearchNearest(int node, const double* t, double bound, const TCaseSelection& selection,
+                                     TNeighbourQuery& q) const {
+    if (HeapFull(q) && bound > q.Heap.front().first) return;
     const TNode& n = Node(node);
     if (n.Left < 0) {
         for (int i = n.Begin; i < n.End; ++i) {
             const double r = Reduced(Point(i), t);
-            if (HeapFull() && !(r < FHeap.front().first)) continue;
-            if (Case(i)->FSelected) Offer(r, i);
+            if (HeapFull(q) && !(r < q.Heap.front().first)) continue;
+            if (Admits(selection, i)) Offer(q, r, i);
         }
         return;
     }
     const double dl = BoxNear(n.Left, t), dr = BoxNear(n.Right, t);
     if (dl <= dr) {
-        SearchNearest(n.Left, t, dl);
-        SearchNearest(n.Right, t, dr);
+        SearchNearest(n.Left, t, dl, selection, q);
+        SearchNearest(n.Right, t, dr, selection, q);
     } else {
-        SearchNearest(n.Right, t, dr);
-        SearchNearest(n.Left, t, dl);
+        SearchNearest(n.Right, t, dr, selection, q);
+        SearchNearest(n.Left, t, dl, selection, q);
+    }
+}
+
+void TNeighbourSearch::Nearest(const double* target, int count, const TCaseSelection& selection,
+                               TNeighbourQuery& q) const {
+    q.Heap.clear();
+    q.Distances.clear();
+    q.Positions.clear();
+    q.Wanted = std::min(count, FCount);
+    if (q.Wanted <= 0) return;
+    q.Heap.reserve(At(q.Wanted) + 1);
+    if (FTree) {
+        SearchNearest(0, target, BoxNear(0, target), selection, q);
+    } else {
+        for (int i = 0; i < FCount; ++i) {
+            if (!Admits(selection, i)) continue;
+            const double d = Dissimilarity(FMethod, Point(i), target, FDims);
+            if (!HeapFull(q) || d < q.Heap.front().first) Offer(q, d, i);
+        }
+    }
+    std::sort_heap(q.Heap.begin(), q.Heap.end());
+    for (const auto& [r, i] : q.Heap) {
+        q.Distances.push_back(FTree ? FromReduced(r) : r);
+        q.Positions.push_back(FOrigin[At(i)]);
     }
 }
 
 void TNeighbourSearch::Nearest(const double* target, int count, TCaseList& out, std::vector<int>& positions) {
-    FHeap.clear();
-    FWanted = std::min(count, FCount);
+    Nearest(target, count, TCaseSelection{}, FQuery);
     out.clear();
     positions.clear();
-    if (FWanted <= 0) return;
-    if (FTree) {
-        SearchNearest(0, target, BoxNear(0, target));
-    } else {
-        for (int i = 0; i < FCount; ++i) {
-            if (!Case(i)->FSelected) continue;
-            const double d = Dissimilarity(FMethod, Point(i), target, FDims);
-            if (!HeapFull() || d < FHeap.front().first) Offer(d, i);
-        }
-    }
-    std::sort_heap(FHeap.begin(), FHeap.end());
-    for (const auto& [r, i] : FHeap) {
-        TSelectedCase* c = Case(i);
-        c->FDistance = FTree ? FromReduced(r) : r;
+    // The heap still holds the cases in tree order, nearest first.
+    for (size_t k = 0; k < FQuery.Heap.size(); ++k) {
+        TSelectedCase* c = Case(FQuery.Heap[k].second);
+        c->FDistance = FQuery.Distances[k];
         out.push_back(c);
-        positions.push_back(FOrigin[At(i)]);
+        positions.push_back(FQuery.Positions[k]);
     }
 }
 
-void TNeighbourSearch::SearchFarthest(int node, const double* t) {
+void TNeighbourSearch::SearchFarthest(int node, const double* t, const TCaseSelection& selection,
+                                      TNeighbourQuery& q) const {
     const TNode& n = Node(node);
     if (n.Left < 0) {
         for (int i = n.Begin; i < n.End; ++i) {
             const double r = Reduced(Point(i), t);
-            if (r > FBest && Case(i)->FSelected) FBest = r;
+            if (r > q.Best && Admits(selection, i)) q.Best = r;
         }
         return;
     }
     const double fl = BoxFar(n.Left, t), fr = BoxFar(n.Right, t);
     const int first = fl >= fr ? n.Left : n.Right, second = fl >= fr ? n.Right : n.Left;
     const double firstBound = std::max(fl, fr), secondBound = std::min(fl, fr);
-    if (firstBound > FBest) SearchFarthest(first, t);
-    if (secondBound > FBest) SearchFarthest(second, t);
+    if (firstBound > q.Best) SearchFarthest(first, t, selection, q);
+    if (secondBound > q.Best) SearchFarthest(second, t, selection, q);
 }
 
-double TNeighbourSearch::Farthest(const double* target) {
-    FBest = -1;
+double TNeighbourSearch::Farthest(const double* target, const TCaseSelection& selection, TNeighbourQuery& q) const {
+    q.Best = -1;
     if (FTree) {
-        SearchFarthest(0, target);
-        return FBest < 0 ? -1 : FromReduced(FBest);
+        SearchFarthest(0, target, selection, q);
+        return q.Best < 0 ? -1 : FromReduced(q.Best);
     }
     for (int i = 0; i < FCount; ++i)
-        if (Case(i)->FSelected)
-            FBest = std::max(FBest, Dissimilarity(FMethod, Point(i), target, FDims));
-    return FBest;
+        if (Admits(selection, i)) q.Best = std::max(q.Best, Dissimilarity(FMethod, Point(i), target, FDims));
+    return q.Best;
 }
+
+double TNeighbourSearch::Farthest(const double* target) { return Farthest(target, TCaseSelection{}, FQuery); }
 
 }  // namespace kerno

@@ -3,6 +3,7 @@
 // left-out case, so the cases are indexed once (a k-d tree) and every query
 // works in buffers made at that time.
 #pragma once
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,47 @@
 #include "cbr/ModelTypes.h"
 
 namespace kerno {
+
+// Which cases a query may return, by position in the list given to Build.
+// Without State, the cases' own FSelected flags decide.
+struct TCaseSelection {
+    // 0: never; 1: always; 2: when the case's Rank lies in [RankBegin,
+    // RankEnd) and each of its NMore further values lies strictly between
+    // MoreLow and MoreHigh.
+    const std::uint8_t* State = nullptr;
+    const int* Rank = nullptr;
+    int RankBegin = 0, RankEnd = 0;
+    int NMore = 0;
+    const double* MoreValues = nullptr;  // NMore per position
+    const double* MoreLow = nullptr;
+    const double* MoreHigh = nullptr;
+    // The left-out case, never returned.
+    int Excluded = -1;
+
+    bool Selected(int pos) const {
+        if (pos == Excluded) return false;
+        const std::uint8_t s = State[pos];
+        if (s != 2) return s == 1;
+        const int r = Rank[pos];
+        if (r < RankBegin || r >= RankEnd) return false;
+        const double* v = MoreValues + static_cast<std::ptrdiff_t>(pos) * NMore;
+        for (int k = 0; k < NMore; ++k)
+            if (!(v[k] > MoreLow[k] && v[k] < MoreHigh[k])) return false;
+        return true;
+    }
+};
+
+// What one query needs besides the index: several can run at once on one
+// search, each with its own.
+struct TNeighbourQuery {
+    // The answer: ascending distances and the cases' positions.
+    std::vector<double> Distances;
+    std::vector<int> Positions;
+
+    std::vector<std::pair<double, int>> Heap;  // worst of the best on top
+    int Wanted = 0;
+    double Best = -1;
+};
 
 class TNeighbourSearch {
 public:
@@ -25,6 +67,10 @@ public:
     void Nearest(const double* target, int count, TCaseList& out, std::vector<int>& positions);
     // The largest distance of a selected case; -1 when none is selected.
     double Farthest(const double* target);
+    // The same for the cases `selection` admits, answered in `query`; the
+    // cases themselves are not touched.
+    void Nearest(const double* target, int count, const TCaseSelection& selection, TNeighbourQuery& query) const;
+    double Farthest(const double* target, const TCaseSelection& selection, TNeighbourQuery& query) const;
 
     bool UsesTree() const { return FTree; }
 
@@ -43,15 +89,15 @@ private:
     TSelectedCase* Case(int i) const;
     const TNode& Node(int node) const;
     const double* Box(int node) const;
-    // The heap holds as many cases as are wanted.
-    bool HeapFull() const;
-    void SearchNearest(int node, const double* target, double bound);
-    void SearchFarthest(int node, const double* target);
+    bool Admits(const TCaseSelection& selection, int i) const;
+    void SearchNearest(int node, const double* target, double bound, const TCaseSelection& selection,
+                       TNeighbourQuery& query) const;
+    void SearchFarthest(int node, const double* target, const TCaseSelection& selection,
+                        TNeighbourQuery& query) const;
     double Reduced(const double* point, const double* target) const;
     double BoxNear(int node, const double* target) const;
     double BoxFar(int node, const double* target) const;
     double FromReduced(double r) const;
-    void Offer(double reduced, int index);
 
     TDissimilarity FMethod = EuclideanDistance;
     bool FTree = false;
@@ -62,9 +108,7 @@ private:
     std::vector<double> FPoints;  // FCount x FDims, in tree order
     std::vector<TNode> FNodes;
     std::vector<double> FBoxes;   // per node: FDims lower bounds, then FDims upper bounds
-    std::vector<std::pair<double, int>> FHeap;  // worst of the best on top
-    int FWanted = 0;
-    double FBest = -1;
+    TNeighbourQuery FQuery;       // for the questions over the cases' own flags
 };
 
 }  // namespace kerno

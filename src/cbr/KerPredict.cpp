@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "cbr/KerModel.h"
+#include "core/KerParallel.h"
 #include "core/KerRandom.h"
 #include "core/ScopeGuard.h"
 #include "core/KerTable.h"
@@ -181,45 +182,43 @@ void TKernoModel::PrepareLeaveOneOut() {
     }
     FResponsesMissing = std::any_of(FTransResp.begin(), FTransResp.end(), [](double t) { return IsMissingFloat(t); });
     FSearch.Build(SelCases, FCoords, nCond, DissimilMethod);
-    FNearest.reserve(At(n));
-    FNearestPos.reserve(At(n));
-    FWeights.reserve(At(n));
-    FSumWT.resize(nResp);
-    FSumW.resize(nResp);
-    FAccepted.resize(nResp);
 }
 
 // Asks for a few more than the nearest K: the cases past them count only
 // through distance ties and missing responses, and when they decide the
 // prediction the request widens until the answer is the full list's.
-void TKernoModel::PredictLeftOut(const double* target) {
-    const int nSel = FNSelectedCases;
+void TKernoModel::PredictLeftOut(const double* target, int nSel, const TCaseSelection& selection,
+                                 TLeftOutScratch& s, double* predictions, int* nCases) const {
     const int K = NNearestPoints;
     const int nResp = NResponses();
     const bool moving = PredictionMethod == MovingAverage;
     const bool scaled = !IsMissingFloat(MinDistance) || !IsMissingFloat(MaxDistance);
+    s.SumWT.resize(At(nResp));
+    s.SumW.resize(At(nResp));
+    s.Accepted.resize(At(nResp));
+    const std::vector<double>& distances = s.Query.Distances;
     int wanted = K >= nSel ? nSel : std::min(nSel, K + 8);
     int L = K;
     for (;;) {
-        FSearch.Nearest(target, wanted, FNearest, FNearestPos);
-        const int count = Count(FNearest);
+        FSearch.Nearest(target, wanted, selection, s.Query);
+        const int count = static_cast<int>(distances.size());
         const bool complete = count >= nSel;
-        L = kerno::NumberOfNearestCases(FNearest, nSel, K);
+        L = kerno::NumberOfNearestCases(distances.data(), count, nSel, K);
         // The ties at the K-th distance must end inside what was found.
         if (!complete && L >= count) {
             wanted = std::min(nSel, 2 * wanted);
             continue;
         }
-        const double dmin = count > 0 ? FNearest.front()->FDistance : 0;
-        const double dmax = scaled && count > 0 ? FSearch.Farthest(target) : dmin;
+        const double dmin = count > 0 ? distances.front() : 0;
+        const double dmax = scaled && count > 0 ? FSearch.Farthest(target, selection, s.Query) : dmin;
         const TDistanceScale scale(dmin, dmax, count > 0 ? MinDistance : MissingFloat(),
                                    count > 0 ? MaxDistance : MissingFloat());
-        FWeights.resize(count);
+        s.Weights.resize(At(count));
         for (int i = 0; i < count; ++i) {
-            const double sd = scale.Scale(FNearest[At(i)]->FDistance);
-            FWeights[i] = sd > 1e-30 ? std::pow(sd, DistPower) : 0.0;
+            const double sd = scale.Scale(distances[At(i)]);
+            s.Weights[At(i)] = sd > 1e-30 ? std::pow(sd, DistPower) : 0.0;
         }
-        std::fill(FSumWT.begin(), FSumWT.end(), 0.0);
+        std::fill(s.SumWT.begin(), s.SumWT.end(), 0.0);
         if (!FResponsesMissing) {
             // Every case counts for every response: the L + 1 nearest.
             const int used = std::min(count, L + 1);
@@ -229,46 +228,127 @@ void TKernoModel::PredictLeftOut(const double* target) {
             }
             double sumW = 0;
             for (int i = 0; i < used; ++i) {
-                const double w = FWeights[i];
-                const double* t = FTransResp.Row(FNearestPos[i], nResp);
+                const double w = s.Weights[At(i)];
+                const double* t = FTransResp.Row(s.Query.Positions[At(i)], nResp);
                 sumW += w;
-                for (int r = 0; r < nResp; ++r) FSumWT[r] += w * t[r];
+                for (int r = 0; r < nResp; ++r) s.SumWT[At(r)] += w * t[r];
             }
-            std::fill(FSumW.begin(), FSumW.end(), sumW);
-            std::fill(FAccepted.begin(), FAccepted.end(), used);
+            std::fill(s.SumW.begin(), s.SumW.end(), sumW);
+            std::fill(s.Accepted.begin(), s.Accepted.end(), used);
             break;
         }
-        std::fill(FSumW.begin(), FSumW.end(), 0.0);
-        std::fill(FAccepted.begin(), FAccepted.end(), 0);
+        std::fill(s.SumW.begin(), s.SumW.end(), 0.0);
+        std::fill(s.Accepted.begin(), s.Accepted.end(), 0);
         // Case by case over all responses; each response still sums its own
         // accepted cases in distance order, as the single predictor does.
         for (int i = 0; i < count; ++i) {
-            const double w = FWeights[i];
-            const double* t = FTransResp.Row(FNearestPos[i], nResp);
+            const double w = s.Weights[At(i)];
+            const double* t = FTransResp.Row(s.Query.Positions[At(i)], nResp);
             for (int r = 0; r < nResp; ++r) {
-                if (FAccepted[r] > L || IsMissingFloat(t[r])) continue;
-                FSumWT[r] += w * t[r];
-                FSumW[r] += w;
-                ++FAccepted[r];
+                if (s.Accepted[At(r)] > L || IsMissingFloat(t[r])) continue;
+                s.SumWT[At(r)] += w * t[r];
+                s.SumW[At(r)] += w;
+                ++s.Accepted[At(r)];
             }
         }
         if (complete ||
-            std::all_of(FAccepted.begin(), FAccepted.end(), [L](int accepted) { return accepted > L; }))
+            std::all_of(s.Accepted.begin(), s.Accepted.end(), [L](int accepted) { return accepted > L; }))
             break;
         wanted = std::min(nSel, 2 * wanted);
     }
     for (int r = 0; r < nResp; ++r) {
-        TResponseVar* rv = ResponseVars[r];
-        const int n = FAccepted[r];
-        const double sumW = FSumW[r];
+        const TResponseVar* rv = ResponseVars[r];
+        const int n = s.Accepted[At(r)];
+        const double sumW = s.SumW[At(r)];
         // As in the single predictor: the moving average divides the
         // weighted sum by the count.
         const double denominator = (moving || std::abs(sumW) < 1e-30) ? n : sumW;
-        rv->FPrediction = denominator <= 1e-30
-                              ? MissingFloat()
-                              : rv->InvTrans(FSumWT[r] / denominator);
-        rv->FNCases = n;
+        predictions[r] = denominator <= 1e-30 ? MissingFloat() : rv->InvTrans(s.SumWT[At(r)] / denominator);
+        nCases[r] = n;
     }
+}
+
+void TKernoModel::RecordLeftOut(int idx, const double* predictions, const int* nCases) {
+    const TSelectedCase* leftOut = SelCases[At(idx)];
+    for (int r = 0; r < NResponses(); ++r) {
+        TResponseVar* rv = ResponseVars[r];
+        rv->FPrediction = predictions[r];
+        rv->FNCases = nCases[r];
+        rv->AddPrediction(idx, leftOut->GetID(), leftOut->FVarArray[At(r)]);
+    }
+}
+
+void TKernoModel::LeaveOneOutAtOnce(const TCrossValSelection& selection) {
+    const int n = Count(SelCases);
+    const int nResp = NResponses();
+    const int nCond = ConditionalVars.Count();
+    std::vector<double> predictions(At(n) * At(nResp));
+    std::vector<int> nCases(At(n) * At(nResp));
+    std::vector<char> done(At(n), 0);
+    FScratch.resize(At(WorkersFor(n)));
+    ParallelFor(n, [&](int idx, int worker) {
+        if (!selection.Passes(idx)) return;
+        TCaseSelection s = selection.For(idx);
+        s.Excluded = idx;
+        PredictLeftOut(FCoords.Row(idx, nCond), selection.Count(idx) - 1, s, FScratch[At(worker)],
+                       predictions.data() + At(idx) * At(nResp), nCases.data() + At(idx) * At(nResp));
+        done[At(idx)] = 1;
+    });
+    for (int idx = 0; idx < n; ++idx) {
+        if (!done[At(idx)]) continue;
+        FNSelectedCases = selection.Count(idx) - 1;
+        RecordLeftOut(idx, predictions.data() + At(idx) * At(nResp), nCases.data() + At(idx) * At(nResp));
+    }
+}
+
+void TKernoModel::LeaveOneOutInTurn(const TCrossValSelection* selection, bool followsCrossVal, bool nearestOnly) {
+    TKernoTable& table = Table();
+    const int n = Count(SelCases);
+    const int nResp = NResponses();
+    const int nCond = ConditionalVars.Count();
+    int nSelected = CountSelected(SelCases);
+    // The criteria change with every case left out; the cases' values do not.
+    TTableFilter::TValueCache filterValues(selection ? nullptr : table.TableFilter());
+    ScopeGuard targetsBack([this] { FLeftOutRaw = nullptr; });
+    FScratch.resize(1);
+    std::vector<double> predictions(At(nResp));
+    std::vector<int> nCases(At(nResp));
+    for (int idx = 0; idx < n; ++idx) {
+        TSelectedCase* leftOut = SelCases[At(idx)];
+        if (followsCrossVal) {
+            if (selection) {
+                const TCaseSelection s = selection->For(idx);
+                for (int p = 0; p < n; ++p) SelCases[At(p)]->FSelected = s.Selected(p);
+                nSelected = selection->Count(idx);
+            } else {
+                SetCrossValCriteria(*leftOut);
+                table.SetFiltered(true);
+                for (auto* c : SelCases) c->FSelected = PassesFilter(c->GetID());
+                table.SetFiltered(false);
+                nSelected = CountSelected(SelCases);
+            }
+        }
+        // Without such criteria the flags stay those of the table filter.
+        if (!leftOut->FSelected) continue;
+        leftOut->FSelected = false;
+        FNSelectedCases = nSelected - 1;
+        FLeftOutRaw = leftOut->FVarArray.data() + nResp;
+        if (nearestOnly) {
+            PredictLeftOut(FCoords.Row(idx, nCond), FNSelectedCases, TCaseSelection{}, FScratch[0],
+                           predictions.data(), nCases.data());
+        } else {
+            CalcDistances();
+            SortCases();
+            PredictResponses();
+            for (int r = 0; r < nResp; ++r) {
+                predictions[At(r)] = ResponseVars[r]->FPrediction;
+                nCases[At(r)] = ResponseVars[r]->FNCases;
+            }
+        }
+        RecordLeftOut(idx, predictions.data(), nCases.data());
+        leftOut->FSelected = true;
+    }
+    FLeftOutRaw = nullptr;
 }
 
 void TKernoModel::LeaveOneOut() {
@@ -278,8 +358,6 @@ void TKernoModel::LeaveOneOut() {
     // filter rather than from "all selected".
     for (auto* c : SelCases) c->FSelected = true;
     ApplyFilterToCases();
-    const int nResp = NResponses();
-    const int nCond = ConditionalVars.Count();
     // The regression predictors and a count of nearest cases below one
     // (whose ties count the cases left out) walk the whole sorted list.
     const bool nearestOnly =
@@ -287,36 +365,21 @@ void TKernoModel::LeaveOneOut() {
     PrepareLeaveOneOut();
     const bool followsCrossVal =
         std::any_of(SelectionVars.begin(), SelectionVars.end(), [](auto* sv) { return sv->ChangeInCrossVal(); });
-    int nSelected = CountSelected(SelCases);
-    // The criteria change with every case left out; the cases' values do not.
-    TTableFilter::TValueCache filterValues(table.TableFilter());
-    ScopeGuard targetsBack([this] { FLeftOutRaw = nullptr; });
-    for (int idx = 0; idx < Count(SelCases); ++idx) {
-        TSelectedCase* leftOut = SelCases[At(idx)];
-        if (followsCrossVal) {
-            SetCrossValCriteria(*leftOut);
-            table.SetFiltered(true);
-            for (auto* c : SelCases) c->FSelected = PassesFilter(c->GetID());
-            table.SetFiltered(false);
-            nSelected = CountSelected(SelCases);
-        }
-        // Without such criteria the flags stay those of the table filter.
-        if (!leftOut->FSelected) continue;
-        leftOut->FSelected = false;
-        FNSelectedCases = nSelected - 1;
-        FLeftOutRaw = leftOut->FVarArray.data() + nResp;
-        if (nearestOnly) {
-            PredictLeftOut(FCoords.Row(idx, nCond));
-        } else {
-            CalcDistances();
-            SortCases();
-            PredictResponses();
-        }
-        for (int r = 0; r < nResp; ++r)
-            ResponseVars[r]->AddPrediction(idx, leftOut->GetID(), leftOut->FVarArray[At(r)]);
-        leftOut->FSelected = true;
+    bool indexed = true;
+    if (!followsCrossVal) {
+        FCrossValSelection.BuildFixed(SelCases);
+    } else {
+        // The filter must be the one installed from these criteria.
+        TTableFilter* filter = table.TableFilter();
+        const std::vector<TSelectionVar*> criteria(SelectionVars.begin(), SelectionVars.end());
+        indexed = filter && filter == FInstalledFilter &&
+                  FCrossValSelection.Build(SelCases, table, filter, criteria, FInstalledConditions,
+                                           [this](int i) { SetCrossValCriteria(*SelCases[At(i)]); });
     }
-    FLeftOutRaw = nullptr;
+    if (nearestOnly && indexed)
+        LeaveOneOutAtOnce(FCrossValSelection);
+    else
+        LeaveOneOutInTurn(indexed ? &FCrossValSelection : nullptr, followsCrossVal, nearestOnly);
     FMinAdjR2 = 99999;
     FLogLikelihood = 0;
     double sum = 0;
@@ -347,8 +410,30 @@ void TKernoModel::ResetConditions() {
         sv->FRelRange = orig->FRelRange;
         if (sv->FClasses && orig->FClasses) *sv->FClasses = *orig->FClasses;
     }
+    // The filter on the case table must still be this model's.
+    const TKernoTable* table = FHost.CaseTable();
+    const bool casesCurrent =
+        !FChangedSelection && table &&
+        (FInstalledFilter ? table->TableFilter() == FInstalledFilter : FSelection.empty() && !table->TableFilter());
     SetChangedselection(true);
-    Wap();
+    if (!casesCurrent) {
+        Wap();
+        return;
+    }
+    // Leaving cases out changed neither the data nor the cases' values, only
+    // their flags, distances and order: the cases stay and are weighed again
+    // with the user's criteria, from the order a new selection gives them.
+    FChangedSelection = false;
+    SelectedCases.clear();
+    for (const auto& c : FCaseStore) {
+        c->FSelected = true;
+        SelectedCases.push_back(c.get());
+    }
+    ApplyFilterToCases();
+    CalcDistances();
+    SortCases();
+    PredictResponses();
+    FHasPrediction = true;
 }
 
 void TKernoModel::MultRegression() {

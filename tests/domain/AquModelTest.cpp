@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -14,7 +15,9 @@
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
 #include "cbr/KerSettings.h"
+#include "core/KerParallel.h"
 #include "core/KerTable.h"
+#include "core/ScopeGuard.h"
 #include "domain/AquBase.h"
 #include "domain/AquMixture.h"
 #include "platform/Platform.h"
@@ -135,6 +138,60 @@ TEST_F(SubstanceModel, SelectionCriteriaRestrictTheCases) {
         EXPECT_LT(tu, 5);
         EXPECT_EQ(caseMode, mode);
         EXPECT_EQ(hydrology, "Lentic");
+    }
+}
+
+// Every number of a cross-validation, as the bits of doubles: goodness of
+// fit, each response's fit and each case's prediction and observation.
+std::vector<double> CrossValidationNumbers(kerno::TKernoModel& m) {
+    std::vector<double> out{m.CrossValidation(), m.FMeanAdjR2, m.FMinAdjR2, m.FLogLikelihood,
+                            m.FFractionCorrect};
+    for (const auto* rv : m.ResponseVars) {
+        out.insert(out.end(), {rv->FAdjR2, rv->FLogLikelihood, rv->FPrediction});
+        for (const auto& po : rv->FPredObs) out.insert(out.end(), {double(po.ID), po.Prediction, po.Observed});
+    }
+    return out;
+}
+
+TEST_F(SubstanceModel, CrossValidationSameWithAnyNumberOfThreads) {
+    kerno::ScopeGuard threadsBack([] { kerno::SetThreadCount(0); });
+    // The criteria of the command line's defaults (nearby toxic units follow
+    // the left-out case), the same without criteria, and a herbicide with
+    // three criteria.
+    for (int variant = 0; variant < 3; ++variant) {
+        std::vector<double> first;
+        for (int threads : {1, 2, 7}) {
+            kerno::SetThreadCount(threads);
+            TSubstanceChoice c = Choice(variant == 2 ? "Herbicide" : "Insecticide", 0.5);
+            for (int i = 0; i < wh_Count; ++i) c.Weight[i] = Features[i].Weighs;
+            if (variant == 0)
+                for (int i = 0; i < sel_Count; ++i) c.Select[i] = Features[i].Selects;
+            if (variant == 2) {
+                c.Select[sel_Nearby_toxic_unit] = true;
+                c.Select[sel_Mode_of_action] = true;
+                c.Select[sel_Hydrology] = true;
+                c.Hydrology = "Lentic";
+            }
+            BuildModel(*db, c);
+            kerno::TKernoModel& m = *db->Model();
+            if (variant != 1) {
+                ASSERT_GT(m.SelectionVars.Count(), 0);
+                EXPECT_TRUE(m.SelectionVars[0]->ChangeInCrossVal());
+            }
+            const std::vector<double> numbers = CrossValidationNumbers(m);
+            if (threads == 1) {
+                first = numbers;
+                int predicted = 0;
+                for (const auto& po : m.ResponseVars[0]->FPredObs) predicted += !kerno::IsMissingFloat(po.Prediction);
+                EXPECT_GT(predicted, variant == 1 ? 400 : 50) << variant;
+                continue;
+            }
+            ASSERT_EQ(numbers.size(), first.size());
+            for (size_t i = 0; i < numbers.size(); ++i)
+                EXPECT_EQ(std::memcmp(&numbers[i], &first[i], sizeof(double)), 0)
+                    << "variant " << variant << ", " << threads << " threads, number " << i << ": " << numbers[i]
+                    << " against " << first[i];
+        }
     }
 }
 
