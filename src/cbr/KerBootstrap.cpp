@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "cbr/KerModel.h"
 #include "core/KerParallel.h"
@@ -13,13 +12,6 @@ namespace kerno {
 namespace {
 size_t At(int i) { return static_cast<size_t>(i); }
 }  // namespace
-
-// What one worker reuses from repetition to repetition.
-struct TBootstrapScratch {
-    TCaseList Sample;
-    std::unique_ptr<TRegressionCore> Regression;
-    std::vector<double> Y;
-};
 
 TBootstrap::TBootstrap(const TKernoModel& model)
     : FMethod(model.PredictionMethod),
@@ -42,35 +34,39 @@ TBootstrap::TBootstrap(const TKernoModel& model)
             FTargets.push_back(cv->Trans(model.TargetRaw(j)));
         }
     }
+    FStores.resize(FRespTransforms.size() * At(FRepetitions));
 }
 
 std::size_t TBootstrap::Draw(std::size_t budget) {
     const int count = static_cast<int>(FCases.size());
     const std::size_t m = At(FSampleSize);
-    // A repetition waiting for its prediction holds its sample and then an
-    // outcome per response.
-    const std::size_t cost = m + FRespTransforms.size() + 1;
     std::size_t taken = 0;
-    while (FDrawn < FRepetitions && (taken == 0 || taken + cost <= budget)) {
+    TRandomDraws random;
+    while (FDrawn < FRepetitions && (taken == 0 || taken + m <= budget)) {
         for (std::size_t i = 0; i < m; ++i) {
             int drawn;
-            do drawn = RandomInt(count);
+            do drawn = random.Int(count);
             while (!FCases[At(drawn)].FSelected);
             FDraws.push_back(drawn);
         }
-        taken += cost;
+        taken += m;
         ++FDrawn;
     }
     return taken;
 }
 
-void TBootstrap::PredictOne(int pending, TCaseList& sample, TBootstrapScratch& scratch, TOutcome* out) {
+void TBootstrap::PredictWaiting(int k, TBootstrapScratch& scratch) {
     const std::size_t m = At(FSampleSize);
+    const int rep = FPredicted + k;
+    TCaseList& sample = scratch.Sample;
     sample.clear();
-    const std::int32_t* draws = FDraws.data() + At(pending) * m;
+    const std::int32_t* draws = FDraws.data() + At(k) * m;
     for (std::size_t i = 0; i < m; ++i) sample.push_back(&FCases[At(draws[i])]);
     SortCases(sample);
     const int nResp = static_cast<int>(FRespTransforms.size());
+    auto store = [&](int r, double prediction) {
+        FStores[At(r) * At(FRepetitions) + At(rep)] = TResponseVar::BootstrapValue(prediction);
+    };
     if (FMethod == LocalRegression || FMethod == GlobalRegression) {
         const int k = static_cast<int>(FCondTransforms.size());
         if (!scratch.Regression) {
@@ -84,54 +80,44 @@ void TBootstrap::PredictOne(int pending, TCaseList& sample, TBootstrapScratch& s
                                                                       : static_cast<int>(sample.size()) - 1);
         for (int r = 0; r < nResp; ++r) {
             TMultStatRec stat;
-            out[r].Prediction = PredictByRegression(sample, r, nResp, FRespTransforms[At(r)], FCondTransforms.data(),
-                                                    FTargets.data(), k, L, reg, scratch.Y.data(), stat);
-            out[r].NCases = -1;  // the regression predictors leave the count alone
+            store(r, PredictByRegression(sample, r, nResp, FRespTransforms[At(r)], FCondTransforms.data(),
+                                         FTargets.data(), k, L, reg, scratch.Y.data(), stat));
         }
         return;
     }
     const TDistanceScale scale(sample, FMinDistance, FMaxDistance);
     const TCaseWeights weights(sample, FDistPower, scale);
     const int L = NumberOfNearestCases(sample, FSampleSize, FNNearestPoints);
-    for (int r = 0; r < nResp; ++r) {
-        const auto p = PredictWeightedAverage(sample, r, FRespTransforms[At(r)], L, weights, FMethod == MovingAverage);
-        out[r] = {p.Prediction, p.NCases};
-    }
+    for (int r = 0; r < nResp; ++r)
+        store(r, PredictWeightedAverage(sample, r, FRespTransforms[At(r)], L, weights, FMethod == MovingAverage)
+                     .Prediction);
+}
+
+void TBootstrap::Predicted() {
+    FDraws.clear();
+    FPredicted = FDrawn;
 }
 
 void TBootstrap::Predict(const std::vector<TBootstrap*>& boots) {
-    // Every repetition waiting to be predicted, bootstrap by bootstrap.
     std::vector<std::pair<TBootstrap*, int>> work;
-    for (TBootstrap* b : boots) {
-        const int nResp = static_cast<int>(b->FRespTransforms.size());
-        b->FOutcomes.resize(At(b->PendingCount()) * At(nResp));
-        for (int p = b->FPredicted; p < b->PendingCount(); ++p) work.emplace_back(b, p);
-    }
+    for (TBootstrap* b : boots)
+        for (int k = 0; k < b->Waiting(); ++k) work.emplace_back(b, k);
     const int n = static_cast<int>(work.size());
     std::vector<TBootstrapScratch> scratch(At(WorkersFor(n)));
     ParallelFor(n, [&](int index, int worker) {
-        auto [b, p] = work[At(index)];
-        TBootstrapScratch& s = scratch[At(worker)];
-        b->PredictOne(p, s.Sample, s, b->FOutcomes.data() + At(p) * b->FRespTransforms.size());
+        auto [b, k] = work[At(index)];
+        b->PredictWaiting(k, scratch[At(worker)]);
     });
-    for (TBootstrap* b : boots) b->FPredicted = b->PendingCount();
+    for (TBootstrap* b : boots) b->Predicted();
 }
 
 void TBootstrap::Store(TKernoModel& model) {
-    const int nResp = static_cast<int>(FRespTransforms.size());
-    const std::uint32_t n = static_cast<std::uint32_t>(FRepetitions);
-    for (int p = 0; p < FPredicted; ++p)
-        for (int r = 0; r < nResp && r < model.ResponseVars.Count(); ++r) {
-            TResponseVar* rv = model.ResponseVars[r];
-            const TOutcome& o = FOutcomes[At(p) * At(nResp) + At(r)];
-            rv->FPrediction = o.Prediction;
-            if (o.NCases >= 0) rv->FNCases = o.NCases;
-            rv->AddToBootstrap(FFirstPending + p, n);
-        }
-    FDraws.erase(FDraws.begin(), FDraws.begin() + static_cast<std::ptrdiff_t>(At(FPredicted) * At(FSampleSize)));
-    FOutcomes.clear();
-    FFirstPending += FPredicted;
-    FPredicted = 0;
+    if (FRepetitions == 0) return;
+    const int nResp = std::min(static_cast<int>(FRespTransforms.size()), model.ResponseVars.Count());
+    for (int r = 0; r < nResp; ++r) {
+        const auto first = FStores.begin() + static_cast<std::ptrdiff_t>(At(r) * At(FRepetitions));
+        model.ResponseVars[r]->FBootstrapAr.assign(first, first + FRepetitions);
+    }
 }
 
 }  // namespace kerno

@@ -3,12 +3,13 @@
 // the calling thread, from the process-wide generator, in the order the
 // repetitions have always drawn them; each repetition is then sorted and
 // predicted on its own from a copy of the model's cases and settings, so that
-// the model is left alone meanwhile and can even move on to another
-// prediction; the predictions reach the response variables in repetition
-// order.
+// the model is left alone meanwhile and may even move on to another
+// prediction; at the end the response variables receive the predictions in
+// repetition order.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cbr/KerCases.h"
@@ -17,7 +18,13 @@
 namespace kerno {
 
 class TKernoModel;
-struct TBootstrapScratch;
+
+// What a thread reuses from one repetition to the next.
+struct TBootstrapScratch {
+    TCaseList Sample;
+    std::unique_ptr<TRegressionCore> Regression;
+    std::vector<double> Y;
+};
 
 class TBootstrap {
 public:
@@ -27,36 +34,34 @@ public:
 
     int SampleSize() const { return FSampleSize; }
     bool AllDrawn() const { return FDrawn == FRepetitions; }
-    // Repetitions waiting for their prediction take memory, about a number
-    // per drawn case and per response; a caller predicts before this much
-    // is held.
+    // Samples waiting for their prediction take memory; a caller predicts
+    // before this many drawn cases are held.
     static constexpr std::size_t DrawBudget = std::size_t{1} << 22;
     // Draws the samples of the next repetitions, at least one and no more
-    // than fit in `budget`; returns the part of the budget it took.
+    // than fit in `budget` drawn cases; returns the drawn cases it took.
     std::size_t Draw(std::size_t budget);
-    // Predicts the drawn repetitions of every bootstrap given, side by side.
+
+    // The repetitions drawn and not yet predicted; each can be predicted on
+    // its own thread with its own scratch, then Predicted forgets them.
+    int Waiting() const { return FDrawn - FPredicted; }
+    void PredictWaiting(int k, TBootstrapScratch& scratch);
+    void Predicted();
+    // Predicts the waiting repetitions of every bootstrap given, side by side.
     static void Predict(const std::vector<TBootstrap*>& boots);
-    // Hands the predicted repetitions to the model's response variables in
-    // repetition order (AddToBootstrap) and forgets them.
+
+    // Once every repetition is predicted: the model's response variables
+    // take the predictions in repetition order, as AddToBootstrap stores
+    // them, and nothing when there were no repetitions.
     void Store(TKernoModel& model);
 
 private:
-    struct TOutcome {
-        double Prediction;
-        int NCases;
-    };
-    int PendingCount() const { return FDrawn - FFirstPending; }
-    // Sorts and predicts one repetition into `out` (one per response).
-    void PredictOne(int pending, TCaseList& sample, TBootstrapScratch& scratch, TOutcome* out);
-
     std::vector<TSelectedCase> FCases;  // the model's cases, sorted by distance
     int FSampleSize = 0;
     int FRepetitions = 0;
     int FDrawn = 0;
-    int FFirstPending = 0;  // the first repetition not yet stored
-    int FPredicted = 0;     // repetitions from FFirstPending on that have outcomes
-    std::vector<std::int32_t> FDraws;  // samples of the pending repetitions
-    std::vector<TOutcome> FOutcomes;   // per pending repetition, one per response
+    int FPredicted = 0;
+    std::vector<std::int32_t> FDraws;  // samples of the waiting repetitions
+    std::vector<float> FStores;        // per response, a value per repetition
 
     // The model's settings that a prediction reads.
     TPredictionMethod FMethod;

@@ -87,8 +87,8 @@ void TKernoModel::WapWithBootstrap() {
     while (!boot.AllDrawn()) {
         boot.Draw(TBootstrap::DrawBudget);
         TBootstrap::Predict({&boot});
-        boot.Store(*this);
     }
+    boot.Store(*this);
     for (auto* rv : ResponseVars) rv->MakeCL(Opt().CL_p);
     Wap();
     FHasBootstrapped = true;
