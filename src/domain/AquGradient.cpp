@@ -185,7 +185,7 @@ TGradientStep FinishStep(kerno::TKernoModel& model, TPreparedStep& step) {
 // Each step's repetitions are predicted on all cores while the next step
 // selects and draws (on one thread: it reads the case table), so that the
 // draws come in the order of a sweep step by step. Draws made ahead for a
-// step that a stop leaves out are taken back.
+// step that a stop or a failure of this one leaves out are taken back.
 std::vector<TGradientStep> SweepWithLimits(kerno::TKernoModel& model, const TGradientTarget& target,
                                            const std::vector<double>& TU, const TGradientProgress& progress) {
     const int n = static_cast<int>(TU.size());
@@ -202,18 +202,23 @@ std::vector<TGradientStep> SweepWithLimits(kerno::TKernoModel& model, const TGra
         std::exception_ptr nextError;
         const int waiting = current.Boot->Waiting();
         scratch.resize(static_cast<size_t>(kerno::WorkersFor(waiting + 1)));
-        kerno::ParallelFor(waiting + (ahead ? 1 : 0), [&](int index, int worker) {
-            if (ahead && index == 0) {
-                // Its error counts only where a sweep step by step meets it.
-                try {
-                    next = PrepareStep(model, target, TU[static_cast<size_t>(i + 1)]);
-                } catch (...) {
-                    nextError = std::current_exception();
+        try {
+            kerno::ParallelFor(waiting + (ahead ? 1 : 0), [&](int index, int worker) {
+                if (ahead && index == 0) {
+                    // Its error counts only where a sweep step by step meets it.
+                    try {
+                        next = PrepareStep(model, target, TU[static_cast<size_t>(i + 1)]);
+                    } catch (...) {
+                        nextError = std::current_exception();
+                    }
+                    return;
                 }
-                return;
-            }
-            current.Boot->PredictWaiting(index - (ahead ? 1 : 0), scratch[static_cast<size_t>(worker)]);
-        });
+                current.Boot->PredictWaiting(index - (ahead ? 1 : 0), scratch[static_cast<size_t>(worker)]);
+            });
+        } catch (...) {
+            if (beforeNext) beforeNext->Restore();
+            throw;
+        }
         current.Boot->Predicted();
         result.push_back(FinishStep(model, current));
         bool goOn = true;

@@ -144,3 +144,23 @@ TEST_F(ThreadCountTest, EveryNumberIsTheSameWithOneTwoAndSevenThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Steps drawn ahead of a stop are taken back: what is drawn next does not
+// depend on the number of threads either.
+TEST_F(ThreadCountTest, AStoppedSweepLeavesTheGeneratorAsOneThreadDoes) {
+    std::vector<double> next;
+    for (int threads : {1, 2, 7}) {
+        kerno::SetThreadCount(threads);
+        kerno::SetRandomSeed(5);
+        Build();
+        EXPECT_THROW(GradientSweep(*db, DefaultGradientSteps(), true, [](int done, int) { return done < 3; }),
+                     EGradientStopped);
+        next.push_back(kerno::RandomUniform());
+    }
+    EXPECT_EQ(next[1], next[0]);
+    EXPECT_EQ(next[2], next[0]);
+}
+
+}  // namespace
