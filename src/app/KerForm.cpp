@@ -29,6 +29,7 @@
 #include "app/SelVarDlg.h"
 #include "core/KerFile.h"
 #include "core/KerHelp.h"
+#include "core/KerParallel.h"
 #include "platform/Folders.h"
 #include "plot/QtCanvas.h"
 #include "plot/WndTool.h"
@@ -360,6 +361,7 @@ void TKernoForm::Config(bool DoRead) {
     if (DoRead) {
         const std::string name = ConfigFileName(true);
         if (std::filesystem::exists(name)) FDatabase->ReadModelFile(name, true);
+        SetThreadCount(FDatabase->AdvancedOptions().Threads);
         return;
     }
     const std::string name = ConfigFileName(false);

@@ -22,6 +22,7 @@
 #include "app/QtPlatform.h"
 #include "cbr/KerModelBase.h"
 #include "cbr/ModelTypes.h"
+#include "core/KerParallel.h"
 #include "core/KerStr.h"
 #include "core/KerTypes.h"
 #include "platform/Platform.h"
@@ -220,10 +221,15 @@ void TOptionsFrame::BuildOptimize() {
     InstallKeyFilter(VaseSizeUpDown, [this](char& Key) { IntegerEditKeyPress(Key); });
     GofMethodCombo = DropDown(OptimizeSheet, MethodNames(gof_FractionCorrect, GofMethodName));
     GOFIncEdit = NumEdit(OptimizeSheet, fkDigits | fkReal);
+    ThreadsUpDown = UpDown(OptimizeSheet, OptionLimits::Threads);
+    ThreadsUpDown->setToolTip("Threads for optimising, bootstraps and gradients; 0 takes one per core. "
+                              "The results are the same with any number");
+    InstallKeyFilter(ThreadsUpDown, [this](char& Key) { IntegerEditKeyPress(Key); });
     const std::pair<const char*, QWidget*> rows[] = {{"Convergence crit.", ConvCritEdit},
                                                      {"'Vase' size:", VaseSizeUpDown},
                                                      {"Goodness of fit:", GofMethodCombo},
-                                                     {"Stop criterion stepwise:", GOFIncEdit}};
+                                                     {"Stop criterion stepwise:", GOFIncEdit},
+                                                     {"Threads (0: one per core):", ThreadsUpDown}};
     const int row = AddLabelledRows(g, OptimizeSheet, rows);
 
     RangesGroup = new QGroupBox("Ranges for optimizing", OptimizeSheet);
@@ -291,6 +297,7 @@ void TOptionsFrame::FormShow() {
     CritDissimPercUpDown->setValue(m.CritDissimPerc);
     NBootstrapUpDown->setValue(static_cast<int>(std::min<double>(o.NBootstrap, OptionLimits::NBootstrap.Max)));
     VaseSizeUpDown->setValue(static_cast<int>(std::min<double>(o.VaseSize, OptionLimits::VaseSize.Max)));
+    ThreadsUpDown->setValue(o.Threads);
 
     DistancePowerEdit->setText(NumberText(m.DistPower));
     MinDistanceEdit->setText(DistanceText(m.MinDistance));
@@ -377,6 +384,8 @@ void TOptionsFrame::FormClose(int modalResult) {
     o.MaxNearestPoints = Integer(MaxNearestPointsEdit);
     o.MaxDistPower = Number(MaxDistPowerEdit);
     o.GofMethod = static_cast<TGofMethod>(std::max(0, GofMethodCombo->currentIndex()));
+    o.Threads = ThreadsUpDown->value();
+    SetThreadCount(o.Threads);
     if (MainWindowHooks().UpdateChildWindows) MainWindowHooks().UpdateChildWindows();
 }
 

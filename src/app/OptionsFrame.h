@@ -50,7 +50,7 @@ public:
               *GofMethodCombo = nullptr;
     // An edit with its up-down buttons.
     QSpinBox *NearestPointsUpDown = nullptr, *CritDissimPercUpDown = nullptr, *NBootstrapUpDown = nullptr,
-             *VaseSizeUpDown = nullptr;
+             *VaseSizeUpDown = nullptr, *ThreadsUpDown = nullptr;
     QLineEdit *DistancePowerEdit = nullptr, *MinDistanceEdit = nullptr, *MaxDistanceEdit = nullptr;
     QLineEdit *BootFractEdit = nullptr, *CL_pEdit = nullptr;
     QLineEdit *ConvCritEdit = nullptr, *GOFIncEdit = nullptr;

@@ -184,6 +184,37 @@ TWeightedPrediction PredictWeightedAverage(const TCaseList& sorted, int respInde
     return {InvTrans(transform, sumWT / denominator), n};
 }
 
+double PredictByRegression(const TCaseList& sorted, int respIndex, int nResp, TKerTransform respTransform,
+                           const TKerTransform* condTransforms, const double* targets, int k, int L,
+                           TRegressionCore& reg, double* Y, TMultStatRec& stat) {
+    reg.MVPrepare();
+    int i = 0;
+    for (size_t c = 0; c < sorted.size() && i <= L; ++c) {
+        const TSelectedCase* sc = sorted[c];
+        if (!sc->FSelected) continue;
+        const double y = sc->FVarArray[static_cast<size_t>(respIndex)];
+        if (IsMissingFloat(y)) continue;
+        // A response without transform (0 under Log) cannot be a row.
+        const double ty = Trans(respTransform, y);
+        if (IsMissingFloat(ty)) continue;
+        if (i >= TRegressionCore::MaxRows) reg.SetX(i, 0, 0);  // raises the range error
+        Y[i] = ty;
+        for (int j = 0; j < k; ++j)
+            reg.SetX(i, j + 1, Trans(condTransforms[j], sc->FVarArray[static_cast<size_t>(nResp + j)]));
+        ++i;
+    }
+    stat = TMultStatRec{};
+    reg.MVRegression(Y, stat, i, k);
+    if (i == 0) return MissingFloat();
+    long double sum = stat.Beta[0];
+    for (int j = 0; j < k; ++j) {
+        const double t = targets[j];
+        if (IsMissingFloat(t)) return MissingFloat();
+        sum += stat.Beta[static_cast<size_t>(j + 1)] * t;
+    }
+    return InvTrans(respTransform, static_cast<double>(sum));
+}
+
 double ErrorDistanceCorrelation(const TCaseList& cases, int respIndex, double prediction) {
     double se = 0, sh = 0, seh = 0, se2 = 0, sh2 = 0;
     int n = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cbr/ModelTypes.h"
+#include "cbr/RegCore.h"
 #include "core/KerTypes.h"
 
 namespace kerno {
@@ -88,6 +89,15 @@ private:
 // nearest selected cases that have a transformable value.
 TWeightedPrediction PredictWeightedAverage(const TCaseList& sorted, int respIndex, TKerTransform transform,
                                            int L, const TCaseWeights& weights, bool movingAverage);
+
+// Least squares of the transformed response `respIndex` on the transformed
+// conditional values (stored after the nResp responses) of the sorted
+// selected cases with a usable response, up to L + 1 of them, evaluated at the
+// transformed targets; k conditional variables. Fills `stat`; Y is working
+// space of MaxRows. Missing without an accepted case or with a missing target.
+double PredictByRegression(const TCaseList& sorted, int respIndex, int nResp, TKerTransform respTransform,
+                           const TKerTransform* condTransforms, const double* targets, int k, int L,
+                           TRegressionCore& reg, double* Y, TMultStatRec& stat);
 
 // Correlation of the absolute prediction error with the distance over the
 // selected cases with a value; -99 when it cannot be computed.

@@ -172,6 +172,7 @@ public:
 
 private:
     friend void InstallModelFilter(TKernoTable& table, TKernoModel& aModel);
+    friend class TBootstrap;
     TKernoTable& Table() const;
     // Takes the filter this model installed off the case table: it refers to
     // the criteria's mean values, which die with them.

@@ -175,8 +175,11 @@ void TResponseVar::AddToBootstrap(int index, std::uint32_t nBootstrap) {
     // entries behind; it is made afresh.
     if (FBootstrapAr.size() != nBootstrap) FBootstrapAr.assign(nBootstrap, 0.0f);
     if (index < 0 || index >= static_cast<int>(FBootstrapAr.size())) return;
-    FBootstrapAr[static_cast<size_t>(index)] =
-        IsMissingFloat(FPrediction) ? MissingSingle() : static_cast<float>(FPrediction);
+    FBootstrapAr[static_cast<size_t>(index)] = BootstrapValue(FPrediction);
+}
+
+float TResponseVar::BootstrapValue(double prediction) {
+    return IsMissingFloat(prediction) ? MissingSingle() : static_cast<float>(prediction);
 }
 
 void TResponseVar::MakeCL(double CL_p) {

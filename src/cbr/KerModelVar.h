@@ -81,6 +81,8 @@ public:
     void AddPrediction(int Index, std::int32_t anID, double observed);
     // The store is (re)made with nBootstrap entries when its size differs.
     void AddToBootstrap(int index, std::uint32_t nBootstrap);
+    // A prediction as its bootstrap store keeps it.
+    static float BootstrapValue(double prediction);
     void MakeCL(double CL_p);
     void CalcAdjR2(TKernoModel& CurModel);
     // -1 when no binary prediction was counted.

@@ -1,9 +1,10 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "cbr/KerBootstrap.h"
 #include "cbr/KerModel.h"
 #include "core/KerParallel.h"
-#include "core/KerRandom.h"
 #include "core/ScopeGuard.h"
 #include "core/KerTable.h"
 
@@ -53,7 +54,6 @@ void TKernoModel::PredictWeightedAverage() {
 
 void TKernoModel::PredictByRegression() {
     TRegressionCore& reg = FHost.RegressionCore();
-    const int nResp = NResponses();
     const int k = ConditionalVars.Count();
     const int L = PredictionMethod == LocalRegression
                       ? NumberOfNearestCases(NNearestPoints)
@@ -61,74 +61,36 @@ void TKernoModel::PredictByRegression() {
     if (k > TRegressionCore::MaxColumns - 1) reg.SetX(0, k, 0);  // raises the range error
     FRegY.resize(TRegressionCore::MaxRows);
     FTargets.resize(k);
-    for (int j = 0; j < k; ++j) FTargets[j] = ConditionalVars[j]->Trans(TargetRaw(j));
-    for (int r = 0; r < nResp; ++r) {
+    std::array<TKerTransform, TRegressionCore::MaxColumns> condTransforms{};
+    for (int j = 0; j < k; ++j) {
+        condTransforms[At(j)] = ConditionalVars[j]->FTransformation;
+        FTargets[j] = ConditionalVars[j]->Trans(TargetRaw(j));
+    }
+    for (int r = 0; r < NResponses(); ++r) {
         TResponseVar* rv = ResponseVars[r];
-        reg.MVPrepare();
-        int i = 0;
-        for (size_t c = 0; c < SelectedCases.size() && i <= L; ++c) {
-            const TSelectedCase* sc = SelectedCases[c];
-            if (!sc->FSelected) continue;
-            double y = 0;
-            if (!GetResponse(*sc, r, y)) continue;
-            // A response without transform (0 under Log) cannot be a row.
-            const double ty = rv->Trans(y);
-            if (IsMissingFloat(ty)) continue;
-            if (i >= TRegressionCore::MaxRows) reg.SetX(i, 0, 0);  // raises the range error
-            FRegY[i] = ty;
-            for (int j = 0; j < k; ++j)
-                reg.SetX(i, j + 1, ConditionalVars[j]->Trans(sc->FVarArray[At(nResp + j)]));
-            ++i;
-        }
         TMultStatRec stat;
-        reg.MVRegression(FRegY.data(), stat, i, k);
+        const double p = kerno::PredictByRegression(SelectedCases, r, NResponses(), rv->FTransformation,
+                                                    condTransforms.data(), FTargets.data(), k, L, reg,
+                                                    FRegY.data(), stat);
         rv->FMultStatRec = stat;
-        if (i == 0) {
-            rv->FPrediction = MissingFloat();
-            continue;
-        }
-        long double sum = stat.Beta[0];
-        bool present = true;
-        for (int j = 0; j < k && present; ++j) {
-            const double t = FTargets[j];
-            if (IsMissingFloat(t))
-                present = false;
-            else
-                sum += stat.Beta[At(j + 1)] * t;
-        }
-        rv->FPrediction = present ? rv->InvTrans(static_cast<double>(sum)) : MissingFloat();
+        rv->FPrediction = p;
     }
 }
 
 void TKernoModel::WapWithBootstrap() {
     if (FHasBootstrapped) return;
     if (!FHasPrediction) PrepareCases();
-    const TAdvancedOptions& opt = Opt();
-    TCaseList setAside = std::move(SelectedCases);
-    SelectedCases.clear();
-    const int nSel = CountSelected(setAside);
-    const int m = nSel > 0 ? static_cast<int>(std::nearbyint(FNSelectedCases * opt.BootFract)) : 0;
-    FNSelectedCases = m;
-    const int count = Count(setAside);
-    {
-        ScopeGuard putBack([&] {
-            SelectedCases = std::move(setAside);
-            SetChangedselection(true);
-        });
-        for (std::uint32_t r = 0; r < opt.NBootstrap; ++r) {
-            SelectedCases.clear();
-            for (int i = 0; i < m; ++i) {
-                TSelectedCase* drawn = nullptr;
-                do drawn = setAside[At(RandomInt(count))];
-                while (!drawn->FSelected);
-                SelectedCases.push_back(drawn);
-            }
-            SortCases();
-            PredictResponses();
-            for (auto* rv : ResponseVars) rv->AddToBootstrap(static_cast<int>(r), opt.NBootstrap);
-        }
-        for (auto* rv : ResponseVars) rv->MakeCL(opt.CL_p);
+    TBootstrap boot(*this);
+    FNSelectedCases = boot.SampleSize();
+    // The sorted cases stay, but the next prediction starts afresh, also
+    // after an error.
+    SetChangedselection(true);
+    while (!boot.AllDrawn()) {
+        boot.Draw(TBootstrap::DrawBudget);
+        TBootstrap::Predict({&boot});
     }
+    boot.Store(*this);
+    for (auto* rv : ResponseVars) rv->MakeCL(Opt().CL_p);
     Wap();
     FHasBootstrapped = true;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/KerParallel.h"
+
 namespace kerno {
 
 enum TPredictionMethod : std::uint8_t { InverseDistance, MovingAverage, LocalRegression, GlobalRegression };
@@ -44,6 +46,8 @@ inline constexpr TOptionLimit VaseSize{"vase", 0, 32767};
 inline constexpr TOptionLimit NNearestPoints{"nnea", 0, 2147483647};
 inline constexpr TOptionLimit MinNearestPoints{"mine", 0, 2147483647};
 inline constexpr TOptionLimit MaxNearestPoints{"mane", 0, 2147483647};
+// Threads of parallel work, 0 for one per core.
+inline constexpr TOptionLimit Threads{"thrd", 0, MaxThreadCount};
 }  // namespace OptionLimits
 
 struct TAdvancedOptions {
@@ -62,6 +66,9 @@ struct TAdvancedOptions {
     TGofMethod GofMethod = gof_MeanAdjR2;
     double GofInc = 0.05;
     std::uint32_t VaseSize = 10;
+    // Threads the computations use, 0 for one per core. The windows apply
+    // it (SetThreadCount); the command line has its own --threads.
+    std::int32_t Threads = 0;
 };
 
 }  // namespace kerno

@@ -4,11 +4,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "cbr/ModelTypes.h"
 #include "core/KerFile.h"
+#include "core/KerParallel.h"
 #include "core/KerRandom.h"
 #include "core/KerStr.h"
 #include "domain/AquFiles.h"
@@ -26,6 +28,7 @@ std::string TCommonOptions::CaseBaseFile() const { return CaseBase.empty() ? Def
 
 void TCommonOptions::Apply() const {
     if (Seed) kerno::SetRandomSeed(*Seed);
+    if (Threads) kerno::SetThreadCount(*Threads);
 }
 
 void AddCommonOptions(CLI::App& app, TCommonOptions& options) {
@@ -33,6 +36,16 @@ void AddCommonOptions(CLI::App& app, TCommonOptions& options) {
                    "Case base data file (default: your own copy of Aquarix2010.dat when there is one, "
                    "else the installed one)");
     app.add_option("--seed", options.Seed, "Seed of the random generator, for repeatable runs");
+    app.add_option("--threads", options.Threads,
+                   "Threads to compute with (default 0: one per core); the results are the same with any number")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                const auto v = kerno::ParseNumber(text);
+                if (v && *v >= 0 && *v <= kerno::MaxThreadCount && *v == std::floor(*v)) return {};
+                return "\"" + text + "\" is not a number of threads: a whole number from 0 (one per core) to " +
+                       std::to_string(kerno::MaxThreadCount);
+            },
+            "N"));
     app.add_option("--format", options.Format, "Output: table, json or csv")
         ->check(CLI::IsMember({"table", "json", "csv"}))
         ->capture_default_str();

@@ -26,12 +26,14 @@ public:
 struct TCommonOptions {
     std::string CaseBase;  // empty: the user's copy of the case base, else the installed one
     std::optional<std::uint64_t> Seed;
+    std::optional<int> Threads;  // 0: every core
     std::string Format = "table";
 
     TOutputFormat OutputFormat() const;
     // The case base to read: the option's file, else the default one.
     std::string CaseBaseFile() const;
-    // Seeds the random generator when --seed was given.
+    // Seeds the random generator when --seed was given and sets the number
+    // of threads when --threads was.
     void Apply() const;
 };
 

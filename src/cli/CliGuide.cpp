@@ -193,6 +193,8 @@ scripts.</li>
 another. The bundled case base holds invented example data (see <a href="case_base.html">the
 bundled case base</a>).</li>
 <li><code>--seed N</code> makes the bootstrap limits and the optimisation repeat exactly.</li>
+<li><code>--threads N</code> computes the bootstrap limits, the gradient and the optimisation on N
+threads (default 0: one per core); the results are the same with any number.</li>
 <li>Exit status: 0 success; 2 a mistake on the command line (the usage is shown); 1 anything else,
 with one message that names the file, line or option at fault.</li>
 <li><code>aquarix help</code> prints where this guide is installed.</li>

@@ -17,12 +17,12 @@ thread_local bool tInsideWork = false;
 
 int CoreCount() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(std::min(cores, 256u));
+    return cores == 0 ? 1 : static_cast<int>(std::min(cores, static_cast<unsigned>(MaxThreadCount)));
 }
 
 }  // namespace
 
-void SetThreadCount(int n) { gThreadCount.store(std::max(0, n)); }
+void SetThreadCount(int n) { gThreadCount.store(std::clamp(n, 0, MaxThreadCount)); }
 
 int ThreadCount() {
     const int n = gThreadCount.load();

@@ -6,8 +6,10 @@
 
 namespace kerno {
 
+// The most threads a setting may ask for.
+inline constexpr int MaxThreadCount = 256;
 // The threads parallel work may use, from the command line's --threads or
-// the options; 0 means one per core.
+// the options; 0 means one per core. Above MaxThreadCount counts as it.
 void SetThreadCount(int n);
 // The number in effect, at least 1.
 int ThreadCount();

@@ -47,6 +47,34 @@ int RandomInt(int n) {
     return static_cast<int>(Uniform(s) * n);
 }
 
+TRandomDraws::TRandomDraws() { State().Lock.lock(); }
+
+TRandomDraws::~TRandomDraws() { State().Lock.unlock(); }
+
+int TRandomDraws::Int(int n) { return n <= 0 ? 0 : static_cast<int>(Uniform(State()) * n); }
+
+struct TRandomCheckpoint::TSaved {
+    std::mt19937_64 Generator;
+    bool HasSpare;
+    double Spare;
+};
+
+TRandomCheckpoint::TRandomCheckpoint() {
+    TRandomState& s = State();
+    std::lock_guard lock(s.Lock);
+    FSaved = std::make_unique<TSaved>(TSaved{s.Generator, s.HasSpare, s.Spare});
+}
+
+TRandomCheckpoint::~TRandomCheckpoint() = default;
+
+void TRandomCheckpoint::Restore() const {
+    TRandomState& s = State();
+    std::lock_guard lock(s.Lock);
+    s.Generator = FSaved->Generator;
+    s.HasSpare = FSaved->HasSpare;
+    s.Spare = FSaved->Spare;
+}
+
 double RandomGaussian(double mean, double sd) {
     TRandomState& s = State();
     std::lock_guard lock(s.Lock);

@@ -3,6 +3,7 @@
 // set once makes a whole run repeat.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 namespace kerno {
 
@@ -15,5 +16,31 @@ double RandomUniform();
 int RandomInt(int n);
 // Normal with the given mean and standard deviation.
 double RandomGaussian(double mean, double sd);
+
+// Many whole numbers in a row, the same as RandomInt would give one by one,
+// with the generator held meanwhile.
+class TRandomDraws {
+public:
+    TRandomDraws();
+    ~TRandomDraws();
+    TRandomDraws(const TRandomDraws&) = delete;
+    TRandomDraws& operator=(const TRandomDraws&) = delete;
+    int Int(int n);
+};
+
+// The generator's state at its making, for going back to when numbers drawn
+// ahead of their use are not used after all.
+class TRandomCheckpoint {
+public:
+    TRandomCheckpoint();
+    ~TRandomCheckpoint();
+    TRandomCheckpoint(const TRandomCheckpoint&) = delete;
+    TRandomCheckpoint& operator=(const TRandomCheckpoint&) = delete;
+    void Restore() const;
+
+private:
+    struct TSaved;
+    std::unique_ptr<TSaved> FSaved;
+};
 
 }  // namespace kerno

@@ -2,9 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
 
+#include "cbr/KerBootstrap.h"
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
+#include "core/KerParallel.h"
+#include "core/KerRandom.h"
 #include "core/KerStr.h"
 #include "domain/AquBase.h"
 
@@ -82,10 +90,16 @@ TGradientRestore::~TGradientRestore() {
     }
 }
 
-void PredictAtToxicUnits(kerno::TKernoModel& model, const TGradientTarget& target, double tu, bool limits) {
+namespace {
+void SetToxicUnits(kerno::TKernoModel& model, const TGradientTarget& target, double tu) {
     if (target.ToxUnitCondVar && target.ToxUnitCondVar->FValue) target.ToxUnitCondVar->FValue->SetAsFloat(tu);
     if (target.ToxUnitSelVar) target.ToxUnitSelVar->FMeanValue = tu;
     model.SetChangedselection(true);
+}
+}  // namespace
+
+void PredictAtToxicUnits(kerno::TKernoModel& model, const TGradientTarget& target, double tu, bool limits) {
+    SetToxicUnits(model, target, tu);
     if (limits)
         model.WapWithBootstrap();
     else
@@ -125,19 +139,126 @@ std::vector<TGradientGroup> GradientGroups(const kerno::TKernoModel& model, bool
     return groups;
 }
 
+namespace {
+
+// One step of a sweep with limits, between its selection and its results:
+// the model has predicted plainly at the step's toxic units, and the
+// bootstrap repetitions are drawn but perhaps not all predicted yet.
+struct TPreparedStep {
+    double TU = 0;
+    std::unique_ptr<kerno::TBootstrap> Boot;
+    std::vector<std::pair<double, std::int32_t>> Plain;  // per response: prediction, cases
+};
+
+// What WapWithBootstrap does up to the predictions of the repetitions, and
+// the plain prediction after it. Reads the case table: one step at a time.
+TPreparedStep PrepareStep(kerno::TKernoModel& model, const TGradientTarget& target, double tu) {
+    SetToxicUnits(model, target, tu);
+    model.PrepareCases();
+    TPreparedStep step;
+    step.TU = tu;
+    step.Boot = std::make_unique<kerno::TBootstrap>(model);
+    model.FNSelectedCases = step.Boot->SampleSize();
+    model.SetChangedselection(true);
+    for (;;) {
+        step.Boot->Draw(kerno::TBootstrap::DrawBudget);
+        if (step.Boot->AllDrawn()) break;
+        kerno::TBootstrap::Predict({step.Boot.get()});
+    }
+    model.Wap();
+    for (auto* rv : model.ResponseVars) step.Plain.emplace_back(rv->FPrediction, rv->FNCases);
+    return step;
+}
+
+// The step's limits and its plain prediction back in the model, as
+// WapWithBootstrap leaves them, read off as the step's groups.
+TGradientStep FinishStep(kerno::TKernoModel& model, TPreparedStep& step) {
+    step.Boot->Store(model);
+    for (int r = 0; r < model.ResponseVars.Count(); ++r) {
+        kerno::TResponseVar* rv = model.ResponseVars[r];
+        rv->MakeCL(model.Opt().CL_p);
+        std::tie(rv->FPrediction, rv->FNCases) = step.Plain[static_cast<size_t>(r)];
+    }
+    return {step.TU, GradientGroups(model, true)};
+}
+
+// Each step's repetitions are predicted on all cores while the next step
+// selects and draws (on one thread: it reads the case table), so that the
+// draws come in the order of a sweep step by step. Draws made ahead for a
+// step that a stop or a failure of this one leaves out are taken back.
+std::vector<TGradientStep> SweepWithLimits(kerno::TKernoModel& model, const TGradientTarget& target,
+                                           const std::vector<double>& TU, const TGradientProgress& progress) {
+    const int n = static_cast<int>(TU.size());
+    std::vector<TGradientStep> result;
+    result.reserve(TU.size());
+    if (n == 0) return result;
+    TPreparedStep current = PrepareStep(model, target, TU[0]);
+    std::vector<kerno::TBootstrapScratch> scratch;
+    for (int i = 0; i < n; ++i) {
+        const bool ahead = i + 1 < n && kerno::ThreadCount() > 1;
+        std::optional<kerno::TRandomCheckpoint> beforeNext;
+        if (ahead) beforeNext.emplace();
+        TPreparedStep next;
+        std::exception_ptr nextError;
+        const int waiting = current.Boot->Waiting();
+        scratch.resize(static_cast<size_t>(kerno::WorkersFor(waiting + 1)));
+        try {
+            kerno::ParallelFor(waiting + (ahead ? 1 : 0), [&](int index, int worker) {
+                if (ahead && index == 0) {
+                    // Its error counts only where a sweep step by step meets it.
+                    try {
+                        next = PrepareStep(model, target, TU[static_cast<size_t>(i + 1)]);
+                    } catch (...) {
+                        nextError = std::current_exception();
+                    }
+                    return;
+                }
+                current.Boot->PredictWaiting(index - (ahead ? 1 : 0), scratch[static_cast<size_t>(worker)]);
+            });
+        } catch (...) {
+            if (beforeNext) beforeNext->Restore();
+            throw;
+        }
+        current.Boot->Predicted();
+        result.push_back(FinishStep(model, current));
+        bool goOn = true;
+        try {
+            goOn = !progress || progress(i + 1, n);
+        } catch (...) {
+            if (beforeNext) beforeNext->Restore();
+            throw;
+        }
+        if (!goOn) {
+            if (beforeNext) beforeNext->Restore();
+            throw EGradientStopped();
+        }
+        if (i + 1 == n) break;
+        // The next step failed as it would have failed now, from the same state.
+        if (nextError) std::rethrow_exception(nextError);
+        if (!ahead) next = PrepareStep(model, target, TU[static_cast<size_t>(i + 1)]);
+        current = std::move(next);
+    }
+    return result;
+}
+
+}  // namespace
+
 std::vector<TGradientStep> GradientSweep(TAquarix& db, const std::vector<double>& TU, bool limits,
                                          const TGradientProgress& progress) {
     const TGradientTarget target = FindGradientTarget(db);
     kerno::TKernoModel& model = *db.Model();
     TGradientRestore restore(model, target);
     std::vector<TGradientStep> result;
-    result.reserve(TU.size());
-    const int n = static_cast<int>(TU.size());
-    for (int i = 0; i < n; ++i) {
-        const double tu = TU[static_cast<size_t>(i)];
-        PredictAtToxicUnits(model, target, tu, limits);
-        result.push_back({tu, GradientGroups(model, limits)});
-        if (progress && !progress(i + 1, n)) throw EGradientStopped();
+    if (limits) {
+        result = SweepWithLimits(model, target, TU, progress);
+    } else {
+        const int n = static_cast<int>(TU.size());
+        for (int i = 0; i < n; ++i) {
+            const double tu = TU[static_cast<size_t>(i)];
+            PredictAtToxicUnits(model, target, tu, false);
+            result.push_back({tu, GradientGroups(model, false)});
+            if (progress && !progress(i + 1, n)) throw EGradientStopped();
+        }
     }
     restore.Restore();
     return result;

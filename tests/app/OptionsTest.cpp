@@ -18,7 +18,9 @@
 #include "cbr/KerSettings.h"
 #include "cbr/ModelTypes.h"
 #include "core/FileContent.h"
+#include "core/KerParallel.h"
 #include "core/KerTypes.h"
+#include "core/ScopeGuard.h"
 #include "platform/Platform.h"
 
 using namespace kerno;
@@ -132,6 +134,25 @@ private slots:
         QCOMPARE(again.OptionsFrame->DistancePowerEdit->text(), QString("-3.5"));
         again.CancelBtn->click();
         QCOMPARE(Messages(*ui, "message: "), 0);
+    }
+
+    void threadsApplyAtOnceAndOnlyASetCountIsSaved() {
+        TScopedHeadless ui;
+        auto db = MakeDatabase<TPlainBase>();
+        const ScopeGuard allCores([] { SetThreadCount(0); });
+        TOptionsDialog dlg(*db);
+        dlg.show();
+        QCOMPARE(dlg.OptionsFrame->ThreadsUpDown->value(), 0);
+        std::ostringstream before;
+        db->Model()->SaveModel(before, false);
+        QVERIFY(before.str().find("thrd,") == std::string::npos);
+        dlg.OptionsFrame->ThreadsUpDown->setValue(3);
+        dlg.OKBtn->click();
+        QCOMPARE(db->AdvancedOptions().Threads, 3);
+        QCOMPARE(ThreadCount(), 3);
+        std::ostringstream after;
+        db->Model()->SaveModel(after, false);
+        QVERIFY(after.str().find("thrd,3\r\n") != std::string::npos);
     }
 
     void cancelStoresNothing() {

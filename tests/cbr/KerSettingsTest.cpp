@@ -303,6 +303,7 @@ TEST(SettingsFile, LimitedOptionsReadBackAcrossTheirWholeRange) {
         {L::NNearestPoints, [](const TKernoModel& m) { return m.NNearestPoints; }},
         {L::MinNearestPoints, [](const TKernoModel& m) { return m.Opt().MinNearestPoints; }},
         {L::MaxNearestPoints, [](const TKernoModel& m) { return m.Opt().MaxNearestPoints; }},
+        {L::Threads, [](const TKernoModel& m) { return m.Opt().Threads; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.limit.Key);

@@ -1,0 +1,74 @@
+// The bootstrap repetitions of one prediction, split so that they can run on
+// every core and still give what one thread gives. The samples are drawn on
+// the calling thread, from the process-wide generator, in the order the
+// repetitions have always drawn them; each repetition is then sorted and
+// predicted on its own from a copy of the model's cases and settings, so that
+// the model is left alone meanwhile and may even move on to another
+// prediction; at the end the response variables receive the predictions in
+// repetition order.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cbr/KerCases.h"
+#include "cbr/ModelTypes.h"
+
+namespace kerno {
+
+class TKernoModel;
+
+// What a thread reuses from one repetition to the next.
+struct TBootstrapScratch {
+    TCaseList Sample;
+    std::unique_ptr<TRegressionCore> Regression;
+    std::vector<double> Y;
+};
+
+class TBootstrap {
+public:
+    // From the model's current cases, sorted by distance; the sample size is
+    // the number of selected cases times BootFract.
+    explicit TBootstrap(const TKernoModel& model);
+
+    int SampleSize() const { return FSampleSize; }
+    bool AllDrawn() const { return FDrawn == FRepetitions; }
+    // Samples waiting for their prediction take memory; a caller predicts
+    // before this many drawn cases are held.
+    static constexpr std::size_t DrawBudget = std::size_t{1} << 22;
+    // Draws the samples of the next repetitions, at least one and no more
+    // than fit in `budget` drawn cases; returns the drawn cases it took.
+    std::size_t Draw(std::size_t budget);
+
+    // The repetitions drawn and not yet predicted; each can be predicted on
+    // its own thread with its own scratch, then Predicted forgets them.
+    int Waiting() const { return FDrawn - FPredicted; }
+    void PredictWaiting(int k, TBootstrapScratch& scratch);
+    void Predicted();
+    // Predicts the waiting repetitions of every bootstrap given, side by side.
+    static void Predict(const std::vector<TBootstrap*>& boots);
+
+    // Once every repetition is predicted: the model's response variables
+    // take the predictions in repetition order, as AddToBootstrap stores
+    // them, and nothing when there were no repetitions.
+    void Store(TKernoModel& model);
+
+private:
+    std::vector<TSelectedCase> FCases;  // the model's cases, sorted by distance
+    int FSampleSize = 0;
+    int FRepetitions = 0;
+    int FDrawn = 0;
+    int FPredicted = 0;
+    std::vector<std::int32_t> FDraws;  // samples of the waiting repetitions
+    std::vector<float> FStores;        // per response, a value per repetition
+
+    // The model's settings that a prediction reads.
+    TPredictionMethod FMethod;
+    std::int32_t FNNearestPoints;
+    double FDistPower, FMinDistance, FMaxDistance;
+    std::vector<TKerTransform> FRespTransforms, FCondTransforms;
+    std::vector<double> FTargets;  // transformed, for the regression predictors
+};
+
+}  // namespace kerno
