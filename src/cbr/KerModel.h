@@ -130,6 +130,11 @@ public:
     // The cases a prediction weighs, selected anew when the selection changed,
     // with their distances, nearest first.
     void PrepareCases();
+    // The plain prediction once a bootstrap (which works on copies of the
+    // cases) is done: the cases are still the ones selected, weighed and
+    // sorted, so they need no new selection. `nSelected` is the count of
+    // selected cases before the bootstrap.
+    void PredictAfterBootstrap(std::int32_t nSelected);
     bool GetCondition(const TSelectedCase& aCase, int I, double& Res) const;
     bool GetResponse(const TSelectedCase& aCase, int I, double& Res) const;
     int NumberOfNearestCases(int K) const;

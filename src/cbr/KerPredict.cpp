@@ -80,10 +80,10 @@ void TKernoModel::PredictByRegression() {
 void TKernoModel::WapWithBootstrap() {
     if (FHasBootstrapped) return;
     if (!FHasPrediction) PrepareCases();
+    const std::int32_t nSelected = FNSelectedCases;
     TBootstrap boot(*this);
     FNSelectedCases = boot.SampleSize();
-    // The sorted cases stay, but the next prediction starts afresh, also
-    // after an error.
+    // After an error the next prediction starts afresh.
     SetChangedselection(true);
     while (!boot.AllDrawn()) {
         boot.Draw(TBootstrap::DrawBudget);
@@ -91,8 +91,15 @@ void TKernoModel::WapWithBootstrap() {
     }
     boot.Store(*this);
     for (auto* rv : ResponseVars) rv->MakeCL(Opt().CL_p);
-    Wap();
+    PredictAfterBootstrap(nSelected);
     FHasBootstrapped = true;
+}
+
+void TKernoModel::PredictAfterBootstrap(std::int32_t nSelected) {
+    FChangedSelection = false;
+    FNSelectedCases = nSelected;
+    PredictResponses();
+    FHasPrediction = true;
 }
 
 double TKernoModel::CrossValidation() {

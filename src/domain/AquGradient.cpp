@@ -157,6 +157,7 @@ TPreparedStep PrepareStep(kerno::TKernoModel& model, const TGradientTarget& targ
     model.PrepareCases();
     TPreparedStep step;
     step.TU = tu;
+    const std::int32_t nSelected = model.FNSelectedCases;
     step.Boot = std::make_unique<kerno::TBootstrap>(model);
     model.FNSelectedCases = step.Boot->SampleSize();
     model.SetChangedselection(true);
@@ -165,7 +166,7 @@ TPreparedStep PrepareStep(kerno::TKernoModel& model, const TGradientTarget& targ
         if (step.Boot->AllDrawn()) break;
         kerno::TBootstrap::Predict({step.Boot.get()});
     }
-    model.Wap();
+    model.PredictAfterBootstrap(nSelected);
     for (auto* rv : model.ResponseVars) step.Plain.emplace_back(rv->FPrediction, rv->FNCases);
     return step;
 }
