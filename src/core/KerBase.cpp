@@ -1,10 +1,12 @@
 #include "core/KerBase.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 
 #include "core/FileContent.h"
 #include "core/KerStr.h"
+#include "core/ScopeGuard.h"
 #include "platform/Folders.h"
 #include "platform/Platform.h"
 
@@ -133,7 +135,18 @@ void TKerno::FillAllVariables() {
 }
 
 void TKerno::OnDataChanged() {
-    for (auto* v : FAllVariables) v->UpdateCalculatedField();
+    // Each table's new calculated records join its record list in one merge
+    // after all variables, instead of one merge over all records per variable.
+    std::vector<std::pair<TKernoTable*, std::vector<std::unique_ptr<TTableRecord>>>> pending;
+    ScopeGuard merge([&] {
+        for (auto& [table, records] : pending) table->AddRecords(std::move(records));
+    });
+    for (auto* v : FAllVariables) {
+        if (!v->CalculatedField() || !v->Table()) continue;
+        auto it = std::find_if(pending.begin(), pending.end(), [&](const auto& p) { return p.first == v->Table(); });
+        if (it == pending.end()) it = pending.emplace(pending.end(), v->Table(), std::vector<std::unique_ptr<TTableRecord>>());
+        v->UpdateCalculatedField(it->second);
+    }
 }
 
 void TKerno::SetDataChanged(bool changed) {

@@ -7,6 +7,7 @@
 #include "core/FileContent.h"
 #include "core/KerBase.h"
 #include "core/KerStr.h"
+#include "core/ScopeGuard.h"
 
 namespace kerno {
 
@@ -71,12 +72,16 @@ void TVariable::SetExpression(const std::string& text) {
 
 void TVariable::UpdateCalculatedField() {
     if (!FCalculatedField || !FTable) return;
+    std::vector<std::unique_ptr<TTableRecord>> pending;
+    ScopeGuard merge([&] { FTable->AddRecords(std::move(pending)); });
+    UpdateCalculatedField(pending);
+}
+
+void TVariable::UpdateCalculatedField(std::vector<std::unique_ptr<TTableRecord>>& pending) {
+    if (!FCalculatedField || !FTable) return;
     std::vector<std::int32_t> ids;
     ids.reserve(static_cast<size_t>(FTable->UniqueRecords().Count()));
     for (auto* ur : FTable->UniqueRecords()) ids.push_back(ur->ID());
-    // A calculated field reads other fields, never itself, so its new values
-    // can wait and be merged in at the end.
-    std::vector<std::unique_ptr<TTableRecord>> pending;
     for (std::int32_t id : ids) {
         double v = 0;
         if (FCalculatedField->GetAsDouble(id, v))
@@ -84,7 +89,6 @@ void TVariable::UpdateCalculatedField() {
         else
             FTable->StoreCalculated(id, this, std::string(), false, &pending);
     }
-    FTable->AddRecords(std::move(pending));
 }
 
 // ---- records
@@ -637,7 +641,7 @@ void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const 
         if (pending) {
             auto rec = std::make_unique<TTableRecord>(this, std::move(value));
             rec->SetID(AID);
-            rec->FColumn = column;
+            IndexRecord(rec.get(), column);
             pending->push_back(std::move(rec));
         } else {
             InsertRecord(AID, column, std::move(value));
@@ -648,11 +652,10 @@ void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const 
 }
 
 void TKernoTable::AddRecords(std::vector<std::unique_ptr<TTableRecord>>&& records) {
-    std::vector<TTableRecord*> added;
-    added.reserve(records.size());
-    for (auto& r : records) added.push_back(r.get());
+    // AddMany keeps equal IDs in the order given.
+    std::reverse(records.begin(), records.end());
+    for (auto& r : records) IndexRecord(r.get(), r->FColumn);
     FRecords.AddMany(std::move(records));
-    for (TTableRecord* r : added) IndexRecord(r, r->FColumn);
     SetCursor(-1);
 }
 

@@ -25,6 +25,7 @@ namespace kerno {
 
 class TKernoTable;
 class TCalculatedField;
+class TTableRecord;
 class TFileContent;
 struct TDelimRow;
 struct TDelimTableResult;
@@ -51,6 +52,10 @@ public:
     void SetIDTable(TKernoTable* t) { FIDTable = t; }
     // Recomputes the variable for every key of its table.
     void UpdateCalculatedField();
+    // The same, with the new records left in `pending` for the table's
+    // AddRecords: they are readable at once, and the variables of one fill
+    // join the table's record list in one pass.
+    void UpdateCalculatedField(std::vector<std::unique_ptr<TTableRecord>>& pending);
 
 protected:
     std::unique_ptr<TAbstrVariable> NewCategoryView() const override;
@@ -79,7 +84,7 @@ protected:
 };
 
 // One datum: a value of one variable for one record ID.
-class TTableRecord : public TRecord {
+class TTableRecord final : public TRecord {
 public:
     TTableRecord(TKernoTable* AParent, std::unique_ptr<TValue> AValue);
     TValue* Value() const override { return FValue.get(); }
@@ -118,6 +123,7 @@ private:
 class TTableRecordList : public TSortedIntegerKeys<TTableRecord> {
 public:
     TTableRecordList() { Duplicates = true; }
+    std::int64_t KeyOf(const TTableRecord& item) const override { return item.ID(); }
 };
 using TUniqueRecordIndex = TSortedStringKeys<TUniqueTableRecord>;
 using TUniqueRecIDIndex = TSortedIntegerRecs<TUniqueTableRecord>;
@@ -292,10 +298,13 @@ public:
     TDelimTableResult ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue);
 
     // Stores a calculated value by ID, protected when its inputs are. With
-    // `pending`, a new record waits there for AddRecords, so that a whole
-    // column is merged in at once instead of one insertion per case.
+    // `pending`, a new record is readable at once but waits there for
+    // AddRecords, so that whole columns are merged in at once instead of one
+    // insertion per case; nothing may delete it meanwhile.
     void StoreCalculated(std::int32_t AID, TVariable* aVariable, const std::string& text, bool prot,
                          std::vector<std::unique_ptr<TTableRecord>>* pending = nullptr);
+    // Adds records in the order they were made: as adding them one by one,
+    // a later record of an ID goes before the earlier ones.
     void AddRecords(std::vector<std::unique_ptr<TTableRecord>>&& records);
 
     const std::string& TableName() const { return FTableName; }
