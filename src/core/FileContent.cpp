@@ -45,25 +45,31 @@ public:
     // returns false and returns false then.
     template <class Emit>
     bool Feed(std::string_view text, Emit&& emit) {
-        for (char c : text) {
+        const size_t n = text.size();
+        size_t i = 0;
+        while (i < n) {
+            size_t j = i;
+            if (inComment_) {
+                while (j < n && text[j] != '}' && text[j] != '\n') ++j;
+            } else {
+                // Ordinary characters go in as one run.
+                while (j < n && text[j] != '\n' && text[j] != '{' && text[j] != '\r') ++j;
+                current_.append(text.data() + i, j - i);
+            }
+            if (j == n) break;
+            const char c = text[j];
+            i = j + 1;
             if (c == '\n') {
                 if (!inComment_) {
                     if (!EndLine(emit)) return false;
                     startLine_ = physical_ + 1;
                 }
                 ++physical_;
-                continue;
-            }
-            if (inComment_) {
-                if (c == '}') inComment_ = false;
-                continue;
-            }
-            if (c == '{') {
+            } else if (c == '}') {
+                inComment_ = false;
+            } else if (c == '{') {
                 inComment_ = true;
-                continue;
             }
-            if (c == '\r') continue;
-            current_ += c;
         }
         return true;
     }

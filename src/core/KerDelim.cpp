@@ -609,9 +609,9 @@ void TKernoTable::ReKey(std::int32_t AID, std::span<const std::string> values, i
     FlushNewKeys();
     KeysChanged();
     auto holder = FUniqueRecords.Extract(FUniqueRecords.IndexOf(rec));
-    FKeyLookup.erase(std::string_view(holder->FValueString));
+    FKeyLookup.Remove(holder->FValueString);
     SetKeys(*holder, keys, std::move(text));
-    FKeyLookup.emplace(holder->FValueString, holder.get());
+    FKeyLookup.Add(holder->FValueString, holder.get());
     FUniqueRecords.Add(std::move(holder));
 }
 

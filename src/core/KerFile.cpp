@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +51,13 @@ bool IsValidUtf8(std::string_view s) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             ++i;
+            // Plain ASCII, the bulk of a data file, eight bytes at a time.
+            while (i + 8 <= n) {
+                std::uint64_t w;
+                std::memcpy(&w, s.data() + i, 8);
+                if (w & 0x8080808080808080ull) break;
+                i += 8;
+            }
             continue;
         }
         int extra;
@@ -98,9 +107,18 @@ std::string DecodeText(std::string_view bytes) {
 std::string ReadTextFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw EFileError(SystemError("Cannot open", fileName));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(fileName, ec); !ec) bytes.reserve(static_cast<size_t>(size));
+    std::array<char, 1 << 16> chunk;
+    do {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        bytes.append(chunk.data(), static_cast<size_t>(in.gcount()));
+    } while (in);
     if (in.bad()) throw EFileError(SystemError("Cannot read", fileName));
-    std::string text = DecodeText(bytes);
+    // Text that is UTF-8 already (no mark in front) is kept as it is read.
+    std::string text =
+        bytes.starts_with("\xEF\xBB\xBF") || !IsValidUtf8(bytes) ? DecodeText(bytes) : std::move(bytes);
     CheckIsText(text, fileName);
     return text;
 }

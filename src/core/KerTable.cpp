@@ -35,6 +35,19 @@ std::atomic<std::uint64_t>& KeyChanges() {
     return changes;
 }
 
+// The first eight bytes of a text in lower case, the first byte highest, zeros
+// past the end: ordering these orders the texts as CompareText does, except
+// where they are equal.
+std::uint64_t TextPrefix(std::string_view t) {
+    std::uint64_t p = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        unsigned c = i < t.size() ? static_cast<unsigned char>(t[i]) : 0u;
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        p = p << 8 | c;
+    }
+    return p;
+}
+
 std::string IntText(std::int32_t v) {
     char buf[16];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
@@ -421,15 +434,28 @@ int TKernoTable::GetIndex(std::span<const std::string> keys) const {
 }
 
 TUniqueTableRecord* TKernoTable::FindKey(std::string_view keyText) const {
-    auto it = FKeyLookup.find(keyText);
-    return it == FKeyLookup.end() ? nullptr : it->second;
+    return FKeyLookup.Find(keyText);
 }
 
 void TKernoTable::FlushNewKeys() const {
     if (!FHasNewKeys.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> lock(FNewKeysLock);
     if (!FHasNewKeys.load(std::memory_order_relaxed)) return;
-    FUniqueRecords.AddMany(std::move(FNewKeys));
+    // In key-index order; the first eight lower-case bytes of each key text,
+    // kept beside it, decide most comparisons without reading the records.
+    struct TSortKey {
+        std::uint64_t prefix;
+        TUniqueTableRecord* rec;
+    };
+    std::vector<TSortKey> order;
+    order.reserve(FNewKeys.size());
+    for (auto& r : FNewKeys) order.push_back({TextPrefix(r->FValueString), r.release()});
+    std::stable_sort(order.begin(), order.end(), [](const TSortKey& a, const TSortKey& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return CompareText(a.rec->FValueString, b.rec->FValueString) < 0;
+    });
+    for (size_t i = 0; i < order.size(); ++i) FNewKeys[i].reset(order[i].rec);
+    FUniqueRecords.AddManySorted(std::move(FNewKeys));
     FNewKeys.clear();
     FHasNewKeys.store(false, std::memory_order_release);
 }
@@ -461,7 +487,7 @@ std::int32_t TKernoTable::AddID(std::span<const std::string> keys) {
     rec->SetID(id);
     SetKeys(*rec, keys, std::move(keyText));
     TUniqueTableRecord* p = rec.get();
-    FKeyLookup.emplace(p->FValueString, p);
+    FKeyLookup.Add(p->FValueString, p);
     {
         std::lock_guard<std::mutex> lock(FNewKeysLock);
         FNewKeys.push_back(std::move(rec));
@@ -652,10 +678,11 @@ void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const 
 }
 
 void TKernoTable::AddRecords(std::vector<std::unique_ptr<TTableRecord>>&& records) {
-    // AddMany keeps equal IDs in the order given.
+    // A later record of an ID goes before the earlier ones, as one by one.
     std::reverse(records.begin(), records.end());
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a->ID() < b->ID(); });
     for (auto& r : records) IndexRecord(r.get(), r->FColumn);
-    FRecords.AddMany(std::move(records));
+    FRecords.AddManySorted(std::move(records));
     SetCursor(-1);
 }
 
@@ -759,7 +786,7 @@ void TKernoTable::DeleteID(std::int32_t AID) {
     TUniqueTableRecord* rec = FUniqueRecIDs.At(index);
     KeysChanged();
     FUniqueRecIDs.Extract(index);
-    FKeyLookup.erase(std::string_view(rec->FValueString));
+    FKeyLookup.Remove(rec->FValueString);
     FKeyByID[static_cast<size_t>(AID)] = nullptr;
     FlushNewKeys();
     int at = FUniqueRecords.IndexOf(rec);
@@ -799,7 +826,7 @@ void TKernoTable::Clear() {
     for (auto& column : FColumns) std::vector<TTableRecord*>().swap(column.ByID);
     FUniqueRecIDs.FreeAll();
     FKeyByID.clear();
-    FKeyLookup.clear();
+    FKeyLookup.Clear();
     {
         std::lock_guard<std::mutex> lock(FNewKeysLock);
         FNewKeys.clear();

@@ -20,6 +20,7 @@
 #include "core/KerAbstr.h"
 #include "core/KerParser.h"
 #include "core/OObjects.h"
+#include "core/TextIndex.h"
 
 namespace kerno {
 
@@ -382,7 +383,7 @@ private:
     mutable std::vector<std::unique_ptr<TUniqueTableRecord>> FNewKeys;
     mutable std::atomic<bool> FHasNewKeys = false;
     mutable std::mutex FNewKeysLock;
-    std::unordered_map<std::string_view, TUniqueTableRecord*, TTextHashNoCase, TTextEqualNoCase> FKeyLookup;
+    TTextIndex<TUniqueTableRecord> FKeyLookup;
     TUniqueRecIDIndex FUniqueRecIDs;
     // The unique records by ID (null where an ID is free).
     std::vector<TUniqueTableRecord*> FKeyByID;

@@ -219,6 +219,11 @@ public:
             return Compare(KeyOf(*detail::RawOf(a)), KeyOf(*detail::RawOf(b))) < 0;
         };
         std::stable_sort(batch.begin(), batch.end(), less);
+        AddManySorted(std::move(batch));
+    }
+    // AddMany for a batch already in key order (equal keys in the order to keep).
+    void AddManySorted(std::vector<Holder>&& batch) {
+        if (batch.empty()) return;
         std::vector<Holder> merged;
         merged.reserve(items_.size() + batch.size());
         size_t i = 0;

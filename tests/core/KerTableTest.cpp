@@ -326,3 +326,29 @@ TEST(TablesWithoutParser, ExpressionsNeedAFactory) {
         EXPECT_STREQ(e.what(), "Expressions are not available");
     }
 }
+
+TEST_F(Tables, KeyIndexKeepsKeyTextOrderWithoutRegardToCase) {
+    for (const char* cas : {"ABCDEFGH-2", "abcdefgh-1", "Abcdefgh-10", "b", "ABC", "abcdefgh"})
+        db->Put(db->Substances, {cas, "HC50", "1"});
+    std::vector<std::string> order;
+    for (auto* u : db->Substances->UniqueRecords()) order.push_back(u->ValueString());
+    EXPECT_EQ(order, (std::vector<std::string>{"|ABC", "|abcdefgh", "|abcdefgh-1", "|Abcdefgh-10", "|ABCDEFGH-2",
+                                               "|b"}));
+}
+
+TEST_F(Tables, CalculatedRecordsOfOneIDComeInReverseOrderOfCalculation) {
+    rec->AddAdditionalField("Conc", "", "Float");
+    rec->AddAdditionalField("Double", "", "Calculated", nullptr, "Conc*2");
+    rec->AddAdditionalField("Quad", "", "Calculated", nullptr, "Double*2");  // reads a value of the same fill
+    rec->AddAdditionalField("Class", "", "Calculated string", nullptr, "Conc+1");
+    db->Put(rec, {"A", "1", "Conc", "3.5"});
+    db->SetDataChanged(true);
+    const std::int32_t id = db->Case("A", "1");
+    EXPECT_EQ(Num(id, "Quad"), 14);
+    std::vector<std::string> names;
+    for (rec->Find(id); rec->CurRec() && rec->CurRec()->ID() == id; rec->Next())
+        names.push_back(rec->CurRec()->Value()->Parent()->Name());
+    // The variables are calculated in name order, and each new record goes
+    // before the ones its ID holds.
+    EXPECT_EQ(names, (std::vector<std::string>{"Quad", "Double", "Class", "Conc"}));
+}
