@@ -62,8 +62,7 @@ const TCategoryList::Entry& TCategoryList::At(int i) const {
 }
 
 TCategoryList::Entry* TCategoryList::Find(std::string_view text) const {
-    auto it = index_.find(text);
-    return it == index_.end() ? nullptr : it->second;
+    return index_.Find(text);
 }
 
 int TCategoryList::IndexOf(std::string_view text) const {
@@ -98,8 +97,9 @@ void TCategoryList::Order() const {
 bool TCategoryList::AddNew(std::string text, std::unique_ptr<TAbstrVariable> view) {
     auto e = std::make_unique<Entry>();
     e->text = std::move(text);
-    // One look-up that also inserts: the key is the entry's own text.
-    if (!index_.try_emplace(e->text, e.get()).second) return false;
+    if (index_.Find(e->text)) return false;
+    // The key is the entry's own text.
+    index_.Add(e->text, e.get());
     e->view = std::move(view);
     e->pos = static_cast<int>(items_.size());
     // Texts that come in order (numbered keys) keep a sorted list in order.
@@ -119,7 +119,7 @@ int TCategoryList::Add(std::string text, std::unique_ptr<TAbstrVariable> view) {
 void TCategoryList::Delete(int i) {
     Order();
     const std::size_t length = At(i).text.size();
-    index_.erase(std::string_view(At(i).text));
+    index_.Remove(At(i).text);
     items_.erase(items_.begin() + i);
     Renumber(static_cast<size_t>(i));
     if (length == longest_) {
@@ -137,8 +137,8 @@ void TCategoryList::Move(int from, int to) {
 }
 
 void TCategoryList::Clear() {
+    index_.Clear();
     items_.clear();
-    index_.clear();
     longest_ = 0;
     unordered_.store(false, std::memory_order_release);
 }

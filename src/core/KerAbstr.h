@@ -13,6 +13,7 @@
 
 #include "core/KerTypes.h"
 #include "core/OObjects.h"
+#include "core/TextIndex.h"
 
 namespace kerno {
 
@@ -85,7 +86,7 @@ private:
     mutable std::vector<std::unique_ptr<Entry>> items_;
     mutable std::atomic<bool> unordered_ = false;
     mutable std::mutex orderLock_;
-    std::unordered_map<std::string_view, Entry*, TTextHashNoCase, TTextEqualNoCase> index_;
+    TTextIndex<Entry> index_;
     std::size_t longest_ = 0;
 };
 
