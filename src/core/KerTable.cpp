@@ -97,8 +97,9 @@ void TVariable::UpdateCalculatedField(std::vector<std::unique_ptr<TTableRecord>>
     for (auto* ur : FTable->UniqueRecords()) ids.push_back(ur->ID());
     for (std::int32_t id : ids) {
         double v = 0;
-        if (FCalculatedField->GetAsDouble(id, v))
-            FTable->StoreCalculated(id, this, FormatGeneral(5, v), FCalculatedField->IsProtected(id), &pending);
+        bool prot = false;
+        if (FCalculatedField->GetAsDouble(id, v, prot))
+            FTable->StoreCalculated(id, this, FormatGeneral(5, v), prot, &pending);
         else
             FTable->StoreCalculated(id, this, std::string(), false, &pending);
     }
@@ -223,21 +224,28 @@ bool TTableFilter::LoadCachedValues(std::int32_t AID, bool absentFails) {
     return true;
 }
 
-bool TTableFilter::LoadValues(std::int32_t AID, bool absentFails) {
-    if (FCaching > 0) return LoadCachedValues(AID, absentFails);
+bool TTableFilter::LoadValues(std::int32_t AID, bool absentFails, bool* anyProtected) {
+    if (anyProtected) *anyProtected = false;
+    if (FCaching > 0) {
+        if (anyProtected)
+            for (auto* v : FVars) {
+                TValue* val = nullptr;
+                if (FTable->GetValue(AID, v, val) && val->IsProtected()) *anyProtected = true;
+            }
+        return LoadCachedValues(AID, absentFails);
+    }
     for (size_t i = 0; i < FVars.size(); ++i) {
         TParserVariable* word = FVarList[i];
-        if (word->IsStringKind()) {
-            std::string s;
-            bool ok = FTable->GetAsString(AID, FVars[i], s, true);
-            if (!ok && absentFails) return false;
-            word->SetText(LowerCase(s));
-        } else {
-            double d = 0;
-            bool ok = FTable->GetAsDouble(AID, FVars[i], d);
-            if (!ok && absentFails) return false;
-            word->SetNumber(ok ? d : ParserNaN());
-        }
+        // As the table's GetAsString and GetAsDouble read it.
+        TValue* value = nullptr;
+        const bool found = FTable->GetValue(AID, FVars[i], value);
+        if (anyProtected && found && value->IsProtected()) *anyProtected = true;
+        const bool ok = found && !value->Missing();
+        if (!ok && absentFails) return false;
+        if (word->IsStringKind())
+            word->SetText(ok ? LowerCase(value->AsStringFor(*FVars[i], true)) : std::string());
+        else
+            word->SetNumber(ok ? TKernoTable::NumberOf(*value, *FVars[i]) : ParserNaN());
     }
     return true;
 }
@@ -270,10 +278,16 @@ void TTableFilter::DefineVariable(const std::string& AVarName, double* AValue) {
 }
 
 bool TCalculatedField::GetAsDouble(std::int32_t AID, double& Val) {
+    bool prot = false;
+    return GetAsDouble(AID, Val, prot);
+}
+
+bool TCalculatedField::GetAsDouble(std::int32_t AID, double& Val, bool& Protected) {
+    Protected = false;
     if (!FBound && !Bind()) return false;
     // Calculated values do not depend on which records a filter shows.
     TFilterOff off(FTable);
-    LoadValues(AID, false);
+    LoadValues(AID, false, &Protected);
     FCurrentID = AID;
     double r = 0;
     // A math error (an overflow, say) leaves this record without a value, as
@@ -732,8 +746,12 @@ bool TKernoTable::GetValueAt(std::int32_t AID, const TVariable* AVariable, TValu
 bool TKernoTable::GetAsDouble(std::int32_t AID, const TVariable* AVariable, double& Val) const {
     TValue* v = nullptr;
     if (!GetValue(AID, AVariable, v) || v->Missing()) return false;
-    Val = AVariable != v->Parent() ? v->FloatFor(*AVariable) : v->AsFloat();
+    Val = NumberOf(*v, *AVariable);
     return true;
+}
+
+double TKernoTable::NumberOf(const TValue& value, const TVariable& AVariable) {
+    return &AVariable != value.Parent() ? value.FloatFor(AVariable) : value.AsFloat();
 }
 
 bool TKernoTable::GetAsString(std::int32_t AID, const TVariable* AVariable, std::string& Val, bool prot) const {

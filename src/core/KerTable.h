@@ -180,8 +180,9 @@ public:
 protected:
     bool Bind();
     // Gives the parser the bound variables' values for the ID; false when a
-    // value is absent and `absentFails`.
-    bool LoadValues(std::int32_t AID, bool absentFails);
+    // value is absent and `absentFails`. With `anyProtected`, also tells
+    // whether a value read is protected.
+    bool LoadValues(std::int32_t AID, bool absentFails, bool* anyProtected = nullptr);
 
     std::vector<TVariable*> FVars;
     std::unique_ptr<TKernoParser> FParser;
@@ -213,6 +214,8 @@ public:
     using TTableFilter::TTableFilter;
     // False when an input cannot be bound or the result is missing.
     bool GetAsDouble(std::int32_t AID, double& Val);
+    // The same, reading each input once to tell also what IsProtected tells.
+    bool GetAsDouble(std::int32_t AID, double& Val, bool& Protected);
     // True when any bound input has a protected value for the ID.
     bool IsProtected(std::int32_t AID);
 };
@@ -264,6 +267,8 @@ public:
     bool GetValue(std::int32_t AID, const TVariable* AVariable, TValue*& Val) const;
     bool GetAsDouble(std::int32_t AID, const TVariable* AVariable, double& Val) const;
     bool GetAsString(std::int32_t AID, const TVariable* AVariable, std::string& Val, bool prot) const;
+    // A value found for the variable as a number (a category view's reads 0 or 1).
+    static double NumberOf(const TValue& value, const TVariable& AVariable);
 
     bool Find(std::int32_t AID);
     bool FindRecord(std::int32_t AID, std::string_view aField);
