@@ -10,11 +10,11 @@ namespace kerno {
 
 namespace {
 constexpr double kTiny = 1e-30;
-
-double SortKey(const TSelectedCase* c) {
-    return std::isnan(c->FDistance) ? std::numeric_limits<double>::infinity() : c->FDistance;
-}
 }  // namespace
+
+double SortKey(const TSelectedCase& aCase) {
+    return std::isnan(aCase.FDistance) ? std::numeric_limits<double>::infinity() : aCase.FDistance;
+}
 
 double Dissimilarity(TDissimilarity method, const double* c, const double* t, int count) {
     auto present = [](double v) { return !IsMissingFloat(v); };
@@ -62,7 +62,7 @@ int CountSelected(const TCaseList& cases) {
 }
 
 void SortCases(TCaseList& cases) {
-    std::sort(cases.begin(), cases.end(), [](auto* a, auto* b) { return SortKey(a) < SortKey(b); });
+    std::sort(cases.begin(), cases.end(), [](auto* a, auto* b) { return SortKey(*a) < SortKey(*b); });
 }
 
 int NumberOfNearestCases(const TCaseList& sorted, int nSelected, int K) {

@@ -37,6 +37,9 @@ using TCaseList = std::vector<TSelectedCase*>;
 double Dissimilarity(TDissimilarity method, const double* caseValues, const double* targetValues, int count);
 
 int CountSelected(const TCaseList& cases);
+// What SortCases orders by: the distance, a distance that is not a number
+// counting as infinite.
+double SortKey(const TSelectedCase& aCase);
 // Ascending distance; cases not selected (distance -1) come first.
 void SortCases(TCaseList& cases);
 // The count L of nearest cases a predictor may exceed by one (it accepts
