@@ -345,8 +345,10 @@ void TKernoModel::LeaveOneOut() {
                   FCrossValSelection.Build(SelCases, table, filter, criteria, FInstalledConditions,
                                            [this](int i) { SetCrossValCriteria(*SelCases[At(i)]); });
     }
-    if (nearestOnly && indexed)
+    if (nearestOnly && indexed) {
+        FSearch.IndexRanks(FCrossValSelection.Layout());
         LeaveOneOutAtOnce(FCrossValSelection);
+    }
     else
         LeaveOneOutInTurn(indexed ? &FCrossValSelection : nullptr, followsCrossVal, nearestOnly);
     FMinAdjR2 = 99999;
