@@ -31,6 +31,10 @@ TBootstrap::TBootstrap(const TKernoModel& model)
     FSampleSize = nSel > 0 ? static_cast<int>(std::nearbyint(model.FNSelectedCases * opt.BootFract)) : 0;
     FRepetitions = static_cast<int>(std::min<std::uint32_t>(opt.NBootstrap, 0x7fffffff));
     for (const auto* rv : model.ResponseVars) FRespTransforms.push_back(rv->FTransformation);
+    const int nResp = static_cast<int>(FRespTransforms.size());
+    FUsable.reserve(FCases.size() * At(nResp));
+    for (const auto& c : FCases)
+        for (int r = 0; r < nResp; ++r) FUsable.push_back(UsableResponse(c, r, FRespTransforms[At(r)]));
     if (FMethod == LocalRegression || FMethod == GlobalRegression) {
         const int k = model.ConditionalVars.Count();
         for (int j = 0; j < k; ++j) {
@@ -97,21 +101,15 @@ void TBootstrap::PredictWaiting(int k, TBootstrapScratch& scratch) {
         PredictWeightedAverage(FPredicted + k, scratch);
 }
 
-void TBootstrap::SampleFront(std::size_t count, TBootstrapScratch& scratch) {
-    scratch.Sorter.SortTo(count);
-    TCaseList& sample = scratch.Sample;
-    sample.clear();
-    const std::size_t n = std::min(count, scratch.Drawn.size());
-    for (std::size_t i = 0; i < n; ++i) sample.push_back(&FCases[scratch.Drawn[i] & 0xffffffffu]);
-}
-
 void TBootstrap::StorePrediction(int r, int rep, double prediction) {
     FStores[At(r) * At(FRepetitions) + At(rep)] = TResponseVar::BootstrapValue(prediction);
 }
 
 void TBootstrap::PredictByRegression(int rep, TBootstrapScratch& scratch) {
-    SampleFront(At(FSampleSize), scratch);
-    const TCaseList& sample = scratch.Sample;
+    scratch.Sorter.SortTo(At(FSampleSize));
+    TCaseList& sample = scratch.Sample;
+    sample.clear();
+    for (std::uint64_t d : scratch.Drawn) sample.push_back(&FCases[d & 0xffffffffu]);
     const int nResp = static_cast<int>(FRespTransforms.size());
     const int k = static_cast<int>(FCondTransforms.size());
     if (!scratch.Regression) {
@@ -144,33 +142,34 @@ void TBootstrap::PredictWeightedAverage(int rep, TBootstrapScratch& scratch) {
     const bool farthestKnown = m > 0 && FRankExact[highest] == 1;
     const int K = FNNearestPoints;
     std::size_t count = farthestKnown && K >= 0 && At(K) < m ? std::min(m, 2 * At(K) + 32) : m;
+    std::vector<double>& distances = scratch.Distances;
+    distances.clear();
+    TWeightedMeans& means = scratch.Means;
     for (;;) {
-        SampleFront(count, scratch);
-        const TCaseList& sample = scratch.Sample;
-        const bool whole = sample.size() == m;
-        const int L = NumberOfNearestCases(sample, FSampleSize, K);
-        if (!whole && L >= static_cast<int>(sample.size())) {
+        scratch.Sorter.SortTo(count);
+        for (std::size_t i = distances.size(); i < count; ++i)
+            distances.push_back(FCases[scratch.Drawn[i] & 0xffffffffu].FDistance);
+        const int n = static_cast<int>(count);
+        const bool whole = count == m;
+        const int L = NumberOfNearestCases(distances.data(), n, FSampleSize, K);
+        if (!whole && L >= n) {
             count = std::min(m, 2 * count);
             continue;
         }
-        const TDistanceScale scale =
-            whole ? TDistanceScale(sample, FMinDistance, FMaxDistance)
-                  : TDistanceScale(sample.front()->FDistance, FRankDistance[highest], FMinDistance, FMaxDistance);
-        const TCaseWeights weights(sample, FDistPower, scale);
-        scratch.Predictions.resize(At(nResp));
-        bool complete = true;
-        for (int r = 0; r < nResp && complete; ++r) {
-            const TWeightedPrediction p = kerno::PredictWeightedAverage(sample, r, FRespTransforms[At(r)], L,
-                                                                        weights, FMethod == MovingAverage);
-            complete = whole || p.NCases > L;
-            scratch.Predictions[At(r)] = p.Prediction;
+        means.Start(nResp, L);
+        if (m > 0) {
+            const TDistanceScale scale(distances.front(), whole ? distances.back() : FRankDistance[highest],
+                                       FMinDistance, FMaxDistance);
+            for (int i = 0; i < n && means.Open(); ++i) {
+                const std::size_t drawn = scratch.Drawn[At(i)] & 0xffffffffu;
+                means.Add(CaseWeight(scale.Scale(distances[At(i)]), FDistPower), &FUsable[drawn * At(nResp)]);
+            }
         }
-        if (complete) {
-            for (int r = 0; r < nResp; ++r) StorePrediction(r, rep, scratch.Predictions[At(r)]);
-            return;
-        }
+        if (whole || !means.Open()) break;
         count = std::min(m, 2 * count);
     }
+    for (int r = 0; r < nResp; ++r)
+        StorePrediction(r, rep, means.Result(r, FRespTransforms[At(r)], FMethod == MovingAverage).Prediction);
 }
 
 void TBootstrap::Predicted() {

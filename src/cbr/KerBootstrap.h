@@ -32,8 +32,9 @@ struct TByDistanceRank {
 struct TBootstrapScratch {
     std::vector<std::uint64_t> Drawn;
     TFrontSort<std::uint64_t, TByDistanceRank> Sorter;
-    TCaseList Sample;
-    std::vector<double> Predictions;
+    TCaseList Sample;               // the sorted sample, for the regressions
+    std::vector<double> Distances;  // of the sorted front
+    TWeightedMeans Means;
     std::unique_ptr<TRegressionCore> Regression;
     std::vector<double> Y;
 };
@@ -68,8 +69,6 @@ public:
 
 private:
     void RankDistances();
-    // The first `count` cases of the sorted sample into scratch.Sample.
-    void SampleFront(std::size_t count, TBootstrapScratch& scratch);
     void PredictByRegression(int rep, TBootstrapScratch& scratch);
     void PredictWeightedAverage(int rep, TBootstrapScratch& scratch);
     void StorePrediction(int r, int rep, double prediction);
@@ -82,6 +81,7 @@ private:
     // infinity).
     std::vector<double> FRankDistance;
     std::vector<std::uint8_t> FRankExact;
+    std::vector<double> FUsable;  // per case, its usable transformed responses
     int FSampleSize = 0;
     int FRepetitions = 0;
     int FDrawn = 0;

@@ -196,8 +196,7 @@ private:
     // Working buffers of one left-out case; one set per worker thread.
     struct TLeftOutScratch {
         TNeighbourQuery Query;
-        std::vector<double> Weights, SumWT, SumW;
-        std::vector<int> Accepted;
+        TWeightedMeans Means;
     };
     // The weighted-average prediction for one left-out case from its
     // nearest cases only, among nSel selected ones: one prediction and case
@@ -228,7 +227,9 @@ private:
     TNeighbourSearch FSearch;
     std::vector<TLeftOutScratch> FScratch;
     TCrossValSelection FCrossValSelection;
-    bool FResponsesMissing = false;
+    // Working space of the weighted-average predictor.
+    TWeightedMeans FMeans;
+    std::vector<double> FUsable;
     // The condition of each criterion as the installed filter joined them.
     std::vector<std::string> FInstalledConditions;
     std::vector<TVariable*> FSlotOf;
