@@ -185,7 +185,7 @@ private:
     void ApplyFilterToCases();
     // Values of the response and conditional variables of one record into
     // FReadValues, missing where it has none.
-    void ReadCaseValues(TKernoTable& table, std::int32_t id);
+    void ReadCaseValues(const TKernoTable& table, std::int32_t id);
     bool PassesFilter(std::int32_t id);
     // The criteria that follow cross-validation take the case's values.
     void SetCrossValCriteria(const TSelectedCase& aCase);
@@ -233,7 +233,6 @@ private:
     // The condition of each criterion as the installed filter joined them.
     std::vector<std::string> FInstalledConditions;
     std::vector<TVariable*> FSlotOf;
-    std::vector<char> FFound;
     std::vector<double> FReadValues;
 };
 
