@@ -197,6 +197,7 @@ private:
     struct TLeftOutScratch {
         TNeighbourQuery Query;
         TWeightedMeans Means;
+        int Reach = 0;  // the cases the last left-out case asked for
     };
     // The weighted-average prediction for one left-out case from its
     // nearest cases only, among nSel selected ones: one prediction and case

@@ -63,15 +63,28 @@ const double* TNeighbourSearch::Box(int node) const { return FBoxes.data() + At(
 namespace {
 bool HeapFull(const TNeighbourQuery& q) { return q.Heap.size() == At(q.Wanted); }
 
+// Only the set of cases kept matters (the answer is sorted at the end), so
+// the heap is made once it is full and a new case replaces its top in one
+// pass down.
 void Offer(TNeighbourQuery& q, double reduced, int index) {
+    auto& h = q.Heap;
     if (!HeapFull(q)) {
-        q.Heap.emplace_back(reduced, index);
-        std::push_heap(q.Heap.begin(), q.Heap.end());
-    } else {
-        std::pop_heap(q.Heap.begin(), q.Heap.end());
-        q.Heap.back() = {reduced, index};
-        std::push_heap(q.Heap.begin(), q.Heap.end());
+        h.emplace_back(reduced, index);
+        if (HeapFull(q)) std::make_heap(h.begin(), h.end());
+        return;
     }
+    const std::pair<double, int> item(reduced, index);
+    const size_t n = h.size();
+    size_t i = 0;
+    for (;;) {
+        size_t child = 2 * i + 1;
+        if (child >= n) break;
+        if (child + 1 < n && h[child] < h[child + 1]) ++child;
+        if (!(item < h[child])) break;
+        h[i] = h[child];
+        i = child;
+    }
+    h[i] = item;
 }
 }  // namespace
 
@@ -208,11 +221,23 @@ void TNeighbourSearch::Nearest(const double* target, int count, const TCaseSelec
             if (!HeapFull(q) || d < q.Heap.front().first) Offer(q, d, i);
         }
     }
-    std::sort_heap(q.Heap.begin(), q.Heap.end());
+    std::sort(q.Heap.begin(), q.Heap.end());
     for (const auto& [r, i] : q.Heap) {
         q.Distances.push_back(FTree ? FromReduced(r) : r);
         q.Positions.push_back(FOrigin[At(i)]);
     }
+}
+
+bool TNeighbourSearch::Answers(const TNeighbourQuery& q, int count) const {
+    const int wanted = std::min(count, FCount);
+    const int found = static_cast<int>(q.Heap.size());
+    if (wanted == q.Wanted) return true;
+    // A search that found fewer than it wanted found every case admitted.
+    if (wanted > q.Wanted) return found < q.Wanted;
+    if (found <= wanted) return true;
+    // Every case nearer than the farthest found is found: the nearest
+    // `wanted` are those found first, unless a tie straddles the cut.
+    return wanted <= 0 || q.Heap[At(wanted - 1)].first < q.Heap[At(wanted)].first;
 }
 
 void TNeighbourSearch::Nearest(const double* target, int count, TCaseList& out, std::vector<int>& positions) {

@@ -74,6 +74,9 @@ public:
     // cases themselves are not touched.
     void Nearest(const double* target, int count, const TCaseSelection& selection, TNeighbourQuery& query) const;
     double Farthest(const double* target, const TCaseSelection& selection, TNeighbourQuery& query) const;
+    // Whether the first `count` of query's answer (for the same target and
+    // selection) are the answer a search for `count` cases would give.
+    bool Answers(const TNeighbourQuery& query, int count) const;
 
     // Indexes the cases for Farthest with the selections of cross-validation,
     // which share `layout`'s State and Rank and differ in the range of ranks

@@ -165,9 +165,17 @@ void TKernoModel::PredictLeftOut(const double* target, int nSel, const TCaseSele
     const bool scaled = !IsMissingFloat(MinDistance) || !IsMissingFloat(MaxDistance);
     const std::vector<double>& distances = s.Query.Distances;
     int wanted = K >= nSel ? nSel : std::min(nSel, K + 8);
+    bool searched = false;
     for (;;) {
-        FSearch.Nearest(target, wanted, selection, s.Query);
-        const int count = static_cast<int>(distances.size());
+        // One search for as many cases as the last left-out case needed also
+        // answers for fewer (a search for fewer runs only where ties
+        // straddle the cut), so the answers do not depend on that number.
+        if (!searched || !FSearch.Answers(s.Query, wanted)) {
+            FSearch.Nearest(target, std::max(wanted, std::min(nSel, s.Reach)), selection, s.Query);
+            if (!FSearch.Answers(s.Query, wanted)) FSearch.Nearest(target, wanted, selection, s.Query);
+            searched = true;
+        }
+        const int count = std::min(wanted, static_cast<int>(distances.size()));
         const bool complete = count >= nSel;
         const int L = kerno::NumberOfNearestCases(distances.data(), count, nSel, K);
         // The ties at the K-th distance must end inside what was found.
@@ -188,6 +196,7 @@ void TKernoModel::PredictLeftOut(const double* target, int nSel, const TCaseSele
         if (complete || !s.Means.Open()) break;
         wanted = std::min(nSel, 2 * wanted);
     }
+    s.Reach = wanted;
     for (int r = 0; r < nResp; ++r) {
         const TWeightedPrediction p =
             s.Means.Result(r, ResponseVars[r]->FTransformation, PredictionMethod == MovingAverage);

@@ -137,3 +137,42 @@ TEST(NeighbourSearch, FarthestOfARangeOfRanksAsAFullScan) {
         }
     }
 }
+
+TEST(NeighbourSearch, ALargerSearchAnswersForFewerCasesWhereItSaysSo) {
+    // A coarse grid: ties at the cut are common, and there the search for
+    // fewer cases may keep other cases of the tie.
+    const int dims = 2;
+    Cloud cloud(500, dims, 17);
+    TNeighbourSearch search;
+    search.Build(cloud.list, cloud.coords, dims, EuclideanDistance);
+    std::vector<std::uint8_t> state(500, 1);
+    for (size_t p = 0; p < state.size(); p += 5) state[p] = 0;
+    std::vector<int> rank(500, 0);
+    TCaseSelection selection;
+    selection.State = state.data();
+    selection.Rank = rank.data();
+    TNeighbourQuery wide, narrow;
+    int answered = 0, refused = 0;
+    for (int q = 0; q < 50; ++q) {
+        const double* target = cloud.coords.data() + q * 9 * dims;
+        for (int reach : {40, 120, 1000}) {
+            search.Nearest(target, reach, selection, wide);
+            for (int count : {0, 1, 7, 20, 39, 40, 41, 119, 400, 600}) {
+                if (!search.Answers(wide, count)) {
+                    ++refused;
+                    continue;
+                }
+                ++answered;
+                search.Nearest(target, count, selection, narrow);
+                const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), wide.Distances.size());
+                ASSERT_EQ(narrow.Distances.size(), n) << q << " " << reach << " " << count;
+                for (size_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(narrow.Distances[i], wide.Distances[i]);
+                    ASSERT_EQ(narrow.Positions[i], wide.Positions[i]) << q << " " << reach << " " << count << " " << i;
+                }
+            }
+        }
+    }
+    EXPECT_GT(answered, 0);
+    EXPECT_GT(refused, 0);
+}
