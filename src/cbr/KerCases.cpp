@@ -174,11 +174,16 @@ void TWeightedMeans::Start(int nResp, int L) {
 
 void TWeightedMeans::Add(double weight, const double* usable) {
     const size_t nResp = FN.size();
+    double* sumWT = FSumWT.data();
+    double* sumW = FSumW.data();
+    int* n = FN.data();
+    const int L = FL;
     for (size_t r = 0; r < nResp; ++r) {
-        if (FN[r] > FL || IsMissingFloat(usable[r])) continue;
-        FSumWT[r] += weight * usable[r];
-        FSumW[r] += weight;
-        if (++FN[r] > FL) --FOpen;
+        const double t = usable[r];
+        if (n[r] > L || IsMissingFloat(t)) continue;
+        sumWT[r] += weight * t;
+        sumW[r] += weight;
+        if (++n[r] > L) --FOpen;
     }
 }
 
