@@ -196,9 +196,8 @@ void TKernoModel::UpdateSelection() {
     }
 }
 
-// The record's stored values are walked once: a variable stored in the
-// case table itself is picked up by its identity; the others (linked tables,
-// category views) go through the table's look-up.
+// By record ID through the table's own reads, which leave its cursor alone:
+// variables of the case table, of linked tables and category views alike.
 void TKernoModel::ReadCaseValues(const TKernoTable& table, std::int32_t id) {
     for (size_t slot = 0; slot < FSlotOf.size(); ++slot) {
         double x = 0;
