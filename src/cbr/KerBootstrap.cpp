@@ -1,6 +1,7 @@
 #include "cbr/KerBootstrap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "cbr/KerModel.h"
@@ -21,11 +22,19 @@ TBootstrap::TBootstrap(const TKernoModel& model)
       FMaxDistance(model.MaxDistance) {
     const TAdvancedOptions& opt = model.Opt();
     FCases.reserve(model.SelectedCases.size());
-    for (const auto* c : model.SelectedCases) FCases.push_back(*c);
+    for (const auto* c : model.SelectedCases) {
+        FCases.push_back(*c);
+        FSelectable.push_back(c->FSelected ? 1 : 0);
+    }
+    RankDistances();
     const int nSel = CountSelected(model.SelectedCases);
     FSampleSize = nSel > 0 ? static_cast<int>(std::nearbyint(model.FNSelectedCases * opt.BootFract)) : 0;
     FRepetitions = static_cast<int>(std::min<std::uint32_t>(opt.NBootstrap, 0x7fffffff));
     for (const auto* rv : model.ResponseVars) FRespTransforms.push_back(rv->FTransformation);
+    const int nResp = static_cast<int>(FRespTransforms.size());
+    FUsable.reserve(FCases.size() * At(nResp));
+    for (const auto& c : FCases)
+        for (int r = 0; r < nResp; ++r) FUsable.push_back(UsableResponse(c, r, FRespTransforms[At(r)]));
     if (FMethod == LocalRegression || FMethod == GlobalRegression) {
         const int k = model.ConditionalVars.Count();
         for (int j = 0; j < k; ++j) {
@@ -37,6 +46,29 @@ TBootstrap::TBootstrap(const TKernoModel& model)
     FStores.resize(FRespTransforms.size() * At(FRepetitions));
 }
 
+void TBootstrap::RankDistances() {
+    std::vector<double> keys;
+    keys.reserve(FCases.size());
+    for (const auto& c : FCases) keys.push_back(SortKey(c));
+    std::vector<double> distinct = keys;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    FRank.resize(FCases.size());
+    FRankDistance.assign(distinct.size(), 0.0);
+    FRankExact.assign(distinct.size(), 2);  // 2: no case seen yet
+    for (size_t i = 0; i < FCases.size(); ++i) {
+        const auto rank = static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), keys[i]) - distinct.begin());
+        FRank[i] = static_cast<std::uint32_t>(rank);
+        const double d = FCases[i].FDistance;
+        if (FRankExact[rank] == 2) {
+            FRankDistance[rank] = d;
+            FRankExact[rank] = 1;
+        } else if (std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(FRankDistance[rank])) {
+            FRankExact[rank] = 0;
+        }
+    }
+}
+
 std::size_t TBootstrap::Draw(std::size_t budget) {
     const int count = static_cast<int>(FCases.size());
     const std::size_t m = At(FSampleSize);
@@ -46,7 +78,7 @@ std::size_t TBootstrap::Draw(std::size_t budget) {
         for (std::size_t i = 0; i < m; ++i) {
             int drawn;
             do drawn = random.Int(count);
-            while (!FCases[At(drawn)].FSelected);
+            while (!FSelectable[At(drawn)]);
             FDraws.push_back(drawn);
         }
         taken += m;
@@ -57,40 +89,87 @@ std::size_t TBootstrap::Draw(std::size_t budget) {
 
 void TBootstrap::PredictWaiting(int k, TBootstrapScratch& scratch) {
     const std::size_t m = At(FSampleSize);
-    const int rep = FPredicted + k;
+    std::vector<std::uint64_t>& drawn = scratch.Drawn;
+    drawn.resize(m);
+    const std::int32_t* draws = FDraws.data() + At(k) * m;
+    for (std::size_t i = 0; i < m; ++i)
+        drawn[i] = std::uint64_t{FRank[At(draws[i])]} << 32 | static_cast<std::uint32_t>(draws[i]);
+    scratch.Sorter.Reset(drawn.data(), drawn.data() + m);
+    if (FMethod == LocalRegression || FMethod == GlobalRegression)
+        PredictByRegression(FPredicted + k, scratch);
+    else
+        PredictWeightedAverage(FPredicted + k, scratch);
+}
+
+void TBootstrap::StorePrediction(int r, int rep, double prediction) {
+    FStores[At(r) * At(FRepetitions) + At(rep)] = TResponseVar::BootstrapValue(prediction);
+}
+
+void TBootstrap::PredictByRegression(int rep, TBootstrapScratch& scratch) {
+    scratch.Sorter.SortTo(At(FSampleSize));
     TCaseList& sample = scratch.Sample;
     sample.clear();
-    const std::int32_t* draws = FDraws.data() + At(k) * m;
-    for (std::size_t i = 0; i < m; ++i) sample.push_back(&FCases[At(draws[i])]);
-    SortCases(sample);
+    for (std::uint64_t d : scratch.Drawn) sample.push_back(&FCases[d & 0xffffffffu]);
     const int nResp = static_cast<int>(FRespTransforms.size());
-    auto store = [&](int r, double prediction) {
-        FStores[At(r) * At(FRepetitions) + At(rep)] = TResponseVar::BootstrapValue(prediction);
-    };
-    if (FMethod == LocalRegression || FMethod == GlobalRegression) {
-        const int k = static_cast<int>(FCondTransforms.size());
-        if (!scratch.Regression) {
-            scratch.Regression = std::make_unique<TRegressionCore>();
-            scratch.Y.resize(TRegressionCore::MaxRows);
-        }
-        TRegressionCore& reg = *scratch.Regression;
-        if (k > TRegressionCore::MaxColumns - 1) reg.SetX(0, k, 0);  // raises the range error
-        const int L = NumberOfNearestCases(sample, FSampleSize,
-                                           FMethod == LocalRegression ? FNNearestPoints
-                                                                      : static_cast<int>(sample.size()) - 1);
-        for (int r = 0; r < nResp; ++r) {
-            TMultStatRec stat;
-            store(r, PredictByRegression(sample, r, nResp, FRespTransforms[At(r)], FCondTransforms.data(),
-                                         FTargets.data(), k, L, reg, scratch.Y.data(), stat));
-        }
-        return;
+    const int k = static_cast<int>(FCondTransforms.size());
+    if (!scratch.Regression) {
+        scratch.Regression = std::make_unique<TRegressionCore>();
+        scratch.Y.resize(TRegressionCore::MaxRows);
     }
-    const TDistanceScale scale(sample, FMinDistance, FMaxDistance);
-    const TCaseWeights weights(sample, FDistPower, scale);
-    const int L = NumberOfNearestCases(sample, FSampleSize, FNNearestPoints);
+    TRegressionCore& reg = *scratch.Regression;
+    if (k > TRegressionCore::MaxColumns - 1) reg.SetX(0, k, 0);  // raises the range error
+    const int L = NumberOfNearestCases(sample, FSampleSize,
+                                       FMethod == LocalRegression ? FNNearestPoints
+                                                                  : static_cast<int>(sample.size()) - 1);
+    for (int r = 0; r < nResp; ++r) {
+        TMultStatRec stat;
+        StorePrediction(r, rep,
+                        kerno::PredictByRegression(sample, r, nResp, FRespTransforms[At(r)], FCondTransforms.data(),
+                                                   FTargets.data(), k, L, reg, scratch.Y.data(), stat));
+    }
+}
+
+// The weights need the nearest and the farthest distance of the sample, the
+// predictions its nearest cases: the sample is sorted only as far as they
+// read, a front of twice the nearest cases at first, more when ties or
+// missing responses reach its end. The farthest distance is that of the
+// highest rank drawn.
+void TBootstrap::PredictWeightedAverage(int rep, TBootstrapScratch& scratch) {
+    const std::size_t m = At(FSampleSize);
+    const int nResp = static_cast<int>(FRespTransforms.size());
+    std::uint64_t highest = 0;
+    for (std::uint64_t d : scratch.Drawn) highest = std::max(highest, d >> 32);
+    const bool farthestKnown = m > 0 && FRankExact[highest] == 1;
+    const int K = FNNearestPoints;
+    std::size_t count = farthestKnown && K >= 0 && At(K) < m ? std::min(m, 2 * At(K) + 32) : m;
+    std::vector<double>& distances = scratch.Distances;
+    distances.clear();
+    TWeightedMeans& means = scratch.Means;
+    for (;;) {
+        scratch.Sorter.SortTo(count);
+        for (std::size_t i = distances.size(); i < count; ++i)
+            distances.push_back(FCases[scratch.Drawn[i] & 0xffffffffu].FDistance);
+        const int n = static_cast<int>(count);
+        const bool whole = count == m;
+        const int L = NumberOfNearestCases(distances.data(), n, FSampleSize, K);
+        if (!whole && L >= n) {
+            count = std::min(m, 2 * count);
+            continue;
+        }
+        means.Start(nResp, L);
+        if (m > 0) {
+            const TDistanceScale scale(distances.front(), whole ? distances.back() : FRankDistance[highest],
+                                       FMinDistance, FMaxDistance);
+            for (int i = 0; i < n && means.Open(); ++i) {
+                const std::size_t drawn = scratch.Drawn[At(i)] & 0xffffffffu;
+                means.Add(CaseWeight(scale.Scale(distances[At(i)]), FDistPower), &FUsable[drawn * At(nResp)]);
+            }
+        }
+        if (whole || !means.Open()) break;
+        count = std::min(m, 2 * count);
+    }
     for (int r = 0; r < nResp; ++r)
-        store(r, PredictWeightedAverage(sample, r, FRespTransforms[At(r)], L, weights, FMethod == MovingAverage)
-                     .Prediction);
+        StorePrediction(r, rep, means.Result(r, FRespTransforms[At(r)], FMethod == MovingAverage).Prediction);
 }
 
 void TBootstrap::Predicted() {

@@ -5,7 +5,8 @@
 // predicted on its own from a copy of the model's cases and settings, so that
 // the model is left alone meanwhile and may even move on to another
 // prediction; at the end the response variables receive the predictions in
-// repetition order.
+// repetition order. A repetition sorts its sample only as far as its
+// prediction reads it, to the same order as a full sort.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,15 +14,27 @@
 #include <vector>
 
 #include "cbr/KerCases.h"
+#include "cbr/KerFrontSort.h"
 #include "cbr/ModelTypes.h"
 
 namespace kerno {
 
 class TKernoModel;
 
+// A drawn case as the rank of its distance among the model's distances (the
+// high half) and its position among the model's cases (the low half); the
+// ranks compare as SortCases compares the distances.
+struct TByDistanceRank {
+    bool operator()(std::uint64_t a, std::uint64_t b) const { return (a >> 32) < (b >> 32); }
+};
+
 // What a thread reuses from one repetition to the next.
 struct TBootstrapScratch {
-    TCaseList Sample;
+    std::vector<std::uint64_t> Drawn;
+    TFrontSort<std::uint64_t, TByDistanceRank> Sorter;
+    TCaseList Sample;               // the sorted sample, for the regressions
+    std::vector<double> Distances;  // of the sorted front
+    TWeightedMeans Means;
     std::unique_ptr<TRegressionCore> Regression;
     std::vector<double> Y;
 };
@@ -55,7 +68,20 @@ public:
     void Store(TKernoModel& model);
 
 private:
+    void RankDistances();
+    void PredictByRegression(int rep, TBootstrapScratch& scratch);
+    void PredictWeightedAverage(int rep, TBootstrapScratch& scratch);
+    void StorePrediction(int r, int rep, double prediction);
+
     std::vector<TSelectedCase> FCases;  // the model's cases, sorted by distance
+    std::vector<std::uint8_t> FSelectable;  // per case, whether a draw may take it
+    std::vector<std::uint32_t> FRank;       // per case, the rank of its distance
+    // Per rank, the distance and whether every case of that rank has just
+    // that distance (distances that are not numbers share the rank of
+    // infinity).
+    std::vector<double> FRankDistance;
+    std::vector<std::uint8_t> FRankExact;
+    std::vector<double> FUsable;  // per case, its usable transformed responses
     int FSampleSize = 0;
     int FRepetitions = 0;
     int FDrawn = 0;

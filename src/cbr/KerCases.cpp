@@ -10,11 +10,11 @@ namespace kerno {
 
 namespace {
 constexpr double kTiny = 1e-30;
-
-double SortKey(const TSelectedCase* c) {
-    return std::isnan(c->FDistance) ? std::numeric_limits<double>::infinity() : c->FDistance;
-}
 }  // namespace
+
+double SortKey(const TSelectedCase& aCase) {
+    return std::isnan(aCase.FDistance) ? std::numeric_limits<double>::infinity() : aCase.FDistance;
+}
 
 double Dissimilarity(TDissimilarity method, const double* c, const double* t, int count) {
     auto present = [](double v) { return !IsMissingFloat(v); };
@@ -62,7 +62,7 @@ int CountSelected(const TCaseList& cases) {
 }
 
 void SortCases(TCaseList& cases) {
-    std::sort(cases.begin(), cases.end(), [](auto* a, auto* b) { return SortKey(a) < SortKey(b); });
+    std::sort(cases.begin(), cases.end(), [](auto* a, auto* b) { return SortKey(*a) < SortKey(*b); });
 }
 
 int NumberOfNearestCases(const TCaseList& sorted, int nSelected, int K) {
@@ -151,37 +151,68 @@ double TDistanceScale::Scale(double d) const {
     return hasMin ? FMinDistance + rel * (FMaxDistance - FMinDistance) : rel * FMaxDistance;
 }
 
+double TransformedResponse(double y, TKerTransform transform) {
+    return IsMissingFloat(y) ? y : Trans(transform, y);
+}
+
+double UsableResponse(const TSelectedCase& aCase, int respIndex, TKerTransform transform) {
+    if (!aCase.FSelected) return MissingFloat();
+    return TransformedResponse(aCase.FVarArray[static_cast<size_t>(respIndex)], transform);
+}
+
+double CaseWeight(double scaledDistance, double distPower) {
+    return scaledDistance > kTiny ? std::pow(scaledDistance, distPower) : 0.0;
+}
+
+void TWeightedMeans::Start(int nResp, int L) {
+    FL = L;
+    FOpen = L >= 0 ? nResp : 0;
+    FSumWT.assign(static_cast<size_t>(nResp), 0.0);
+    FSumW.assign(static_cast<size_t>(nResp), 0.0);
+    FN.assign(static_cast<size_t>(nResp), 0);
+}
+
+void TWeightedMeans::Add(double weight, const double* usable) {
+    const size_t nResp = FN.size();
+    double* sumWT = FSumWT.data();
+    double* sumW = FSumW.data();
+    int* n = FN.data();
+    const int L = FL;
+    for (size_t r = 0; r < nResp; ++r) {
+        const double t = usable[r];
+        if (n[r] > L || IsMissingFloat(t)) continue;
+        sumWT[r] += weight * t;
+        sumW[r] += weight;
+        if (++n[r] > L) --FOpen;
+    }
+}
+
+TWeightedPrediction TWeightedMeans::Result(int r, TKerTransform transform, bool movingAverage) const {
+    const size_t i = static_cast<size_t>(r);
+    const int n = FN[i];
+    // The moving average divides the same weighted sum by the count: it is
+    // the plain mean of the nearest cases only when DistPower is 0.
+    const double denominator = (movingAverage || std::abs(FSumW[i]) < kTiny) ? n : FSumW[i];
+    if (denominator <= kTiny) return {MissingFloat(), n};
+    return {InvTrans(transform, FSumWT[i] / denominator), n};
+}
+
 double TCaseWeights::operator[](size_t i) const {
     if (FWeights.size() <= i) FWeights.resize(std::max(i + 1, 2 * FWeights.size()), std::nan(""));
     double& w = FWeights[i];
-    if (std::isnan(w)) {
-        const double s = FScale.Scale(FSorted[i]->FDistance);
-        w = s > kTiny ? std::pow(s, FDistPower) : 0.0;
-    }
+    if (std::isnan(w)) w = CaseWeight(FScale.Scale(FSorted[i]->FDistance), FDistPower);
     return w;
 }
 
 TWeightedPrediction PredictWeightedAverage(const TCaseList& sorted, int respIndex, TKerTransform transform,
                                            int L, const TCaseWeights& weights, bool movingAverage) {
-    double sumWT = 0, sumW = 0;
-    int n = 0;
-    for (size_t i = 0; i < sorted.size() && n <= L; ++i) {
-        const TSelectedCase* c = sorted[i];
-        if (!c->FSelected) continue;
-        const double y = c->FVarArray[static_cast<size_t>(respIndex)];
-        if (IsMissingFloat(y)) continue;
-        const double t = Trans(transform, y);
-        if (IsMissingFloat(t)) continue;
-        const double w = weights[i];
-        sumWT += w * t;
-        sumW += w;
-        ++n;
+    TWeightedMeans means;
+    means.Start(1, L);
+    for (size_t i = 0; i < sorted.size() && means.Open(); ++i) {
+        const double t = UsableResponse(*sorted[i], respIndex, transform);
+        if (!IsMissingFloat(t)) means.Add(weights[i], &t);
     }
-    // The moving average divides the same weighted sum by the count: it is
-    // the plain mean of the nearest cases only when DistPower is 0.
-    const double denominator = (movingAverage || std::abs(sumW) < kTiny) ? n : sumW;
-    if (denominator <= kTiny) return {MissingFloat(), n};
-    return {InvTrans(transform, sumWT / denominator), n};
+    return means.Result(0, transform, movingAverage);
 }
 
 double PredictByRegression(const TCaseList& sorted, int respIndex, int nResp, TKerTransform respTransform,
@@ -191,11 +222,7 @@ double PredictByRegression(const TCaseList& sorted, int respIndex, int nResp, TK
     int i = 0;
     for (size_t c = 0; c < sorted.size() && i <= L; ++c) {
         const TSelectedCase* sc = sorted[c];
-        if (!sc->FSelected) continue;
-        const double y = sc->FVarArray[static_cast<size_t>(respIndex)];
-        if (IsMissingFloat(y)) continue;
-        // A response without transform (0 under Log) cannot be a row.
-        const double ty = Trans(respTransform, y);
+        const double ty = UsableResponse(*sc, respIndex, respTransform);
         if (IsMissingFloat(ty)) continue;
         if (i >= TRegressionCore::MaxRows) reg.SetX(i, 0, 0);  // raises the range error
         Y[i] = ty;

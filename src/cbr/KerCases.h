@@ -37,6 +37,9 @@ using TCaseList = std::vector<TSelectedCase*>;
 double Dissimilarity(TDissimilarity method, const double* caseValues, const double* targetValues, int count);
 
 int CountSelected(const TCaseList& cases);
+// What SortCases orders by: the distance, a distance that is not a number
+// counting as infinite.
+double SortKey(const TSelectedCase& aCase);
 // Ascending distance; cases not selected (distance -1) come first.
 void SortCases(TCaseList& cases);
 // The count L of nearest cases a predictor may exceed by one (it accepts
@@ -69,9 +72,42 @@ struct TWeightedPrediction {
     int NCases;
 };
 
-// The weights of the sorted cases, scaled distance to the power distPower
-// (0 for a distance of about 0). Each is worked out when first asked for, so
-// that the predictions of all response variables share them.
+// A response value as the predictors take it: transformed, or missing when
+// it is missing or the transformation cannot take it (0 under Log).
+double TransformedResponse(double y, TKerTransform transform);
+// The same for response `respIndex` of a case, missing also for a case that
+// is not selected: the one rule by which a predictor accepts a case.
+double UsableResponse(const TSelectedCase& aCase, int respIndex, TKerTransform transform);
+// The weight of a case from its scaled distance: that distance to the power
+// distPower, 0 for a distance of about 0.
+double CaseWeight(double scaledDistance, double distPower);
+
+// Distance-weighted means of several transformed responses over the same
+// cases taken in distance order, each response over its first L + 1 cases
+// with a usable value: what the weighted-average predictor sums, for all
+// responses in one walk over the cases.
+class TWeightedMeans {
+public:
+    void Start(int nResp, int L);
+    // The next case: its weight and its usable transformed responses (nResp
+    // values, missing where it does not count).
+    void Add(double weight, const double* usable);
+    // Some response still takes cases.
+    bool Open() const { return FOpen > 0; }
+    // Response r's prediction on the data's scale and its number of cases;
+    // the moving average divides the same weighted sum by the count.
+    TWeightedPrediction Result(int r, TKerTransform transform, bool movingAverage) const;
+
+private:
+    int FL = 0;
+    int FOpen = 0;
+    std::vector<double> FSumWT, FSumW;
+    std::vector<int> FN;
+};
+
+// The weights of the sorted cases (CaseWeight of their scaled distances).
+// Each is worked out when first asked for, so that the predictions of all
+// response variables share them.
 class TCaseWeights {
 public:
     TCaseWeights(const TCaseList& sorted, double distPower, const TDistanceScale& scale)
@@ -86,7 +122,8 @@ private:
 };
 
 // Distance-weighted mean of the transformed response `respIndex` over the
-// nearest selected cases that have a transformable value.
+// nearest selected cases that have a transformable value (TWeightedMeans
+// for one response).
 TWeightedPrediction PredictWeightedAverage(const TCaseList& sorted, int respIndex, TKerTransform transform,
                                            int L, const TCaseWeights& weights, bool movingAverage);
 

@@ -253,6 +253,13 @@ bool TCrossValSelection::Build(const TCaseList& cases, TKernoTable& table, TTabl
     return true;
 }
 
+TCaseSelection TCrossValSelection::Layout() const {
+    TCaseSelection s;
+    s.State = FState.data();
+    s.Rank = FRank.data();
+    return s;
+}
+
 TCaseSelection TCrossValSelection::For(int i) const {
     TCaseSelection s;
     const TMode mode = FMode[At(i)];

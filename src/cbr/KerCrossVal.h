@@ -33,6 +33,9 @@ public:
 
     // The cases that pass while case i is left out, case i included.
     TCaseSelection For(int i) const;
+    // What the selections of the left-out cases whose criteria give numbers
+    // share: the cases' states and ranks.
+    TCaseSelection Layout() const;
     bool Passes(int i) const { return For(i).Selected(i); }
     // How many pass while case i is left out, case i included.
     int Count(int i) const { return FCount[static_cast<size_t>(i)]; }

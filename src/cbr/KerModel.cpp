@@ -196,27 +196,12 @@ void TKernoModel::UpdateSelection() {
     }
 }
 
-// The record's stored values are walked once: a variable stored in the
-// case table itself is picked up by its identity; the others (linked tables,
-// category views) go through the table's look-up.
-void TKernoModel::ReadCaseValues(TKernoTable& table, std::int32_t id) {
-    const size_t nVars = FSlotOf.size();
-    std::fill(FFound.begin(), FFound.end(), 0);
-    if (table.Find(id)) {
-        for (; !table.Eof() && table.CurRec()->ID() == id; table.Next()) {
-            const TValue* v = table.CurRec()->Value();
-            if (!v) continue;
-            for (size_t slot = 0; slot < nVars; ++slot) {
-                if (FSlotOf[slot] != v->Parent()) continue;
-                FFound[slot] = 1;
-                FReadValues[slot] = v->Missing() ? MissingFloat() : v->AsFloat();
-            }
-        }
-    }
-    for (size_t slot = 0; slot < nVars; ++slot) {
-        if (FFound[slot]) continue;
+// By record ID through the table's own reads, which leave its cursor alone:
+// variables of the case table, of linked tables and category views alike.
+void TKernoModel::ReadCaseValues(const TKernoTable& table, std::int32_t id) {
+    for (size_t slot = 0; slot < FSlotOf.size(); ++slot) {
         double x = 0;
-        TVariable* var = FSlotOf[slot];
+        const TVariable* var = FSlotOf[slot];
         FReadValues[slot] = var && table.GetAsDouble(id, var, x) ? x : MissingFloat();
     }
 }
@@ -234,7 +219,6 @@ void TKernoModel::SelectCases() {
     FSlotOf.clear();
     for (auto* rv : ResponseVars) FSlotOf.push_back(rv->FVariable);
     for (auto* cv : ConditionalVars) FSlotOf.push_back(cv->FVariable);
-    FFound.assign(FSlotOf.size(), 0);
     FReadValues.assign(FSlotOf.size(), MissingFloat());
     for (const auto* rec : table.UniqueRecords()) {
         const std::int32_t id = rec->ID();

@@ -185,7 +185,7 @@ private:
     void ApplyFilterToCases();
     // Values of the response and conditional variables of one record into
     // FReadValues, missing where it has none.
-    void ReadCaseValues(TKernoTable& table, std::int32_t id);
+    void ReadCaseValues(const TKernoTable& table, std::int32_t id);
     bool PassesFilter(std::int32_t id);
     // The criteria that follow cross-validation take the case's values.
     void SetCrossValCriteria(const TSelectedCase& aCase);
@@ -196,8 +196,8 @@ private:
     // Working buffers of one left-out case; one set per worker thread.
     struct TLeftOutScratch {
         TNeighbourQuery Query;
-        std::vector<double> Weights, SumWT, SumW;
-        std::vector<int> Accepted;
+        TWeightedMeans Means;
+        int Reach = 0;  // the cases the last left-out case asked for
     };
     // The weighted-average prediction for one left-out case from its
     // nearest cases only, among nSel selected ones: one prediction and case
@@ -228,11 +228,12 @@ private:
     TNeighbourSearch FSearch;
     std::vector<TLeftOutScratch> FScratch;
     TCrossValSelection FCrossValSelection;
-    bool FResponsesMissing = false;
+    // Working space of the weighted-average predictor.
+    TWeightedMeans FMeans;
+    std::vector<double> FUsable;
     // The condition of each criterion as the installed filter joined them.
     std::vector<std::string> FInstalledConditions;
     std::vector<TVariable*> FSlotOf;
-    std::vector<char> FFound;
     std::vector<double> FReadValues;
 };
 

@@ -9,6 +9,7 @@ namespace kerno {
 
 namespace {
 constexpr int kLeafSize = 12;
+constexpr int kRankBlock = 8;
 
 // Positions are ints, as the model counts its cases; this is where they
 // become indices.
@@ -17,6 +18,7 @@ size_t At(int i) { return static_cast<size_t>(i); }
 
 void TNeighbourSearch::Build(const TCaseList& cases, const std::vector<double>& coords, int nDims,
                              TDissimilarity method) {
+    FRanks = TRankIndex{};
     FMethod = method;
     FDims = nDims;
     FCount = static_cast<int>(cases.size());
@@ -61,15 +63,28 @@ const double* TNeighbourSearch::Box(int node) const { return FBoxes.data() + At(
 namespace {
 bool HeapFull(const TNeighbourQuery& q) { return q.Heap.size() == At(q.Wanted); }
 
+// Only the set of cases kept matters (the answer is sorted at the end), so
+// the heap is made once it is full and a new case replaces its top in one
+// pass down.
 void Offer(TNeighbourQuery& q, double reduced, int index) {
+    auto& h = q.Heap;
     if (!HeapFull(q)) {
-        q.Heap.emplace_back(reduced, index);
-        std::push_heap(q.Heap.begin(), q.Heap.end());
-    } else {
-        std::pop_heap(q.Heap.begin(), q.Heap.end());
-        q.Heap.back() = {reduced, index};
-        std::push_heap(q.Heap.begin(), q.Heap.end());
+        h.emplace_back(reduced, index);
+        if (HeapFull(q)) std::make_heap(h.begin(), h.end());
+        return;
     }
+    const std::pair<double, int> item(reduced, index);
+    const size_t n = h.size();
+    size_t i = 0;
+    for (;;) {
+        size_t child = 2 * i + 1;
+        if (child >= n) break;
+        if (child + 1 < n && h[child] < h[child + 1]) ++child;
+        if (!(item < h[child])) break;
+        h[i] = h[child];
+        i = child;
+    }
+    h[i] = item;
 }
 }  // namespace
 
@@ -149,8 +164,10 @@ double TNeighbourSearch::BoxNear(int node, const double* t) const {
     return acc;
 }
 
-double TNeighbourSearch::BoxFar(int node, const double* t) const {
-    const double* lo = Box(node);
+double TNeighbourSearch::BoxFar(int node, const double* t) const { return BoxFar(Box(node), t); }
+
+double TNeighbourSearch::BoxFar(const double* box, const double* t) const {
+    const double* lo = box;
     const double* hi = lo + FDims;
     double acc = 0;
     for (int j = 0; j < FDims; ++j) {
@@ -204,11 +221,23 @@ void TNeighbourSearch::Nearest(const double* target, int count, const TCaseSelec
             if (!HeapFull(q) || d < q.Heap.front().first) Offer(q, d, i);
         }
     }
-    std::sort_heap(q.Heap.begin(), q.Heap.end());
+    std::sort(q.Heap.begin(), q.Heap.end());
     for (const auto& [r, i] : q.Heap) {
         q.Distances.push_back(FTree ? FromReduced(r) : r);
         q.Positions.push_back(FOrigin[At(i)]);
     }
+}
+
+bool TNeighbourSearch::Answers(const TNeighbourQuery& q, int count) const {
+    const int wanted = std::min(count, FCount);
+    const int found = static_cast<int>(q.Heap.size());
+    if (wanted == q.Wanted) return true;
+    // A search that found fewer than it wanted found every case admitted.
+    if (wanted > q.Wanted) return found < q.Wanted;
+    if (found <= wanted) return true;
+    // Every case nearer than the farthest found is found: the nearest
+    // `wanted` are those found first, unless a tie straddles the cut.
+    return wanted <= 0 || q.Heap[At(wanted - 1)].first < q.Heap[At(wanted)].first;
 }
 
 void TNeighbourSearch::Nearest(const double* target, int count, TCaseList& out, std::vector<int>& positions) {
@@ -241,8 +270,111 @@ void TNeighbourSearch::SearchFarthest(int node, const double* t, const TCaseSele
     if (secondBound > q.Best) SearchFarthest(second, t, selection, q);
 }
 
+void TNeighbourSearch::IndexRanks(const TCaseSelection& layout) {
+    TRankIndex& x = FRanks;
+    x = TRankIndex{};
+    if (!FTree || !layout.State || !layout.Rank) return;
+    std::vector<int> always, ranked;
+    for (int p = 0; p < FCount; ++p) {
+        const std::uint8_t s = layout.State[p];
+        if (s == 1) always.push_back(p);
+        if (s == 2) ranked.push_back(p);
+    }
+    std::vector<int> byRank(ranked.size(), -1);
+    for (int p : ranked) {
+        const int r = layout.Rank[p];
+        if (r < 0 || At(r) >= byRank.size() || byRank[At(r)] >= 0) return;  // not a ranking
+        byRank[At(r)] = p;
+    }
+    std::vector<int> treeOf(At(FCount));
+    for (int i = 0; i < FCount; ++i) treeOf[At(FOrigin[At(i)])] = i;
+    x.Origin = std::move(always);
+    x.NAlways = static_cast<int>(x.Origin.size());
+    x.Origin.insert(x.Origin.end(), byRank.begin(), byRank.end());
+    x.Count = static_cast<int>(x.Origin.size());
+    x.Points.resize(At(x.Count) * At(FDims));
+    for (int i = 0; i < x.Count; ++i)
+        std::copy_n(Point(treeOf[At(x.Origin[At(i)])]), FDims, &x.Points[At(i) * At(FDims)]);
+    const int blocks = std::max(1, (x.Count + kRankBlock - 1) / kRankBlock);
+    x.Leaves = 1;
+    while (x.Leaves < blocks) x.Leaves *= 2;
+    const size_t boxSize = 2 * At(FDims);
+    x.Boxes.assign(2 * At(x.Leaves) * boxSize, 0.0);
+    x.Empty.assign(2 * At(x.Leaves), 1);
+    for (int b = 0; b < blocks; ++b) {
+        const int first = b * kRankBlock, last = std::min(x.Count, first + kRankBlock);
+        if (first >= last) continue;
+        double* lo = &x.Boxes[At(x.Leaves + b) * boxSize];
+        double* hi = lo + FDims;
+        for (int j = 0; j < FDims; ++j) lo[j] = hi[j] = x.Points[At(first) * At(FDims) + At(j)];
+        for (int i = first + 1; i < last; ++i)
+            for (int j = 0; j < FDims; ++j) {
+                lo[j] = std::min(lo[j], x.Points[At(i) * At(FDims) + At(j)]);
+                hi[j] = std::max(hi[j], x.Points[At(i) * At(FDims) + At(j)]);
+            }
+        x.Empty[At(x.Leaves + b)] = 0;
+    }
+    for (int node = x.Leaves - 1; node >= 1; --node) {
+        const int l = 2 * node, r = 2 * node + 1;
+        double* lo = &x.Boxes[At(node) * boxSize];
+        double* hi = lo + FDims;
+        const double* a = &x.Boxes[At(l) * boxSize];
+        const double* b = &x.Boxes[At(r) * boxSize];
+        if (x.Empty[At(l)] && x.Empty[At(r)]) continue;
+        x.Empty[At(node)] = 0;
+        if (x.Empty[At(r)]) {
+            std::copy_n(a, boxSize, lo);
+        } else if (x.Empty[At(l)]) {
+            std::copy_n(b, boxSize, lo);
+        } else {
+            for (int j = 0; j < FDims; ++j) {
+                lo[j] = std::min(a[j], b[j]);
+                hi[j] = std::max(a[FDims + j], b[FDims + j]);
+            }
+        }
+    }
+    x.State = layout.State;
+    x.Rank = layout.Rank;
+}
+
+// The selection admits the cases of at most two stretches of the index: the
+// ones it admits always, and those whose rank lies in its range.
+void TNeighbourSearch::SearchFarthestRanked(int node, int first, int last, const double* t,
+                                            const TCaseSelection& selection, TNeighbourQuery& q) const {
+    const TRankIndex& x = FRanks;
+    const int rankFirst = x.NAlways + selection.RankBegin, rankLast = x.NAlways + selection.RankEnd;
+    auto overlaps = [&](int a, int b) {
+        return (a < x.NAlways && b > 0) || (rankFirst < rankLast && a < rankLast && b > rankFirst);
+    };
+    if (x.Empty[At(node)] || !overlaps(first, last)) return;
+    if (node >= x.Leaves) {
+        for (int i = first; i < std::min(last, x.Count); ++i) {
+            if (i >= x.NAlways && (i < rankFirst || i >= rankLast)) continue;
+            const double r = Reduced(&x.Points[At(i) * At(FDims)], t);
+            if (r > q.Best && selection.Selected(x.Origin[At(i)])) q.Best = r;
+        }
+        return;
+    }
+    const size_t boxSize = 2 * At(FDims);
+    const int mid = first + (last - first) / 2;
+    const int l = 2 * node, r = 2 * node + 1;
+    const double fl = x.Empty[At(l)] ? -1 : BoxFar(&x.Boxes[At(l) * boxSize], t);
+    const double fr = x.Empty[At(r)] ? -1 : BoxFar(&x.Boxes[At(r) * boxSize], t);
+    if (fl >= fr) {
+        if (fl > q.Best) SearchFarthestRanked(l, first, mid, t, selection, q);
+        if (fr > q.Best) SearchFarthestRanked(r, mid, last, t, selection, q);
+    } else {
+        if (fr > q.Best) SearchFarthestRanked(r, mid, last, t, selection, q);
+        if (fl > q.Best) SearchFarthestRanked(l, first, mid, t, selection, q);
+    }
+}
+
 double TNeighbourSearch::Farthest(const double* target, const TCaseSelection& selection, TNeighbourQuery& q) const {
     q.Best = -1;
+    if (FRanks.State && selection.State == FRanks.State && selection.Rank == FRanks.Rank) {
+        SearchFarthestRanked(1, 0, FRanks.Leaves * kRankBlock, target, selection, q);
+        return q.Best < 0 ? -1 : FromReduced(q.Best);
+    }
     if (FTree) {
         SearchFarthest(0, target, selection, q);
         return q.Best < 0 ? -1 : FromReduced(q.Best);

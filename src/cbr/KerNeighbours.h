@@ -1,7 +1,10 @@
 // Nearest and farthest selected cases to a target over fixed weighted
 // coordinates, for cross-validation: it asks the same question once per
 // left-out case, so the cases are indexed once (a k-d tree) and every query
-// works in buffers made at that time.
+// works in buffers made at that time. The farthest case of a selection that
+// admits cases by rank is found in a second index, in rank order: in the k-d
+// tree the far corners are full of cases the selection leaves out, and the
+// search would visit most of them.
 #pragma once
 #include <cstdint>
 #include <utility>
@@ -71,6 +74,16 @@ public:
     // cases themselves are not touched.
     void Nearest(const double* target, int count, const TCaseSelection& selection, TNeighbourQuery& query) const;
     double Farthest(const double* target, const TCaseSelection& selection, TNeighbourQuery& query) const;
+    // Whether the first `count` of query's answer (for the same target and
+    // selection) are the answer a search for `count` cases would give.
+    bool Answers(const TNeighbourQuery& query, int count) const;
+
+    // Indexes the cases for Farthest with the selections of cross-validation,
+    // which share `layout`'s State and Rank and differ in the range of ranks
+    // (and the case left out): the cases admitted always, then those admitted
+    // by rank in rank order, in blocks with boxes. Selections with another
+    // State, and every selection before this call, use the k-d tree.
+    void IndexRanks(const TCaseSelection& layout);
 
     bool UsesTree() const { return FTree; }
 
@@ -98,6 +111,11 @@ private:
     double BoxNear(int node, const double* target) const;
     double BoxFar(int node, const double* target) const;
     double FromReduced(double r) const;
+    double BoxFar(const double* box, const double* target) const;
+    // Over the rank index: node of the implicit binary tree over its blocks,
+    // and the index positions [first, last) that node covers.
+    void SearchFarthestRanked(int node, int first, int last, const double* target, const TCaseSelection& selection,
+                              TNeighbourQuery& query) const;
 
     TDissimilarity FMethod = EuclideanDistance;
     bool FTree = false;
@@ -109,6 +127,19 @@ private:
     std::vector<TNode> FNodes;
     std::vector<double> FBoxes;   // per node: FDims lower bounds, then FDims upper bounds
     TNeighbourQuery FQuery;       // for the questions over the cases' own flags
+
+    struct TRankIndex {
+        const std::uint8_t* State = nullptr;  // of the layout indexed; null before
+        const int* Rank = nullptr;
+        int NAlways = 0;                 // cases admitted always, first
+        int Count = 0;
+        int Leaves = 0;                  // a power of two, leaf nodes from Leaves on
+        std::vector<int> Origin;         // position in the list given to Build
+        std::vector<double> Points;      // Count x FDims, in index order
+        std::vector<double> Boxes;       // per node, as FBoxes
+        std::vector<std::uint8_t> Empty; // per node: covers no case
+    };
+    TRankIndex FRanks;
 };
 
 }  // namespace kerno

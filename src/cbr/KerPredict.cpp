@@ -41,12 +41,18 @@ void TKernoModel::PredictResponses() {
 
 void TKernoModel::PredictWeightedAverage() {
     const TDistanceScale scale(SelectedCases, MinDistance, MaxDistance);
-    const TCaseWeights weights(SelectedCases, DistPower, scale);
-    const int L = NumberOfNearestCases(NNearestPoints);
-    for (int r = 0; r < NResponses(); ++r) {
+    const int nResp = NResponses();
+    FMeans.Start(nResp, NumberOfNearestCases(NNearestPoints));
+    FUsable.resize(At(nResp));
+    for (size_t i = 0; i < SelectedCases.size() && FMeans.Open(); ++i) {
+        const TSelectedCase& c = *SelectedCases[i];
+        if (!c.FSelected) continue;
+        for (int r = 0; r < nResp; ++r) FUsable[At(r)] = UsableResponse(c, r, ResponseVars[r]->FTransformation);
+        FMeans.Add(CaseWeight(scale.Scale(c.FDistance), DistPower), FUsable.data());
+    }
+    for (int r = 0; r < nResp; ++r) {
         TResponseVar* rv = ResponseVars[r];
-        const auto p = kerno::PredictWeightedAverage(SelectedCases, r, rv->FTransformation, L, weights,
-                                                     PredictionMethod == MovingAverage);
+        const TWeightedPrediction p = FMeans.Result(r, rv->FTransformation, PredictionMethod == MovingAverage);
         rv->FPrediction = p.Prediction;
         rv->FNCases = p.NCases;
     }
@@ -144,12 +150,8 @@ void TKernoModel::PrepareLeaveOneOut() {
         double* coords = FCoords.Row(i, nCond);
         double* responses = FTransResp.Row(i, nResp);
         for (int j = 0; j < nCond; ++j) coords[j] = ConditionalVars[j]->GetWeightedValue(*this, values[nResp + j]);
-        for (int r = 0; r < nResp; ++r) {
-            const double y = values[r];
-            responses[r] = IsMissingFloat(y) ? y : ResponseVars[r]->Trans(y);
-        }
+        for (int r = 0; r < nResp; ++r) responses[r] = TransformedResponse(values[r], ResponseVars[r]->FTransformation);
     }
-    FResponsesMissing = std::any_of(FTransResp.begin(), FTransResp.end(), [](double t) { return IsMissingFloat(t); });
     FSearch.Build(SelCases, FCoords, nCond, DissimilMethod);
 }
 
@@ -160,19 +162,22 @@ void TKernoModel::PredictLeftOut(const double* target, int nSel, const TCaseSele
                                  TLeftOutScratch& s, double* predictions, int* nCases) const {
     const int K = NNearestPoints;
     const int nResp = NResponses();
-    const bool moving = PredictionMethod == MovingAverage;
     const bool scaled = !IsMissingFloat(MinDistance) || !IsMissingFloat(MaxDistance);
-    s.SumWT.resize(At(nResp));
-    s.SumW.resize(At(nResp));
-    s.Accepted.resize(At(nResp));
     const std::vector<double>& distances = s.Query.Distances;
     int wanted = K >= nSel ? nSel : std::min(nSel, K + 8);
-    int L = K;
+    bool searched = false;
     for (;;) {
-        FSearch.Nearest(target, wanted, selection, s.Query);
-        const int count = static_cast<int>(distances.size());
+        // One search for as many cases as the last left-out case needed also
+        // answers for fewer (a search for fewer runs only where ties
+        // straddle the cut), so the answers do not depend on that number.
+        if (!searched || !FSearch.Answers(s.Query, wanted)) {
+            FSearch.Nearest(target, std::max(wanted, std::min(nSel, s.Reach)), selection, s.Query);
+            if (!FSearch.Answers(s.Query, wanted)) FSearch.Nearest(target, wanted, selection, s.Query);
+            searched = true;
+        }
+        const int count = std::min(wanted, static_cast<int>(distances.size()));
         const bool complete = count >= nSel;
-        L = kerno::NumberOfNearestCases(distances.data(), count, nSel, K);
+        const int L = kerno::NumberOfNearestCases(distances.data(), count, nSel, K);
         // The ties at the K-th distance must end inside what was found.
         if (!complete && L >= count) {
             wanted = std::min(nSel, 2 * wanted);
@@ -182,58 +187,21 @@ void TKernoModel::PredictLeftOut(const double* target, int nSel, const TCaseSele
         const double dmax = scaled && count > 0 ? FSearch.Farthest(target, selection, s.Query) : dmin;
         const TDistanceScale scale(dmin, dmax, count > 0 ? MinDistance : MissingFloat(),
                                    count > 0 ? MaxDistance : MissingFloat());
-        s.Weights.resize(At(count));
-        for (int i = 0; i < count; ++i) {
-            const double sd = scale.Scale(distances[At(i)]);
-            s.Weights[At(i)] = sd > 1e-30 ? std::pow(sd, DistPower) : 0.0;
-        }
-        std::fill(s.SumWT.begin(), s.SumWT.end(), 0.0);
-        if (!FResponsesMissing) {
-            // Every case counts for every response: the L + 1 nearest.
-            const int used = std::min(count, L + 1);
-            if (!complete && used <= L) {
-                wanted = std::min(nSel, 2 * wanted);
-                continue;
-            }
-            double sumW = 0;
-            for (int i = 0; i < used; ++i) {
-                const double w = s.Weights[At(i)];
-                const double* t = FTransResp.Row(s.Query.Positions[At(i)], nResp);
-                sumW += w;
-                for (int r = 0; r < nResp; ++r) s.SumWT[At(r)] += w * t[r];
-            }
-            std::fill(s.SumW.begin(), s.SumW.end(), sumW);
-            std::fill(s.Accepted.begin(), s.Accepted.end(), used);
-            break;
-        }
-        std::fill(s.SumW.begin(), s.SumW.end(), 0.0);
-        std::fill(s.Accepted.begin(), s.Accepted.end(), 0);
-        // Case by case over all responses; each response still sums its own
-        // accepted cases in distance order, as the single predictor does.
-        for (int i = 0; i < count; ++i) {
-            const double w = s.Weights[At(i)];
-            const double* t = FTransResp.Row(s.Query.Positions[At(i)], nResp);
-            for (int r = 0; r < nResp; ++r) {
-                if (s.Accepted[At(r)] > L || IsMissingFloat(t[r])) continue;
-                s.SumWT[At(r)] += w * t[r];
-                s.SumW[At(r)] += w;
-                ++s.Accepted[At(r)];
-            }
-        }
-        if (complete ||
-            std::all_of(s.Accepted.begin(), s.Accepted.end(), [L](int accepted) { return accepted > L; }))
-            break;
+        // Each response sums its own accepted cases in distance order, as the
+        // predictor over the whole sorted list does.
+        s.Means.Start(nResp, L);
+        for (int i = 0; i < count && s.Means.Open(); ++i)
+            s.Means.Add(CaseWeight(scale.Scale(distances[At(i)]), DistPower),
+                        FTransResp.Row(s.Query.Positions[At(i)], nResp));
+        if (complete || !s.Means.Open()) break;
         wanted = std::min(nSel, 2 * wanted);
     }
+    s.Reach = wanted;
     for (int r = 0; r < nResp; ++r) {
-        const TResponseVar* rv = ResponseVars[r];
-        const int n = s.Accepted[At(r)];
-        const double sumW = s.SumW[At(r)];
-        // As in the single predictor: the moving average divides the
-        // weighted sum by the count.
-        const double denominator = (moving || std::abs(sumW) < 1e-30) ? n : sumW;
-        predictions[r] = denominator <= 1e-30 ? MissingFloat() : rv->InvTrans(s.SumWT[At(r)] / denominator);
-        nCases[r] = n;
+        const TWeightedPrediction p =
+            s.Means.Result(r, ResponseVars[r]->FTransformation, PredictionMethod == MovingAverage);
+        predictions[r] = p.Prediction;
+        nCases[r] = p.NCases;
     }
 }
 
@@ -345,8 +313,10 @@ void TKernoModel::LeaveOneOut() {
                   FCrossValSelection.Build(SelCases, table, filter, criteria, FInstalledConditions,
                                            [this](int i) { SetCrossValCriteria(*SelCases[At(i)]); });
     }
-    if (nearestOnly && indexed)
+    if (nearestOnly && indexed) {
+        FSearch.IndexRanks(FCrossValSelection.Layout());
         LeaveOneOutAtOnce(FCrossValSelection);
+    }
     else
         LeaveOneOutInTurn(indexed ? &FCrossValSelection : nullptr, followsCrossVal, nearestOnly);
     FMinAdjR2 = 99999;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ModelFixture.h"
@@ -138,6 +139,56 @@ TEST(ModelBootstrap, RepeatableWithFixedSeed) {
     EXPECT_EQ(y.FMinCL, lo);
     EXPECT_EQ(y.FMaxCL, hi);
     EXPECT_EQ(y.FPrediction, p);
+}
+
+TEST(ModelBootstrap, EveryRepetitionAsFromItsWholeSampleSorted) {
+    // Few distinct distances (many ties, and drawn cases come twice) and
+    // missing responses: the repetitions must still give what sorting each
+    // whole sample and predicting from it gives, to the bit.
+    auto db = MakeDatabase<TTestBase>(
+        std::vector<std::pair<std::string, std::string>>{{"x", "Float"}, {"y", "Float"}, {"z", "Float"}});
+    for (int i = 0; i < 150; ++i) {
+        const std::string z = i % 4 == 0 ? "" : std::to_string(i % 11);
+        db->AddRows({{std::to_string(1 + i % 6), std::to_string((i * 37) % 23), z}});
+    }
+    TKernoModel& m = *db->Model();
+    m.AddConditionalVar(Cond(db->Var("x"), "3.2"));
+    m.AddResponseVar(std::make_unique<TResponseVar>(db->Var("y")));
+    m.AddResponseVar(std::make_unique<TResponseVar>(db->Var("z")));
+    for (int nearest : {4, 30}) {
+        m.NNearestPoints = nearest;
+        m.SetChangedselection(true);
+        db->AdvancedOptions().NBootstrap = 60;
+        SetRandomSeed(9);
+        m.WapWithBootstrap();
+
+        const TCaseList cases = m.SelectedCases;
+        const int sampleSize = static_cast<int>(std::nearbyint(m.FNSelectedCases * db->AdvancedOptions().BootFract));
+        SetRandomSeed(9);
+        std::vector<std::vector<float>> want(2);
+        for (int rep = 0; rep < 60; ++rep) {
+            TCaseList sample;
+            for (int i = 0; i < sampleSize; ++i) {
+                int drawn;
+                do drawn = RandomInt(static_cast<int>(cases.size()));
+                while (!cases[static_cast<size_t>(drawn)]->FSelected);
+                sample.push_back(cases[static_cast<size_t>(drawn)]);
+            }
+            SortCases(sample);
+            const TDistanceScale scale(sample, m.MinDistance, m.MaxDistance);
+            const TCaseWeights weights(sample, m.DistPower, scale);
+            const int L = NumberOfNearestCases(sample, sampleSize, nearest);
+            for (int r = 0; r < 2; ++r) {
+                const double p = PredictWeightedAverage(sample, r, TrNone, L, weights, false).Prediction;
+                if (!IsMissingFloat(p)) want[static_cast<size_t>(r)].push_back(TResponseVar::BootstrapValue(p));
+            }
+        }
+        for (int r = 0; r < 2; ++r) {
+            std::vector<float>& w = want[static_cast<size_t>(r)];
+            std::sort(w.begin(), w.end());
+            EXPECT_EQ(m.ResponseVars[r]->FBootstrapAr, w) << "nearest " << nearest << ", response " << r;
+        }
+    }
 }
 
 TEST(ModelCrossValidation, LeaveOneOutByHand) {

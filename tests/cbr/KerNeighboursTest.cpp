@@ -90,3 +90,89 @@ TEST(NeighbourSearch, MissingCoordinatesAndEmptySelections) {
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(search.Farthest(target), -1);
 }
+
+TEST(NeighbourSearch, FarthestOfARangeOfRanksAsAFullScan) {
+    // Cases admitted always, never, or by rank (a shuffled ranking) and one
+    // further value between bounds; ranges of ranks from empty to all.
+    const int dims = 3, n = 400;
+    Cloud cloud(n, dims, 11);
+    std::mt19937 gen(5);
+    std::vector<std::uint8_t> state(n);
+    std::vector<int> rank(n, 0), ranked;
+    std::vector<double> more(n);
+    for (int p = 0; p < n; ++p) {
+        state[static_cast<size_t>(p)] = static_cast<std::uint8_t>(p % 9 == 0 ? 1 : p % 13 == 0 ? 0 : 2);
+        if (state[static_cast<size_t>(p)] == 2) ranked.push_back(p);
+        more[static_cast<size_t>(p)] = static_cast<double>(gen() % 10);
+    }
+    std::shuffle(ranked.begin(), ranked.end(), gen);
+    for (size_t r = 0; r < ranked.size(); ++r) rank[static_cast<size_t>(ranked[r])] = static_cast<int>(r);
+    const int nRanked = static_cast<int>(ranked.size());
+    for (TDissimilarity method : {EuclideanDistance, CityBlock, Chebychev}) {
+        TNeighbourSearch search;
+        search.Build(cloud.list, cloud.coords, dims, method);
+        TCaseSelection layout;
+        layout.State = state.data();
+        layout.Rank = rank.data();
+        search.IndexRanks(layout);
+        TNeighbourQuery query;
+        const double low = 2, high = 7;
+        for (int q = 0; q < 60; ++q) {
+            TCaseSelection s = layout;
+            s.RankBegin = static_cast<int>(gen() % static_cast<unsigned>(nRanked + 1));
+            s.RankEnd = q % 10 == 0 ? s.RankBegin : s.RankBegin + static_cast<int>(gen() % static_cast<unsigned>(nRanked - s.RankBegin + 1));
+            s.Excluded = static_cast<int>(gen() % n);
+            if (q % 2 == 1) {
+                s.NMore = 1;
+                s.MoreValues = more.data();
+                s.MoreLow = &low;
+                s.MoreHigh = &high;
+            }
+            const double* target = cloud.coords.data() + (q * 7 % n) * dims;
+            double want = -1;
+            for (int p = 0; p < n; ++p)
+                if (s.Selected(p))
+                    want = std::max(want, Dissimilarity(method, cloud.coords.data() + p * dims, target, dims));
+            EXPECT_EQ(search.Farthest(target, s, query), want) << method << " " << q;
+        }
+    }
+}
+
+TEST(NeighbourSearch, ALargerSearchAnswersForFewerCasesWhereItSaysSo) {
+    // A coarse grid: ties at the cut are common, and there the search for
+    // fewer cases may keep other cases of the tie.
+    const int dims = 2;
+    Cloud cloud(500, dims, 17);
+    TNeighbourSearch search;
+    search.Build(cloud.list, cloud.coords, dims, EuclideanDistance);
+    std::vector<std::uint8_t> state(500, 1);
+    for (size_t p = 0; p < state.size(); p += 5) state[p] = 0;
+    std::vector<int> rank(500, 0);
+    TCaseSelection selection;
+    selection.State = state.data();
+    selection.Rank = rank.data();
+    TNeighbourQuery wide, narrow;
+    int answered = 0, refused = 0;
+    for (int q = 0; q < 50; ++q) {
+        const double* target = cloud.coords.data() + q * 9 * dims;
+        for (int reach : {40, 120, 1000}) {
+            search.Nearest(target, reach, selection, wide);
+            for (int count : {0, 1, 7, 20, 39, 40, 41, 119, 400, 600}) {
+                if (!search.Answers(wide, count)) {
+                    ++refused;
+                    continue;
+                }
+                ++answered;
+                search.Nearest(target, count, selection, narrow);
+                const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), wide.Distances.size());
+                ASSERT_EQ(narrow.Distances.size(), n) << q << " " << reach << " " << count;
+                for (size_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(narrow.Distances[i], wide.Distances[i]);
+                    ASSERT_EQ(narrow.Positions[i], wide.Positions[i]) << q << " " << reach << " " << count << " " << i;
+                }
+            }
+        }
+    }
+    EXPECT_GT(answered, 0);
+    EXPECT_GT(refused, 0);
+}
