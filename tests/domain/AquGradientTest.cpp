@@ -14,6 +14,8 @@
 #include "domain/AquModel.h"
 #include "platform/Platform.h"
 
+#include "AquBundledCases.h"
+
 using namespace aquarix;
 
 namespace {
@@ -28,31 +30,11 @@ bool Same(const std::vector<double>& a, const std::vector<double>& b) {
     return true;
 }
 
-class GradientSweepTest : public ::testing::Test {
+class GradientSweepTest : public test::BundledCaseBase {
 protected:
-    kerno::TScopedHeadless ui;
-    std::unique_ptr<TAquarix> db = kerno::MakeDatabase<TAquarix>();
-
     void SetUp() override {
-        db->ReadData(std::string(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", 1);
-        ASSERT_TRUE(db->FindVars());
+        BundledCaseBase::SetUp();
         db->AdvancedOptions().NBootstrap = 50;
-    }
-    TSubstanceChoice Choice(double tu, bool weighToxicUnits = true) {
-        TSubstanceChoice c;
-        for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
-            std::string t;
-            if (db->CaseVars1()->GetAsString(record->ID(), db->VarTypeSub(), t, false) && t == "Insecticide") {
-                c.SubstanceID = record->ID();
-                break;
-            }
-        }
-        c.ToxicUnits = tu;
-        c.ConcentrationText = "1";
-        c.Weight[wh_Toxic_unit] = weighToxicUnits;
-        c.Weight[wh_Mode_of_action] = true;
-        c.Select[sel_Nearby_toxic_unit] = true;
-        return c;
     }
     std::vector<double> Predictions() {
         std::vector<double> p;
@@ -93,7 +75,7 @@ TEST(GradientSteps, DoublingSeries) {
 }
 
 TEST_F(GradientSweepTest, EachStepPredictsAsAModelBuiltAtItsToxicUnits) {
-    BuildModel(*db, Choice(1));
+    BuildModel(*db, NearbyToxicUnits(1));
     db->Model()->Wap();
     const TState before = State();
     const std::vector<double> steps = {0.05, 0.4, 3.2};
@@ -104,7 +86,7 @@ TEST_F(GradientSweepTest, EachStepPredictsAsAModelBuiltAtItsToxicUnits) {
 
     kerno::SetRandomSeed(7);
     for (size_t i = 0; i < steps.size(); ++i) {
-        BuildModel(*db, Choice(steps[i]));
+        BuildModel(*db, NearbyToxicUnits(steps[i]));
         db->Model()->WapWithBootstrap();
         const auto groups = GradientGroups(*db->Model(), true);
         ASSERT_EQ(sweep[i].Groups.size(), groups.size());
@@ -128,7 +110,7 @@ TEST_F(GradientSweepTest, EachStepPredictsAsAModelBuiltAtItsToxicUnits) {
 }
 
 TEST_F(GradientSweepTest, TargetsComeBackAfterAStopOrAFailure) {
-    BuildModel(*db, Choice(0.8));
+    BuildModel(*db, NearbyToxicUnits(0.8));
     db->Model()->Wap();
     const TState before = State();
     const auto steps = DefaultGradientSteps();
@@ -153,7 +135,7 @@ TEST_F(GradientSweepTest, TargetsComeBackAfterAStopOrAFailure) {
 }
 
 TEST_F(GradientSweepTest, OnlyTheNearbyCriterionIsSwept) {
-    BuildModel(*db, Choice(0.8, false));
+    BuildModel(*db, NearbyToxicUnits(0.8, false));
     db->Model()->Wap();
     const TGradientTarget t = FindGradientTarget(*db);
     EXPECT_EQ(t.ToxUnitCondVar, nullptr);
@@ -167,7 +149,7 @@ TEST_F(GradientSweepTest, OnlyTheNearbyCriterionIsSwept) {
 }
 
 TEST_F(GradientSweepTest, ZeroToxicUnitsAreAStepLikeAnyOther) {
-    BuildModel(*db, Choice(0.8));
+    BuildModel(*db, NearbyToxicUnits(0.8));
     db->Model()->Wap();
     const TState before = State();
     std::vector<TGradientStep> sweep;
@@ -178,7 +160,7 @@ TEST_F(GradientSweepTest, ZeroToxicUnitsAreAStepLikeAnyOther) {
 }
 
 TEST_F(GradientSweepTest, ModelWithoutToxicUnitsIsRefused) {
-    TSubstanceChoice c = Choice(1, false);
+    TSubstanceChoice c = NearbyToxicUnits(1, false);
     c.Select[sel_Nearby_toxic_unit] = false;
     BuildModel(*db, c);
     try {
