@@ -74,37 +74,51 @@ TEST(GradientSteps, DoublingSeries) {
     EXPECT_DOUBLE_EQ(tu[11], 32);
 }
 
+// With and without limits, and with the toxic units weighed or only a
+// criterion: every step as a model built anew at its toxic units, although
+// the sweep reads the cases only at its first step.
 TEST_F(GradientSweepTest, EachStepPredictsAsAModelBuiltAtItsToxicUnits) {
-    BuildModel(*db, NearbyToxicUnits(1));
-    db->Model()->Wap();
-    const TState before = State();
     const std::vector<double> steps = {0.05, 0.4, 3.2};
-    kerno::SetRandomSeed(7);
-    const auto sweep = GradientSweep(*db, steps, true);
-    ExpectSame(before, State());
-    ASSERT_EQ(sweep.size(), steps.size());
+    std::vector<TGradientStep> weighedWithLimits;
+    for (bool limits : {true, false})
+        for (bool weighToxicUnits : {true, false}) {
+            SCOPED_TRACE(std::string(limits ? "limits" : "no limits") +
+                         (weighToxicUnits ? ", weighed" : ", criterion"));
+            BuildModel(*db, NearbyToxicUnits(1, weighToxicUnits));
+            db->Model()->Wap();
+            const TState before = State();
+            kerno::SetRandomSeed(7);
+            const auto sweep = GradientSweep(*db, steps, limits);
+            ExpectSame(before, State());
+            if (limits && weighToxicUnits) weighedWithLimits = sweep;
+            ASSERT_EQ(sweep.size(), steps.size());
 
-    kerno::SetRandomSeed(7);
-    for (size_t i = 0; i < steps.size(); ++i) {
-        BuildModel(*db, NearbyToxicUnits(steps[i]));
-        db->Model()->WapWithBootstrap();
-        const auto groups = GradientGroups(*db->Model(), true);
-        ASSERT_EQ(sweep[i].Groups.size(), groups.size());
-        EXPECT_EQ(sweep[i].TU, steps[i]);
-        for (size_t g = 0; g < groups.size(); ++g) {
-            SCOPED_TRACE(groups[g].Variable + " at step " + std::to_string(i));
-            EXPECT_EQ(sweep[i].Groups[g].Variable, groups[g].Variable);
-            for (size_t c = 0; c < 5; ++c) {
-                EXPECT_TRUE(Same(sweep[i].Groups[g].Pred[c], groups[g].Pred[c])) << "class " << c + 1;
-                EXPECT_TRUE(Same(sweep[i].Groups[g].Pred5[c], groups[g].Pred5[c])) << "class " << c + 1;
-                EXPECT_TRUE(Same(sweep[i].Groups[g].Pred95[c], groups[g].Pred95[c])) << "class " << c + 1;
+            kerno::SetRandomSeed(7);
+            for (size_t i = 0; i < steps.size(); ++i) {
+                BuildModel(*db, NearbyToxicUnits(steps[i], weighToxicUnits));
+                if (limits)
+                    db->Model()->WapWithBootstrap();
+                else
+                    db->Model()->Wap();
+                const auto groups = GradientGroups(*db->Model(), limits);
+                ASSERT_EQ(sweep[i].Groups.size(), groups.size());
+                EXPECT_EQ(sweep[i].TU, steps[i]);
+                for (size_t g = 0; g < groups.size(); ++g) {
+                    SCOPED_TRACE(groups[g].Variable + " at step " + std::to_string(i));
+                    EXPECT_EQ(sweep[i].Groups[g].Variable, groups[g].Variable);
+                    EXPECT_EQ(sweep[i].Groups[g].NCases, groups[g].NCases);
+                    for (size_t c = 0; c < 5; ++c) {
+                        EXPECT_TRUE(Same(sweep[i].Groups[g].Pred[c], groups[g].Pred[c])) << "class " << c + 1;
+                        EXPECT_TRUE(Same(sweep[i].Groups[g].Pred5[c], groups[g].Pred5[c])) << "class " << c + 1;
+                        EXPECT_TRUE(Same(sweep[i].Groups[g].Pred95[c], groups[g].Pred95[c])) << "class " << c + 1;
+                    }
+                }
             }
         }
-    }
     // Five classes of the insecticide groups, and the sweep does see the
     // effect grow with the exposure.
-    const auto& low = sweep.front().Groups.front();
-    const auto& high = sweep.back().Groups.front();
+    const auto& low = weighedWithLimits.front().Groups.front();
+    const auto& high = weighedWithLimits.back().Groups.front();
     EXPECT_FALSE(kerno::IsMissingFloat(low.Pred[0]));
     EXPECT_GT(low.Pred[0], high.Pred[0]);
 }
