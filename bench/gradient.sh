@@ -10,29 +10,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-10}"
-build="${BUILD:-}"
-if [[ -z "$build" ]]; then
-    build="$root/build-bench"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAQUARIX_BENCH=ON -DAQUARIX_TESTS=OFF >/dev/null
-    cmake --build "$build" --target aquarix >/dev/null
-fi
-exe="$build/aquarix"
+source "$root/bench/process_timing.sh"
 base="$root/data/Aquarix2010.dat"
-
-# Prints "wall_ms cpu_ms" per run for a command run $runs times.
-measure() {
-    local t0 t1 c0 c1 self=$BASHPID
-    # Fields 16 and 17: user and system time, in clock ticks, of the
-    # children this shell has waited for.
-    c0=$(awk '{print $16 + $17}' "/proc/$self/stat")
-    t0=$(date +%s%N)
-    for _ in $(seq "$runs"); do "$@" >/dev/null; done
-    t1=$(date +%s%N)
-    c1=$(awk '{print $16 + $17}' "/proc/$self/stat")
-    local hz
-    hz=$(getconf CLK_TCK)
-    echo "$(( (t1 - t0) / runs / 1000000 )) $(( (c1 - c0) * 1000 / hz / runs ))"
-}
 
 common=(gradient --casebase "$base" --seed 1 --cas 2921-88-2 --conc 0.2 --no-crossval --format json)
 "$exe" "${common[@]}" --steps 10 --bootstrap 500 >/dev/null  # warm-up

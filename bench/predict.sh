@@ -9,13 +9,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-10}"
-build="${BUILD:-}"
-if [[ -z "$build" ]]; then
-    build="$root/build-bench"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAQUARIX_BENCH=ON -DAQUARIX_TESTS=OFF >/dev/null
-    cmake --build "$build" --target aquarix >/dev/null
-fi
-exe="$build/aquarix"
+source "$root/bench/process_timing.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -26,21 +20,6 @@ for studies in 490 1080 2200; do
     python3 "$root/tools/make_casebase.py" --studies "$studies" "$work/cases$studies.dat" >/dev/null
     bases+=("$work/cases$studies.dat")
 done
-
-# Prints "wall_ms cpu_ms" per run for a command run $runs times.
-measure() {
-    local t0 t1 c0 c1 self=$BASHPID
-    # Fields 16 and 17: user and system time, in clock ticks, of the
-    # children this shell has waited for.
-    c0=$(awk '{print $16 + $17}' "/proc/$self/stat")
-    t0=$(date +%s%N)
-    for _ in $(seq "$runs"); do "$@" >/dev/null; done
-    t1=$(date +%s%N)
-    c1=$(awk '{print $16 + $17}' "/proc/$self/stat")
-    local hz
-    hz=$(getconf CLK_TCK)
-    echo "$(( (t1 - t0) / runs / 1000000 )) $(( (c1 - c0) * 1000 / hz / runs ))"
-}
 
 printf '%-12s %-28s %10s %10s\n' "experiments" "command" "wall ms" "CPU ms"
 for base in "${bases[@]}"; do

@@ -75,11 +75,15 @@ std::size_t TBootstrap::Draw(std::size_t budget) {
     std::size_t taken = 0;
     TRandomDraws random;
     while (FDrawn < FRepetitions && (taken == 0 || taken + m <= budget)) {
-        for (std::size_t i = 0; i < m; ++i) {
-            int drawn;
-            do drawn = random.Int(count);
-            while (!FSelectable[At(drawn)]);
-            FDraws.push_back(drawn);
+        const std::size_t first = FDraws.size();
+        FDraws.resize(first + m);
+        std::int32_t* sample = FDraws.data() + first;
+        // A case that is not selected is drawn again over: the loop has no
+        // branch that chance decides, and it is the slow part of drawing.
+        for (std::size_t i = 0; i < m;) {
+            const int drawn = random.Int(count);
+            sample[i] = drawn;
+            i += FSelectable[At(drawn)] ? 1 : 0;
         }
         taken += m;
         ++FDrawn;

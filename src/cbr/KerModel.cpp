@@ -102,6 +102,12 @@ void TKernoModel::SetChangedselection(bool value) {
     }
 }
 
+void TKernoModel::SetChangedTargets() {
+    FChangedTargets = true;
+    FHasBootstrapped = false;
+    FHasPrediction = false;
+}
+
 double TKernoModel::GoodnessOfFit() const {
     switch (Opt().GofMethod) {
     case gof_MeanAdjR2: return FMeanAdjR2;
@@ -243,6 +249,38 @@ void TKernoModel::SelectCases() {
         FCaseStore.push_back(std::move(c));
         for (auto* cv : ConditionalVars) cv->AddValu(cv->FDum);
     }
+    FinishSelection();
+}
+
+void TKernoModel::SelectCasesAgain() {
+    // A nominal target chooses the category view that is read.
+    for (auto* cv : ConditionalVars) cv->Reset();
+    const int nResp = NResponses();
+    const int nCond = ConditionalVars.Count();
+    bool sameVariables = FSlotOf.size() == static_cast<size_t>(nResp + nCond);
+    for (int r = 0; r < nResp && sameVariables; ++r)
+        sameVariables = FSlotOf[static_cast<size_t>(r)] == ResponseVars[r]->FVariable;
+    for (int j = 0; j < nCond && sameVariables; ++j)
+        sameVariables = FSlotOf[static_cast<size_t>(nResp + j)] == ConditionalVars[j]->FVariable;
+    if (!sameVariables) {
+        SelectCases();
+        return;
+    }
+    SelCases.clear();
+    SelectedCases.clear();
+    Table().SetFiltered(false);
+    // The cases in the order of reading, as new, with the statistics summed
+    // in that order again.
+    for (const auto& c : FCaseStore) {
+        c->FSelected = true;
+        c->FDistance = -1;
+        SelectedCases.push_back(c.get());
+        for (int j = 0; j < nCond; ++j) ConditionalVars[j]->AddValu(c->FVarArray[static_cast<size_t>(nResp + j)]);
+    }
+    FinishSelection();
+}
+
+void TKernoModel::FinishSelection() {
     ApplyFilterToCases();
     FHost.WriteModelDebug("SelCases:");
     for (const auto* c : SelectedCases)

@@ -24,6 +24,7 @@
 
 namespace kerno {
 
+class TBootstrap;
 class TFileContent;
 class TFileList;
 class TKernoModel;
@@ -101,6 +102,11 @@ public:
     bool Changedselection() const { return FChangedSelection; }
     // True also makes the prediction and the confidence limits stale.
     void SetChangedselection(bool value);
+    // Only targets and the criteria's values changed since the last
+    // selection, neither the data nor the model's variables: the next
+    // prediction flags and weighs the cases that selection read instead of
+    // reading them again. Also makes the prediction and the limits stale.
+    void SetChangedTargets();
     bool HasPrediction() const { return FHasPrediction; }
     bool HasBootstrapped() const { return FHasBootstrapped; }
     double GoodnessOfFit() const;
@@ -130,6 +136,14 @@ public:
     // The cases a prediction weighs, selected anew when the selection changed,
     // with their distances, nearest first.
     void PrepareCases();
+    // A prediction with bootstrap limits in two halves, so that a caller may
+    // predict the repetitions while the model moves on: StartBootstrap
+    // prepares the cases, draws every repetition (predicting some on the way
+    // when their samples would hold too much memory) and makes the plain
+    // prediction; FinishBootstrap gives the response variables the limits of
+    // the predicted repetitions. WapWithBootstrap predicts them in between.
+    std::unique_ptr<TBootstrap> StartBootstrap();
+    void FinishBootstrap(TBootstrap& boot);
     // The plain prediction once a bootstrap (which works on copies of the
     // cases) is done: the cases are still the ones selected, weighed and
     // sorted, so they need no new selection. `nSelected` is the count of
@@ -183,6 +197,11 @@ private:
     // the criteria's mean values, which die with them.
     void ReleaseFilter();
     void ApplyFilterToCases();
+    // SelectCases from the values it read last time, when the variables it
+    // reads are still the same; else SelectCases.
+    void SelectCasesAgain();
+    // The end of a selection, once the cases are there: their flags.
+    void FinishSelection();
     // Values of the response and conditional variables of one record into
     // FReadValues, missing where it has none.
     void ReadCaseValues(const TKernoTable& table, std::int32_t id);
@@ -217,6 +236,7 @@ private:
     int NResponses() const { return ResponseVars.Count(); }
 
     TModelHost& FHost;
+    bool FChangedTargets = false;
     const void* FInstalledFilter = nullptr;
     TIntVector<double> FTargets, FCaseValues, FRegY;
     const double* FLeftOutRaw = nullptr;

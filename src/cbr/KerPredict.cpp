@@ -27,7 +27,12 @@ void TKernoModel::PrepareCases() {
     if (FChangedSelection) {
         FHost.UseModel(*this);
         SelectCases();
+    } else if (FChangedTargets) {
+        // A criterion's text may hold its values: installed again.
+        FHost.UseModel(*this);
+        SelectCasesAgain();
     }
+    FChangedTargets = false;
     CalcDistances();
     SortCases();
 }
@@ -85,19 +90,31 @@ void TKernoModel::PredictByRegression() {
 
 void TKernoModel::WapWithBootstrap() {
     if (FHasBootstrapped) return;
+    const std::unique_ptr<TBootstrap> boot = StartBootstrap();
+    TBootstrap::Predict({boot.get()});
+    FinishBootstrap(*boot);
+}
+
+std::unique_ptr<TBootstrap> TKernoModel::StartBootstrap() {
     if (!FHasPrediction) PrepareCases();
     const std::int32_t nSelected = FNSelectedCases;
-    TBootstrap boot(*this);
-    FNSelectedCases = boot.SampleSize();
+    auto boot = std::make_unique<TBootstrap>(*this);
+    FNSelectedCases = boot->SampleSize();
     // After an error the next prediction starts afresh.
     SetChangedselection(true);
-    while (!boot.AllDrawn()) {
-        boot.Draw(TBootstrap::DrawBudget);
-        TBootstrap::Predict({&boot});
+    for (;;) {
+        boot->Draw(TBootstrap::DrawBudget);
+        if (boot->AllDrawn()) break;
+        TBootstrap::Predict({boot.get()});
     }
+    // The repetitions work on copies: the cases still stand for it.
+    PredictAfterBootstrap(nSelected);
+    return boot;
+}
+
+void TKernoModel::FinishBootstrap(TBootstrap& boot) {
     boot.Store(*this);
     for (auto* rv : ResponseVars) rv->MakeCL(Opt().CL_p);
-    PredictAfterBootstrap(nSelected);
     FHasBootstrapped = true;
 }
 

@@ -91,20 +91,17 @@ TGradientRestore::~TGradientRestore() {
 }
 
 namespace {
-void SetToxicUnits(kerno::TKernoModel& model, const TGradientTarget& target, double tu) {
+// A sweep's later steps differ from the one before in the toxic units only,
+// so they flag and weigh the cases their first step read.
+void SetToxicUnits(kerno::TKernoModel& model, const TGradientTarget& target, double tu, bool laterStep) {
     if (target.ToxUnitCondVar && target.ToxUnitCondVar->FValue) target.ToxUnitCondVar->FValue->SetAsFloat(tu);
     if (target.ToxUnitSelVar) target.ToxUnitSelVar->FMeanValue = tu;
-    model.SetChangedselection(true);
+    if (laterStep)
+        model.SetChangedTargets();
+    else
+        model.SetChangedselection(true);
 }
 }  // namespace
-
-void PredictAtToxicUnits(kerno::TKernoModel& model, const TGradientTarget& target, double tu, bool limits) {
-    SetToxicUnits(model, target, tu);
-    if (limits)
-        model.WapWithBootstrap();
-    else
-        model.Wap();
-}
 
 std::vector<TGradientGroup> GradientGroups(const kerno::TKernoModel& model, bool limits) {
     const double missing = kerno::MissingFloat();
@@ -150,23 +147,13 @@ struct TPreparedStep {
     std::vector<std::pair<double, std::int32_t>> Plain;  // per response: prediction, cases
 };
 
-// What WapWithBootstrap does up to the predictions of the repetitions, and
-// the plain prediction after it. Reads the case table: one step at a time.
-TPreparedStep PrepareStep(kerno::TKernoModel& model, const TGradientTarget& target, double tu) {
-    SetToxicUnits(model, target, tu);
-    model.PrepareCases();
+// The first half of a prediction with limits at the step's toxic units.
+// Reads the case table: one step at a time.
+TPreparedStep PrepareStep(kerno::TKernoModel& model, const TGradientTarget& target, double tu, bool laterStep) {
+    SetToxicUnits(model, target, tu, laterStep);
     TPreparedStep step;
     step.TU = tu;
-    const std::int32_t nSelected = model.FNSelectedCases;
-    step.Boot = std::make_unique<kerno::TBootstrap>(model);
-    model.FNSelectedCases = step.Boot->SampleSize();
-    model.SetChangedselection(true);
-    for (;;) {
-        step.Boot->Draw(kerno::TBootstrap::DrawBudget);
-        if (step.Boot->AllDrawn()) break;
-        kerno::TBootstrap::Predict({step.Boot.get()});
-    }
-    model.PredictAfterBootstrap(nSelected);
+    step.Boot = model.StartBootstrap();
     for (auto* rv : model.ResponseVars) step.Plain.emplace_back(rv->FPrediction, rv->FNCases);
     return step;
 }
@@ -174,12 +161,10 @@ TPreparedStep PrepareStep(kerno::TKernoModel& model, const TGradientTarget& targ
 // The step's limits and its plain prediction back in the model, as
 // WapWithBootstrap leaves them, read off as the step's groups.
 TGradientStep FinishStep(kerno::TKernoModel& model, TPreparedStep& step) {
-    step.Boot->Store(model);
-    for (int r = 0; r < model.ResponseVars.Count(); ++r) {
-        kerno::TResponseVar* rv = model.ResponseVars[r];
-        rv->MakeCL(model.Opt().CL_p);
-        std::tie(rv->FPrediction, rv->FNCases) = step.Plain[static_cast<size_t>(r)];
-    }
+    model.FinishBootstrap(*step.Boot);
+    for (int r = 0; r < model.ResponseVars.Count(); ++r)
+        std::tie(model.ResponseVars[r]->FPrediction, model.ResponseVars[r]->FNCases) =
+            step.Plain[static_cast<size_t>(r)];
     return {step.TU, GradientGroups(model, true)};
 }
 
@@ -193,7 +178,7 @@ std::vector<TGradientStep> SweepWithLimits(kerno::TKernoModel& model, const TGra
     std::vector<TGradientStep> result;
     result.reserve(TU.size());
     if (n == 0) return result;
-    TPreparedStep current = PrepareStep(model, target, TU[0]);
+    TPreparedStep current = PrepareStep(model, target, TU[0], false);
     std::vector<kerno::TBootstrapScratch> scratch;
     for (int i = 0; i < n; ++i) {
         const bool ahead = i + 1 < n && kerno::ThreadCount() > 1;
@@ -208,7 +193,7 @@ std::vector<TGradientStep> SweepWithLimits(kerno::TKernoModel& model, const TGra
                 if (ahead && index == 0) {
                     // Its error counts only where a sweep step by step meets it.
                     try {
-                        next = PrepareStep(model, target, TU[static_cast<size_t>(i + 1)]);
+                        next = PrepareStep(model, target, TU[static_cast<size_t>(i + 1)], true);
                     } catch (...) {
                         nextError = std::current_exception();
                     }
@@ -236,7 +221,7 @@ std::vector<TGradientStep> SweepWithLimits(kerno::TKernoModel& model, const TGra
         if (i + 1 == n) break;
         // The next step failed as it would have failed now, from the same state.
         if (nextError) std::rethrow_exception(nextError);
-        if (!ahead) next = PrepareStep(model, target, TU[static_cast<size_t>(i + 1)]);
+        if (!ahead) next = PrepareStep(model, target, TU[static_cast<size_t>(i + 1)], true);
         current = std::move(next);
     }
     return result;
@@ -256,7 +241,8 @@ std::vector<TGradientStep> GradientSweep(TAquarix& db, const std::vector<double>
         const int n = static_cast<int>(TU.size());
         for (int i = 0; i < n; ++i) {
             const double tu = TU[static_cast<size_t>(i)];
-            PredictAtToxicUnits(model, target, tu, false);
+            SetToxicUnits(model, target, tu, i > 0);
+            model.Wap();
             result.push_back({tu, GradientGroups(model, false)});
             if (progress && !progress(i + 1, n)) throw EGradientStopped();
         }

@@ -85,10 +85,6 @@ private:
     bool done_ = false;
 };
 
-// Sets the target and criterion to tu (when present) and predicts, with
-// bootstrap limits when `limits`.
-void PredictAtToxicUnits(kerno::TKernoModel& model, const TGradientTarget& target, double tu, bool limits);
-
 // The current model at each toxic-unit value of TU. The model's target and
 // criterion come back afterwards, also after a failure or a stop, and the
 // model ends with a plain prediction as before the sweep.

@@ -207,3 +207,48 @@ TEST(ModelFilter, CachedFilterValuesLastAsLongAsTheirScope) {
     }
     EXPECT_TRUE(f.HasID(id));
 }
+
+// When only targets or the criteria's values changed, the cases read last
+// time are flagged and weighed again: all as after a new selection, also when
+// a criterion's text holds its values or a nominal target changes the
+// category that is read.
+TEST(ModelFilter, ChangedTargetsGiveWhatANewSelectionGives) {
+    const struct {
+        const char* name;
+        std::function<void(TKernoModel&)> change;
+    } changes[] = {
+        {"numeric target", [](TKernoModel& m) { m.ConditionalVars[0]->FValue->SetAsString("12"); }},
+        {"fixed criterion's mean", [](TKernoModel& m) { m.SelectionVars[0]->FMeanValue = 15; }},
+        {"following criterion's mean", [](TKernoModel& m) { m.SelectionVars[1]->FMeanValue = 1; }},
+        {"nominal target", [](TKernoModel& m) { m.ConditionalVars[1]->FValue->SetAsString("blue"); }},
+    };
+    auto numbers = [](const TKernoModel& m) {
+        std::vector<double> out = {m.ResponseVars[0]->FPrediction, double(m.ResponseVars[0]->FNCases),
+                                   double(m.FNSelectedCases)};
+        for (const auto* c : m.SelectedCases) out.insert(out.end(), {double(c->GetID()), c->FDistance});
+        for (const auto* cv : m.ConditionalVars) out.insert(out.end(), {cv->Mean(), cv->SD()});
+        return out;
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<double>> results;
+        for (bool targetsOnly : {false, true}) {
+            auto db = Base();
+            TKernoModel& m = PlainModel(*db, "3");
+            m.AddConditionalVar(Cond(db->Var("colour"), "red"));
+            auto fixed = TSelectionVar::CreateRelative(db->Var("x"), loAnd, 3, 4);
+            fixed->FChangeInCrossVal = false;
+            m.AddSelectionVar(std::move(fixed));
+            m.AddSelectionVar(TSelectionVar::CreateRelative(db->Var("x"), loOr, 20, 2));
+            m.Wap();
+            c.change(m);
+            if (targetsOnly)
+                m.SetChangedTargets();
+            else
+                m.SetChangedselection(true);
+            m.Wap();
+            results.push_back(numbers(m));
+        }
+        EXPECT_EQ(results[1], results[0]);
+    }
+}

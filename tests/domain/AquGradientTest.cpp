@@ -14,6 +14,8 @@
 #include "domain/AquModel.h"
 #include "platform/Platform.h"
 
+#include "AquBundledCases.h"
+
 using namespace aquarix;
 
 namespace {
@@ -28,31 +30,11 @@ bool Same(const std::vector<double>& a, const std::vector<double>& b) {
     return true;
 }
 
-class GradientSweepTest : public ::testing::Test {
+class GradientSweepTest : public test::BundledCaseBase {
 protected:
-    kerno::TScopedHeadless ui;
-    std::unique_ptr<TAquarix> db = kerno::MakeDatabase<TAquarix>();
-
     void SetUp() override {
-        db->ReadData(std::string(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", 1);
-        ASSERT_TRUE(db->FindVars());
+        BundledCaseBase::SetUp();
         db->AdvancedOptions().NBootstrap = 50;
-    }
-    TSubstanceChoice Choice(double tu, bool weighToxicUnits = true) {
-        TSubstanceChoice c;
-        for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
-            std::string t;
-            if (db->CaseVars1()->GetAsString(record->ID(), db->VarTypeSub(), t, false) && t == "Insecticide") {
-                c.SubstanceID = record->ID();
-                break;
-            }
-        }
-        c.ToxicUnits = tu;
-        c.ConcentrationText = "1";
-        c.Weight[wh_Toxic_unit] = weighToxicUnits;
-        c.Weight[wh_Mode_of_action] = true;
-        c.Select[sel_Nearby_toxic_unit] = true;
-        return c;
     }
     std::vector<double> Predictions() {
         std::vector<double> p;
@@ -92,43 +74,57 @@ TEST(GradientSteps, DoublingSeries) {
     EXPECT_DOUBLE_EQ(tu[11], 32);
 }
 
+// With and without limits, and with the toxic units weighed or only a
+// criterion: every step as a model built anew at its toxic units, although
+// the sweep reads the cases only at its first step.
 TEST_F(GradientSweepTest, EachStepPredictsAsAModelBuiltAtItsToxicUnits) {
-    BuildModel(*db, Choice(1));
-    db->Model()->Wap();
-    const TState before = State();
     const std::vector<double> steps = {0.05, 0.4, 3.2};
-    kerno::SetRandomSeed(7);
-    const auto sweep = GradientSweep(*db, steps, true);
-    ExpectSame(before, State());
-    ASSERT_EQ(sweep.size(), steps.size());
+    std::vector<TGradientStep> weighedWithLimits;
+    for (bool limits : {true, false})
+        for (bool weighToxicUnits : {true, false}) {
+            SCOPED_TRACE(std::string(limits ? "limits" : "no limits") +
+                         (weighToxicUnits ? ", weighed" : ", criterion"));
+            BuildModel(*db, NearbyToxicUnits(1, weighToxicUnits));
+            db->Model()->Wap();
+            const TState before = State();
+            kerno::SetRandomSeed(7);
+            const auto sweep = GradientSweep(*db, steps, limits);
+            ExpectSame(before, State());
+            if (limits && weighToxicUnits) weighedWithLimits = sweep;
+            ASSERT_EQ(sweep.size(), steps.size());
 
-    kerno::SetRandomSeed(7);
-    for (size_t i = 0; i < steps.size(); ++i) {
-        BuildModel(*db, Choice(steps[i]));
-        db->Model()->WapWithBootstrap();
-        const auto groups = GradientGroups(*db->Model(), true);
-        ASSERT_EQ(sweep[i].Groups.size(), groups.size());
-        EXPECT_EQ(sweep[i].TU, steps[i]);
-        for (size_t g = 0; g < groups.size(); ++g) {
-            SCOPED_TRACE(groups[g].Variable + " at step " + std::to_string(i));
-            EXPECT_EQ(sweep[i].Groups[g].Variable, groups[g].Variable);
-            for (size_t c = 0; c < 5; ++c) {
-                EXPECT_TRUE(Same(sweep[i].Groups[g].Pred[c], groups[g].Pred[c])) << "class " << c + 1;
-                EXPECT_TRUE(Same(sweep[i].Groups[g].Pred5[c], groups[g].Pred5[c])) << "class " << c + 1;
-                EXPECT_TRUE(Same(sweep[i].Groups[g].Pred95[c], groups[g].Pred95[c])) << "class " << c + 1;
+            kerno::SetRandomSeed(7);
+            for (size_t i = 0; i < steps.size(); ++i) {
+                BuildModel(*db, NearbyToxicUnits(steps[i], weighToxicUnits));
+                if (limits)
+                    db->Model()->WapWithBootstrap();
+                else
+                    db->Model()->Wap();
+                const auto groups = GradientGroups(*db->Model(), limits);
+                ASSERT_EQ(sweep[i].Groups.size(), groups.size());
+                EXPECT_EQ(sweep[i].TU, steps[i]);
+                for (size_t g = 0; g < groups.size(); ++g) {
+                    SCOPED_TRACE(groups[g].Variable + " at step " + std::to_string(i));
+                    EXPECT_EQ(sweep[i].Groups[g].Variable, groups[g].Variable);
+                    EXPECT_EQ(sweep[i].Groups[g].NCases, groups[g].NCases);
+                    for (size_t c = 0; c < 5; ++c) {
+                        EXPECT_TRUE(Same(sweep[i].Groups[g].Pred[c], groups[g].Pred[c])) << "class " << c + 1;
+                        EXPECT_TRUE(Same(sweep[i].Groups[g].Pred5[c], groups[g].Pred5[c])) << "class " << c + 1;
+                        EXPECT_TRUE(Same(sweep[i].Groups[g].Pred95[c], groups[g].Pred95[c])) << "class " << c + 1;
+                    }
+                }
             }
         }
-    }
     // Five classes of the insecticide groups, and the sweep does see the
     // effect grow with the exposure.
-    const auto& low = sweep.front().Groups.front();
-    const auto& high = sweep.back().Groups.front();
+    const auto& low = weighedWithLimits.front().Groups.front();
+    const auto& high = weighedWithLimits.back().Groups.front();
     EXPECT_FALSE(kerno::IsMissingFloat(low.Pred[0]));
     EXPECT_GT(low.Pred[0], high.Pred[0]);
 }
 
 TEST_F(GradientSweepTest, TargetsComeBackAfterAStopOrAFailure) {
-    BuildModel(*db, Choice(0.8));
+    BuildModel(*db, NearbyToxicUnits(0.8));
     db->Model()->Wap();
     const TState before = State();
     const auto steps = DefaultGradientSteps();
@@ -153,7 +149,7 @@ TEST_F(GradientSweepTest, TargetsComeBackAfterAStopOrAFailure) {
 }
 
 TEST_F(GradientSweepTest, OnlyTheNearbyCriterionIsSwept) {
-    BuildModel(*db, Choice(0.8, false));
+    BuildModel(*db, NearbyToxicUnits(0.8, false));
     db->Model()->Wap();
     const TGradientTarget t = FindGradientTarget(*db);
     EXPECT_EQ(t.ToxUnitCondVar, nullptr);
@@ -167,7 +163,7 @@ TEST_F(GradientSweepTest, OnlyTheNearbyCriterionIsSwept) {
 }
 
 TEST_F(GradientSweepTest, ZeroToxicUnitsAreAStepLikeAnyOther) {
-    BuildModel(*db, Choice(0.8));
+    BuildModel(*db, NearbyToxicUnits(0.8));
     db->Model()->Wap();
     const TState before = State();
     std::vector<TGradientStep> sweep;
@@ -178,7 +174,7 @@ TEST_F(GradientSweepTest, ZeroToxicUnitsAreAStepLikeAnyOther) {
 }
 
 TEST_F(GradientSweepTest, ModelWithoutToxicUnitsIsRefused) {
-    TSubstanceChoice c = Choice(1, false);
+    TSubstanceChoice c = NearbyToxicUnits(1, false);
     c.Select[sel_Nearby_toxic_unit] = false;
     BuildModel(*db, c);
     try {

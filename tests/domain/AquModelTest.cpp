@@ -22,28 +22,14 @@
 #include "domain/AquMixture.h"
 #include "platform/Platform.h"
 
+#include "AquBundledCases.h"
+
 using namespace aquarix;
 
 namespace {
 
-class SubstanceModel : public ::testing::Test {
+class SubstanceModel : public test::BundledCaseBase {
 protected:
-    kerno::TScopedHeadless ui;
-    std::unique_ptr<TAquarix> db = kerno::MakeDatabase<TAquarix>();
-
-    void SetUp() override {
-        db->ReadData(std::string(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", 1);
-        ASSERT_TRUE(db->FindVars());
-    }
-    // The first substance of the given type.
-    std::int32_t SubstanceOfType(const std::string& type) {
-        for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
-            std::string t;
-            if (db->CaseVars1()->GetAsString(record->ID(), db->VarTypeSub(), t, false) && t == type)
-                return record->ID();
-        }
-        return -1;
-    }
     std::string SubstanceText(std::int32_t id, kerno::TVariable* v) {
         std::string s;
         db->CaseVars1()->GetAsString(id, v, s, false);

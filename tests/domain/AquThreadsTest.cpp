@@ -16,6 +16,8 @@
 #include "domain/AquModel.h"
 #include "platform/Platform.h"
 
+#include "AquBundledCases.h"
+
 using namespace aquarix;
 
 namespace {
@@ -38,14 +40,10 @@ void ExpectSameBits(const TNumbers& a, const TNumbers& b, const std::string& wha
         ASSERT_EQ(a.Bits[i], b.Bits[i]) << what << ": " << a.Names[i];
 }
 
-class ThreadCountTest : public ::testing::Test {
+class ThreadCountTest : public test::BundledCaseBase {
 protected:
-    kerno::TScopedHeadless ui;
-    std::unique_ptr<TAquarix> db = kerno::MakeDatabase<TAquarix>();
-
     void SetUp() override {
-        db->ReadData(std::string(AQUARIX_TEST_DATA) + "/../../data/Aquarix2010.dat", 1);
-        ASSERT_TRUE(db->FindVars());
+        BundledCaseBase::SetUp();
         db->AdvancedOptions().NBootstrap = 40;
         db->SetOptimLogFileName("");
     }
@@ -53,22 +51,7 @@ protected:
 
     // An insecticide at 0.8 toxic units, weighed by toxic units and mode of
     // action, with the nearby toxic units as criterion.
-    void Build() {
-        TSubstanceChoice c;
-        for (const auto* record : db->CaseVars1()->UniqueRecIDs()) {
-            std::string t;
-            if (db->CaseVars1()->GetAsString(record->ID(), db->VarTypeSub(), t, false) && t == "Insecticide") {
-                c.SubstanceID = record->ID();
-                break;
-            }
-        }
-        c.ToxicUnits = 0.8;
-        c.ConcentrationText = "1";
-        c.Weight[wh_Toxic_unit] = true;
-        c.Weight[wh_Mode_of_action] = true;
-        c.Select[sel_Nearby_toxic_unit] = true;
-        BuildModel(*db, c);
-    }
+    void Build() { BuildModel(*db, NearbyToxicUnits(0.8)); }
 
     void AddResponses(TNumbers& n, const kerno::TKernoModel& m, const std::string& at) {
         for (int r = 0; r < m.ResponseVars.Count(); ++r) {
