@@ -42,7 +42,10 @@ std::string FormatGeneral(int precision, double value) {
     // locale, without printf's cost (calculated fields format every value).
     if (std::isfinite(value) && precision <= 40) {
         char buf[64];
-        if (value != 0) {
+        // 1e-4 is itself a rounded value, so rounding never takes a magnitude
+        // of at least 1e-4 below it: there the exponent cannot come out as
+        // -05 and the trial in scientific notation is not needed.
+        if (value != 0 && std::fabs(value) < 1e-4) {
             const auto e = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision - 1);
             const std::string_view text(buf, static_cast<size_t>(e.ptr - buf));
             const size_t at = text.find('e');
