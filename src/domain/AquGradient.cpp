@@ -1,10 +1,12 @@
 #include "domain/AquGradient.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <exception>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "cbr/KerModelVar.h"
 #include "core/KerParallel.h"
 #include "core/KerRandom.h"
+#include "core/ScopeGuard.h"
 #include "core/KerStr.h"
 #include "domain/AquBase.h"
 
@@ -168,63 +171,171 @@ TGradientStep FinishStep(kerno::TKernoModel& model, TPreparedStep& step) {
     return {step.TU, GradientGroups(model, true)};
 }
 
-// Each step's repetitions are predicted on all cores while the next step
-// selects and draws (on one thread: it reads the case table), so that the
-// draws come in the order of a sweep step by step. Draws made ahead for a
-// step that a stop or a failure of this one leaves out are taken back.
+// A sweep with limits as a pipeline. The calling thread selects and draws the
+// steps in turn (it alone reads the case table and the generator, so the
+// draws come in the order of a sweep step by step), up to a few steps ahead
+// of the step it finishes, and finishes the steps in order; every thread,
+// the calling one whenever it has nothing else to do, predicts the drawn
+// repetitions of any step. Draws made ahead for steps that a stop or a
+// failure leaves out are taken back.
+class TSweepPipeline {
+public:
+    TSweepPipeline(kerno::TKernoModel& model, const TGradientTarget& target, const std::vector<double>& TU,
+                   const TGradientProgress& progress)
+        : model_(model), target_(target), TU_(TU), progress_(progress), slots_(TU.size()) {}
+
+    std::vector<TGradientStep> Run() {
+        const int lanes = kerno::WorkersFor(kerno::ThreadCount());
+        // One thread draws each step just before predicting it, as always.
+        ahead_ = lanes > 1 ? StepsAhead : 0;
+        result_.reserve(TU_.size());
+        std::vector<kerno::TBootstrapScratch> scratch(static_cast<size_t>(lanes));
+        std::atomic<bool> led{false};
+        kerno::ParallelFor(lanes, [&](int, int worker) {
+            // The calling thread leads: progress is reported on it.
+            if (worker == 0 && !led.exchange(true))
+                Lead(scratch[0]);
+            else
+                Help(scratch[static_cast<size_t>(worker)]);
+        });
+        return std::move(result_);
+    }
+
+private:
+    // Steps drawn ahead hold their samples; a few keep every thread busy.
+    static constexpr int StepsAhead = 2;
+    // Repetitions taken at a time.
+    static constexpr int Batch = 4;
+
+    struct TSlot {
+        TPreparedStep Step;
+        // The generator before the step drew, when it drew ahead.
+        std::unique_ptr<kerno::TRandomCheckpoint> Before;
+        std::exception_ptr PrepareError;
+        int Waiting = 0, Claimed = 0, Done = 0;
+        // The failure of the lowest repetition that failed.
+        int ErrorIndex = 0;
+        std::exception_ptr Error;
+    };
+
+    int Steps() const { return static_cast<int>(slots_.size()); }
+    TSlot& Slot(int i) { return slots_[static_cast<size_t>(i)]; }
+
+    void Lead(kerno::TBootstrapScratch& scratch) {
+        const kerno::ScopeGuard over([this] {
+            const std::lock_guard lock(lock_);
+            over_ = true;
+            changed_.notify_all();
+        });
+        for (int i = 0; i < Steps(); ++i) {
+            std::unique_lock lock(lock_);
+            for (;;) {
+                const TSlot& s = Slot(i);
+                if (prepared_ > i && s.Done == s.Waiting) break;
+                if (prepared_ < Steps() && !prepareFailed_ && prepared_ <= i + ahead_) {
+                    lock.unlock();
+                    Prepare(i);
+                    lock.lock();
+                } else if (!PredictSome(lock, scratch)) {
+                    changed_.wait(lock);
+                }
+            }
+            lock.unlock();
+            Finish(i);
+        }
+    }
+
+    void Help(kerno::TBootstrapScratch& scratch) {
+        std::unique_lock lock(lock_);
+        while (!over_)
+            if (!PredictSome(lock, scratch)) changed_.wait(lock);
+    }
+
+    // The next step, while step `finishing` is the oldest not finished.
+    void Prepare(int finishing) {
+        const int j = prepared_;
+        TSlot& s = Slot(j);
+        if (j > finishing) s.Before = std::make_unique<kerno::TRandomCheckpoint>();
+        try {
+            s.Step = PrepareStep(model_, target_, TU_[static_cast<size_t>(j)], j > 0);
+            s.Waiting = s.Step.Boot->Waiting();
+        } catch (...) {
+            // It counts only where a sweep step by step meets it; nothing is
+            // drawn after it.
+            s.PrepareError = std::current_exception();
+            prepareFailed_ = true;
+        }
+        const std::lock_guard lock(lock_);
+        prepared_ = j + 1;
+        changed_.notify_all();
+    }
+
+    // Predicts a run of repetitions of the oldest step that has some left to
+    // take; false when no step has.
+    bool PredictSome(std::unique_lock<std::mutex>& lock, kerno::TBootstrapScratch& scratch) {
+        while (open_ < prepared_ && Slot(open_).Claimed == Slot(open_).Waiting) ++open_;
+        if (open_ == prepared_) return false;
+        TSlot& s = Slot(open_);
+        const int first = s.Claimed;
+        const int count = std::min(Batch, s.Waiting - first);
+        s.Claimed += count;
+        lock.unlock();
+        std::exception_ptr error;
+        int errorIndex = 0;
+        for (int k = first; k < first + count && !error; ++k) {
+            try {
+                s.Step.Boot->PredictWaiting(k, scratch);
+            } catch (...) {
+                error = std::current_exception();
+                errorIndex = k;
+            }
+        }
+        lock.lock();
+        if (error && (!s.Error || errorIndex < s.ErrorIndex)) {
+            s.Error = error;
+            s.ErrorIndex = errorIndex;
+        }
+        s.Done += count;
+        if (s.Done == s.Waiting) changed_.notify_all();
+        return true;
+    }
+
+    void Finish(int i) {
+        TSlot& s = Slot(i);
+        if (s.PrepareError) std::rethrow_exception(s.PrepareError);
+        try {
+            if (s.Error) std::rethrow_exception(s.Error);
+            s.Step.Boot->Predicted();
+            result_.push_back(FinishStep(model_, s.Step));
+            s.Step = {};
+            if (progress_ && !progress_(i + 1, Steps())) throw EGradientStopped();
+        } catch (...) {
+            if (i + 1 < prepared_ && Slot(i + 1).Before) Slot(i + 1).Before->Restore();
+            throw;
+        }
+    }
+
+    kerno::TKernoModel& model_;
+    const TGradientTarget& target_;
+    const std::vector<double>& TU_;
+    const TGradientProgress& progress_;
+    std::vector<TSlot> slots_;
+    std::vector<TGradientStep> result_;
+    int ahead_ = 0;
+    // The leader alone writes the model, the generator and prepareFailed_;
+    // the rest is shared under the lock.
+    bool prepareFailed_ = false;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int prepared_ = 0;  // steps selected and drawn
+    int open_ = 0;      // no step before it has repetitions left to take
+    bool over_ = false;
+};
+
 std::vector<TGradientStep> SweepWithLimits(kerno::TKernoModel& model, const TGradientTarget& target,
                                            const std::vector<double>& TU, const TGradientProgress& progress) {
-    const int n = static_cast<int>(TU.size());
-    std::vector<TGradientStep> result;
-    result.reserve(TU.size());
-    if (n == 0) return result;
-    TPreparedStep current = PrepareStep(model, target, TU[0], false);
-    std::vector<kerno::TBootstrapScratch> scratch;
-    for (int i = 0; i < n; ++i) {
-        const bool ahead = i + 1 < n && kerno::ThreadCount() > 1;
-        std::optional<kerno::TRandomCheckpoint> beforeNext;
-        if (ahead) beforeNext.emplace();
-        TPreparedStep next;
-        std::exception_ptr nextError;
-        const int waiting = current.Boot->Waiting();
-        scratch.resize(static_cast<size_t>(kerno::WorkersFor(waiting + 1)));
-        try {
-            kerno::ParallelFor(waiting + (ahead ? 1 : 0), [&](int index, int worker) {
-                if (ahead && index == 0) {
-                    // Its error counts only where a sweep step by step meets it.
-                    try {
-                        next = PrepareStep(model, target, TU[static_cast<size_t>(i + 1)], true);
-                    } catch (...) {
-                        nextError = std::current_exception();
-                    }
-                    return;
-                }
-                current.Boot->PredictWaiting(index - (ahead ? 1 : 0), scratch[static_cast<size_t>(worker)]);
-            });
-        } catch (...) {
-            if (beforeNext) beforeNext->Restore();
-            throw;
-        }
-        current.Boot->Predicted();
-        result.push_back(FinishStep(model, current));
-        bool goOn = true;
-        try {
-            goOn = !progress || progress(i + 1, n);
-        } catch (...) {
-            if (beforeNext) beforeNext->Restore();
-            throw;
-        }
-        if (!goOn) {
-            if (beforeNext) beforeNext->Restore();
-            throw EGradientStopped();
-        }
-        if (i + 1 == n) break;
-        // The next step failed as it would have failed now, from the same state.
-        if (nextError) std::rethrow_exception(nextError);
-        if (!ahead) next = PrepareStep(model, target, TU[static_cast<size_t>(i + 1)], true);
-        current = std::move(next);
-    }
-    return result;
+    if (TU.empty()) return {};
+    return TSweepPipeline(model, target, TU, progress).Run();
 }
 
 }  // namespace
