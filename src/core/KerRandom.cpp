@@ -3,14 +3,54 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
-#include <random>
 
 namespace kerno {
 
 namespace {
+// The 64-bit Mersenne twister: the numbers of std::mt19937_64 for the same
+// seed, its state renewed and tempered a block at a time in plain loops, as
+// a bootstrap draws millions of numbers in a row.
+class TMersenneTwister64 {
+public:
+    explicit TMersenneTwister64(std::uint64_t s) { seed(s); }
+    void seed(std::uint64_t s) {
+        FState[0] = s;
+        for (int i = 1; i < N; ++i)
+            FState[i] = 6364136223846793005ULL * (FState[i - 1] ^ (FState[i - 1] >> 62)) + static_cast<std::uint64_t>(i);
+        FNext = N;
+    }
+    std::uint64_t operator()() {
+        if (FNext == N) Renew();
+        return FOut[FNext++];
+    }
+
+private:
+    static constexpr int N = 312, M = 156;
+    static std::uint64_t Twist(std::uint64_t high, std::uint64_t low, std::uint64_t far) {
+        const std::uint64_t y = (high & 0xFFFFFFFF80000000ULL) | (low & 0x7FFFFFFFULL);
+        return far ^ (y >> 1) ^ ((0 - (y & 1)) & 0xB5026F5AA96619E9ULL);
+    }
+    void Renew() {
+        for (int i = 0; i < N - M; ++i) FState[i] = Twist(FState[i], FState[i + 1], FState[i + M]);
+        for (int i = N - M; i < N - 1; ++i) FState[i] = Twist(FState[i], FState[i + 1], FState[i + M - N]);
+        FState[N - 1] = Twist(FState[N - 1], FState[0], FState[M - 1]);
+        for (int i = 0; i < N; ++i) {
+            std::uint64_t z = FState[i];
+            z ^= (z >> 29) & 0x5555555555555555ULL;
+            z ^= (z << 17) & 0x71D67FFFEDA60000ULL;
+            z ^= (z << 37) & 0xFFF7EEE000000000ULL;
+            FOut[i] = z ^ (z >> 43);
+        }
+        FNext = 0;
+    }
+    std::uint64_t FState[N];
+    std::uint64_t FOut[N];
+    int FNext = N;
+};
+
 struct TRandomState {
     std::mutex Lock;  // an optimisation run draws on its worker thread
-    std::mt19937_64 Generator{
+    TMersenneTwister64 Generator{
         static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count())};
     // Box-Muller gives two normal draws; the second waits here.
     bool HasSpare = false;
@@ -54,7 +94,7 @@ TRandomDraws::~TRandomDraws() { State().Lock.unlock(); }
 int TRandomDraws::Int(int n) { return n <= 0 ? 0 : static_cast<int>(Uniform(State()) * n); }
 
 struct TRandomCheckpoint::TSaved {
-    std::mt19937_64 Generator;
+    TMersenneTwister64 Generator;
     bool HasSpare;
     double Spare;
 };
