@@ -6,12 +6,13 @@
 # plain prediction) is measured apart and taken off, so that the sweep itself
 # is compared. The figures mean little on a machine busy with other work.
 # Usage: bench/gradient.sh [RUNS]; BUILD=dir uses an existing build instead of
-# configuring build-bench.
+# configuring build-bench; CASEBASE=file sweeps another case base (for
+# instance a larger one from tools/make_casebase.py --studies N).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-10}"
 source "$root/bench/process_timing.sh"
-base="$root/data/Aquarix2010.dat"
+base="${CASEBASE:-$root/data/Aquarix2010.dat}"
 
 common=(gradient --casebase "$base" --seed 1 --cas 2921-88-2 --conc 0.2 --no-crossval --format json)
 "$exe" "${common[@]}" --steps 10 --bootstrap 500 >/dev/null  # warm-up
