@@ -30,7 +30,8 @@ private:
         const std::uint64_t y = (high & 0xFFFFFFFF80000000ULL) | (low & 0x7FFFFFFFULL);
         return far ^ (y >> 1) ^ ((0 - (y & 1)) & 0xB5026F5AA96619E9ULL);
     }
-    void Renew() {
+    // Kept out of line, so that the rest of a draw is inlined where it is made.
+    [[gnu::noinline]] void Renew() {
         for (int i = 0; i < N - M; ++i) FState[i] = Twist(FState[i], FState[i + 1], FState[i + M]);
         for (int i = N - M; i < N - 1; ++i) FState[i] = Twist(FState[i], FState[i + 1], FState[i + M - N]);
         FState[N - 1] = Twist(FState[N - 1], FState[0], FState[M - 1]);
