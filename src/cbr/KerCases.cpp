@@ -197,24 +197,6 @@ TWeightedPrediction TWeightedMeans::Result(int r, TKerTransform transform, bool 
     return {InvTrans(transform, FSumWT[i] / denominator), n};
 }
 
-double TCaseWeights::operator[](size_t i) const {
-    if (FWeights.size() <= i) FWeights.resize(std::max(i + 1, 2 * FWeights.size()), std::nan(""));
-    double& w = FWeights[i];
-    if (std::isnan(w)) w = CaseWeight(FScale.Scale(FSorted[i]->FDistance), FDistPower);
-    return w;
-}
-
-TWeightedPrediction PredictWeightedAverage(const TCaseList& sorted, int respIndex, TKerTransform transform,
-                                           int L, const TCaseWeights& weights, bool movingAverage) {
-    TWeightedMeans means;
-    means.Start(1, L);
-    for (size_t i = 0; i < sorted.size() && means.Open(); ++i) {
-        const double t = UsableResponse(*sorted[i], respIndex, transform);
-        if (!IsMissingFloat(t)) means.Add(weights[i], &t);
-    }
-    return means.Result(0, transform, movingAverage);
-}
-
 double PredictByRegression(const TCaseList& sorted, int respIndex, int nResp, TKerTransform respTransform,
                            const TKerTransform* condTransforms, const double* targets, int k, int L,
                            TRegressionCore& reg, double* Y, TMultStatRec& stat) {

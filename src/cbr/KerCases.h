@@ -105,28 +105,6 @@ private:
     std::vector<int> FN;
 };
 
-// The weights of the sorted cases (CaseWeight of their scaled distances).
-// Each is worked out when first asked for, so that the predictions of all
-// response variables share them.
-class TCaseWeights {
-public:
-    TCaseWeights(const TCaseList& sorted, double distPower, const TDistanceScale& scale)
-        : FSorted(sorted), FDistPower(distPower), FScale(scale) {}
-    double operator[](size_t i) const;
-
-private:
-    const TCaseList& FSorted;
-    double FDistPower;
-    const TDistanceScale& FScale;
-    mutable std::vector<double> FWeights;  // NaN: not worked out yet
-};
-
-// Distance-weighted mean of the transformed response `respIndex` over the
-// nearest selected cases that have a transformable value (TWeightedMeans
-// for one response).
-TWeightedPrediction PredictWeightedAverage(const TCaseList& sorted, int respIndex, TKerTransform transform,
-                                           int L, const TCaseWeights& weights, bool movingAverage);
-
 // Least squares of the transformed response `respIndex` on the transformed
 // conditional values (stored after the nResp responses) of the sorted
 // selected cases with a usable response, up to L + 1 of them, evaluated at the
