@@ -200,6 +200,9 @@ private:
     // SelectCases from the values it read last time, when the variables it
     // reads are still the same; else SelectCases.
     void SelectCasesAgain();
+    // SelectedCases become the stored cases in the order of reading, every
+    // one flagged and without a distance, as a new selection leaves them.
+    void TakeStoredCases();
     // The end of a selection, once the cases are there: their flags.
     void FinishSelection();
     // Values of the response and conditional variables of one record into

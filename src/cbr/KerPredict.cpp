@@ -380,11 +380,7 @@ void TKernoModel::ResetConditions() {
     // their flags, distances and order: the cases stay and are weighed again
     // with the user's criteria, from the order a new selection gives them.
     FChangedSelection = false;
-    SelectedCases.clear();
-    for (const auto& c : FCaseStore) {
-        c->FSelected = true;
-        SelectedCases.push_back(c.get());
-    }
+    TakeStoredCases();
     ApplyFilterToCases();
     CalcDistances();
     SortCases();
