@@ -90,8 +90,9 @@ class TWeightedMeans {
 public:
     void Start(int nResp, int L);
     // The next case: its weight and its usable transformed responses (nResp
-    // values, missing where it does not count).
-    void Add(double weight, const double* usable);
+    // values, missing where it does not count); `complete` when none is
+    // missing, which spares the tests while every response takes the case.
+    void Add(double weight, const double* usable, bool complete = false);
     // Some response still takes cases.
     bool Open() const { return FOpen > 0; }
     // Response r's prediction on the data's scale and its number of cases;
@@ -101,6 +102,10 @@ public:
 private:
     int FL = 0;
     int FOpen = 0;
+    // While every response has taken every case: their common count and sum
+    // of weights, FN and FSumW not kept; FTaken is -1 once they differ.
+    int FTaken = 0;
+    double FTakenSumW = 0;
     std::vector<double> FSumWT, FSumW;
     std::vector<int> FN;
 };

@@ -248,6 +248,8 @@ private:
     // used), by position in SelCases; then the working buffers of each
     // left-out case.
     TIntVector<double> FCoords, FTransResp;
+    // Per case: no transformed response is missing.
+    TIntVector<char> FRespComplete;
     TNeighbourSearch FSearch;
     std::vector<TLeftOutScratch> FScratch;
     TCrossValSelection FCrossValSelection;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace kerno;
@@ -171,6 +173,32 @@ TEST(WeightedAverage, SkipsUnusableCasesAndZeroDistances) {
     p = WeightedMean(nothing, TrNone, 50, -2, TDistanceScale(nothing.list, M, M), false);
     EXPECT_TRUE(IsMissingFloat(p.Prediction));
     EXPECT_EQ(p.NCases, 0);
+}
+
+TEST(WeightedAverage, CompleteCasesSumAsAnyOther) {
+    // Rows of three responses, some with a value missing, in an order where
+    // complete rows come before, between and after the others; the sums told
+    // that a row is complete must be the sums that test every value, to the bit.
+    const double rows[][3] = {{1.5, 2, 0.25}, {3, 7, 1},  {M, 4, 2},   {0.1, 0.2, 0.3},
+                              {5, M, M},      {2, 2, 2},  {9, 1, 0.5}, {M, M, M}};
+    const double weights[] = {0.7, 0.3, 1.1, 0.01, 2, 0.5, 0.9, 3};
+    for (int L = -1; L <= 9; ++L) {
+        TWeightedMeans told, tested;
+        told.Start(3, L);
+        tested.Start(3, L);
+        for (size_t i = 0; i < 8 && tested.Open(); ++i) {
+            const bool complete = std::none_of(rows[i], rows[i] + 3, [](double v) { return IsMissingFloat(v); });
+            told.Add(weights[i], rows[i], complete);
+            tested.Add(weights[i], rows[i]);
+            EXPECT_EQ(told.Open(), tested.Open()) << "L " << L << ", row " << i;
+        }
+        for (int r = 0; r < 3; ++r)
+            for (bool moving : {false, true}) {
+                const TWeightedPrediction a = told.Result(r, TrNone, moving), b = tested.Result(r, TrNone, moving);
+                EXPECT_EQ(a.NCases, b.NCases) << "L " << L << ", response " << r;
+                EXPECT_EQ(std::memcmp(&a.Prediction, &b.Prediction, sizeof(double)), 0) << "L " << L << ", response " << r;
+            }
+    }
 }
 
 TEST(ErrorDistance, CorrelationOrMinus99) {
