@@ -167,17 +167,32 @@ double CaseWeight(double scaledDistance, double distPower) {
 void TWeightedMeans::Start(int nResp, int L) {
     FL = L;
     FOpen = L >= 0 ? nResp : 0;
+    FTaken = 0;
+    FTakenSumW = 0;
     FSumWT.assign(static_cast<size_t>(nResp), 0.0);
     FSumW.assign(static_cast<size_t>(nResp), 0.0);
     FN.assign(static_cast<size_t>(nResp), 0);
 }
 
-void TWeightedMeans::Add(double weight, const double* usable) {
+void TWeightedMeans::Add(double weight, const double* usable, bool complete) {
     const size_t nResp = FN.size();
     double* sumWT = FSumWT.data();
     double* sumW = FSumW.data();
     int* n = FN.data();
     const int L = FL;
+    // Every response takes the case and none has its fill after it: the same
+    // sums as below, without a test per response.
+    if (complete && FTaken >= 0 && FTaken < L) {
+        for (size_t r = 0; r < nResp; ++r) sumWT[r] += weight * usable[r];
+        FTakenSumW += weight;
+        ++FTaken;
+        return;
+    }
+    if (FTaken >= 0) {
+        std::fill_n(n, nResp, FTaken);
+        std::fill_n(sumW, nResp, FTakenSumW);
+        FTaken = -1;
+    }
     for (size_t r = 0; r < nResp; ++r) {
         const double t = usable[r];
         if (n[r] > L || IsMissingFloat(t)) continue;
@@ -189,30 +204,13 @@ void TWeightedMeans::Add(double weight, const double* usable) {
 
 TWeightedPrediction TWeightedMeans::Result(int r, TKerTransform transform, bool movingAverage) const {
     const size_t i = static_cast<size_t>(r);
-    const int n = FN[i];
+    const int n = FTaken >= 0 ? FTaken : FN[i];
+    const double sumW = FTaken >= 0 ? FTakenSumW : FSumW[i];
     // The moving average divides the same weighted sum by the count: it is
     // the plain mean of the nearest cases only when DistPower is 0.
-    const double denominator = (movingAverage || std::abs(FSumW[i]) < kTiny) ? n : FSumW[i];
+    const double denominator = (movingAverage || std::abs(sumW) < kTiny) ? n : sumW;
     if (denominator <= kTiny) return {MissingFloat(), n};
     return {InvTrans(transform, FSumWT[i] / denominator), n};
-}
-
-double TCaseWeights::operator[](size_t i) const {
-    if (FWeights.size() <= i) FWeights.resize(std::max(i + 1, 2 * FWeights.size()), std::nan(""));
-    double& w = FWeights[i];
-    if (std::isnan(w)) w = CaseWeight(FScale.Scale(FSorted[i]->FDistance), FDistPower);
-    return w;
-}
-
-TWeightedPrediction PredictWeightedAverage(const TCaseList& sorted, int respIndex, TKerTransform transform,
-                                           int L, const TCaseWeights& weights, bool movingAverage) {
-    TWeightedMeans means;
-    means.Start(1, L);
-    for (size_t i = 0; i < sorted.size() && means.Open(); ++i) {
-        const double t = UsableResponse(*sorted[i], respIndex, transform);
-        if (!IsMissingFloat(t)) means.Add(weights[i], &t);
-    }
-    return means.Result(0, transform, movingAverage);
 }
 
 double PredictByRegression(const TCaseList& sorted, int respIndex, int nResp, TKerTransform respTransform,

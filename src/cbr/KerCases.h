@@ -90,8 +90,9 @@ class TWeightedMeans {
 public:
     void Start(int nResp, int L);
     // The next case: its weight and its usable transformed responses (nResp
-    // values, missing where it does not count).
-    void Add(double weight, const double* usable);
+    // values, missing where it does not count); `complete` when none is
+    // missing, which spares the tests while every response takes the case.
+    void Add(double weight, const double* usable, bool complete = false);
     // Some response still takes cases.
     bool Open() const { return FOpen > 0; }
     // Response r's prediction on the data's scale and its number of cases;
@@ -101,31 +102,13 @@ public:
 private:
     int FL = 0;
     int FOpen = 0;
+    // While every response has taken every case: their common count and sum
+    // of weights, FN and FSumW not kept; FTaken is -1 once they differ.
+    int FTaken = 0;
+    double FTakenSumW = 0;
     std::vector<double> FSumWT, FSumW;
     std::vector<int> FN;
 };
-
-// The weights of the sorted cases (CaseWeight of their scaled distances).
-// Each is worked out when first asked for, so that the predictions of all
-// response variables share them.
-class TCaseWeights {
-public:
-    TCaseWeights(const TCaseList& sorted, double distPower, const TDistanceScale& scale)
-        : FSorted(sorted), FDistPower(distPower), FScale(scale) {}
-    double operator[](size_t i) const;
-
-private:
-    const TCaseList& FSorted;
-    double FDistPower;
-    const TDistanceScale& FScale;
-    mutable std::vector<double> FWeights;  // NaN: not worked out yet
-};
-
-// Distance-weighted mean of the transformed response `respIndex` over the
-// nearest selected cases that have a transformable value (TWeightedMeans
-// for one response).
-TWeightedPrediction PredictWeightedAverage(const TCaseList& sorted, int respIndex, TKerTransform transform,
-                                           int L, const TCaseWeights& weights, bool movingAverage);
 
 // Least squares of the transformed response `respIndex` on the transformed
 // conditional values (stored after the nResp responses) of the sorted

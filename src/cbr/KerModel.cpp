@@ -267,17 +267,21 @@ void TKernoModel::SelectCasesAgain() {
         return;
     }
     SelCases.clear();
-    SelectedCases.clear();
     Table().SetFiltered(false);
-    // The cases in the order of reading, as new, with the statistics summed
-    // in that order again.
+    // The statistics are summed in the order of reading again.
+    TakeStoredCases();
+    for (const auto* c : SelectedCases)
+        for (int j = 0; j < nCond; ++j) ConditionalVars[j]->AddValu(c->FVarArray[static_cast<size_t>(nResp + j)]);
+    FinishSelection();
+}
+
+void TKernoModel::TakeStoredCases() {
+    SelectedCases.clear();
     for (const auto& c : FCaseStore) {
         c->FSelected = true;
         c->FDistance = -1;
         SelectedCases.push_back(c.get());
-        for (int j = 0; j < nCond; ++j) ConditionalVars[j]->AddValu(c->FVarArray[static_cast<size_t>(nResp + j)]);
     }
-    FinishSelection();
 }
 
 void TKernoModel::FinishSelection() {

@@ -200,6 +200,9 @@ private:
     // SelectCases from the values it read last time, when the variables it
     // reads are still the same; else SelectCases.
     void SelectCasesAgain();
+    // SelectedCases become the stored cases in the order of reading, every
+    // one flagged and without a distance, as a new selection leaves them.
+    void TakeStoredCases();
     // The end of a selection, once the cases are there: their flags.
     void FinishSelection();
     // Values of the response and conditional variables of one record into
@@ -245,6 +248,8 @@ private:
     // used), by position in SelCases; then the working buffers of each
     // left-out case.
     TIntVector<double> FCoords, FTransResp;
+    // Per case: no transformed response is missing.
+    TIntVector<char> FRespComplete;
     TNeighbourSearch FSearch;
     std::vector<TLeftOutScratch> FScratch;
     TCrossValSelection FCrossValSelection;

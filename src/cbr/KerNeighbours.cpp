@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "core/KerTypes.h"
 
@@ -124,83 +125,84 @@ int TNeighbourSearch::BuildNode(int begin, int end, std::vector<int>& perm, cons
     FNodes[At(node)].Right = right;
     return node;
 }
-// The distance before its final root (Euclidean), summed in the order that
-// Dissimilarity() uses, so that the root gives the very same value.
-double TNeighbourSearch::Reduced(const double* p, const double* t) const {
+namespace {
+// How one coordinate's difference (or a gap to a box, never negative) enters
+// the distance before its final root (Euclidean). One instance per method, so
+// that the searches run without asking for the method at every coordinate.
+template <TDissimilarity M>
+double Accumulate(double acc, double diff) {
+    if constexpr (M == CityBlock)
+        return acc + std::abs(diff);
+    else if constexpr (M == Chebychev)
+        return std::max(acc, std::abs(diff));
+    else
+        return acc + diff * diff;
+}
+
+// Summed in the order that Dissimilarity() uses, so that the root gives the
+// very same value.
+template <TDissimilarity M>
+double ReducedDistance(const double* p, const double* t, int dims) {
     double acc = 0;
-    switch (FMethod) {
-    case CityBlock:
-        for (int j = 0; j < FDims; ++j) acc += std::abs(p[j] - t[j]);
-        break;
-    case Chebychev:
-        for (int j = 0; j < FDims; ++j) acc = std::max(acc, std::abs(p[j] - t[j]));
-        break;
-    default:
-        for (int j = 0; j < FDims; ++j) acc += (p[j] - t[j]) * (p[j] - t[j]);
-        break;
+    for (int j = 0; j < dims; ++j) acc = Accumulate<M>(acc, p[j] - t[j]);
+    return acc;
+}
+
+// Gaps are differences with box corners, which are case coordinates: with
+// rounding monotone they never exceed the cases' own differences.
+template <TDissimilarity M>
+double BoxNearDistance(const double* lo, const double* t, int dims) {
+    const double* hi = lo + dims;
+    double acc = 0;
+    for (int j = 0; j < dims; ++j) {
+        const double gap = t[j] < lo[j] ? lo[j] - t[j] : (t[j] > hi[j] ? t[j] - hi[j] : 0.0);
+        acc = Accumulate<M>(acc, gap);
     }
     return acc;
 }
+
+template <TDissimilarity M>
+double BoxFarDistance(const double* lo, const double* t, int dims) {
+    const double* hi = lo + dims;
+    double acc = 0;
+    for (int j = 0; j < dims; ++j) acc = Accumulate<M>(acc, std::max(std::abs(t[j] - lo[j]), std::abs(hi[j] - t[j])));
+    return acc;
+}
+}  // namespace
 
 double TNeighbourSearch::FromReduced(double r) const {
     return FMethod == CityBlock || FMethod == Chebychev ? r : std::sqrt(r);
 }
 
-// Gaps are differences with box corners, which are case coordinates: with
-// rounding monotone they never exceed the cases' own differences.
-double TNeighbourSearch::BoxNear(int node, const double* t) const {
-    const double* lo = Box(node);
-    const double* hi = lo + FDims;
-    double acc = 0;
-    for (int j = 0; j < FDims; ++j) {
-        const double gap = t[j] < lo[j] ? lo[j] - t[j] : (t[j] > hi[j] ? t[j] - hi[j] : 0.0);
-        if (FMethod == CityBlock)
-            acc += gap;
-        else if (FMethod == Chebychev)
-            acc = std::max(acc, gap);
-        else
-            acc += gap * gap;
+template <class Work>
+void TNeighbourSearch::WithMethod(Work&& work) const {
+    switch (FMethod) {
+    case CityBlock: work(std::integral_constant<TDissimilarity, CityBlock>{}); break;
+    case Chebychev: work(std::integral_constant<TDissimilarity, Chebychev>{}); break;
+    default: work(std::integral_constant<TDissimilarity, EuclideanDistance>{}); break;
     }
-    return acc;
 }
 
-double TNeighbourSearch::BoxFar(int node, const double* t) const { return BoxFar(Box(node), t); }
-
-double TNeighbourSearch::BoxFar(const double* box, const double* t) const {
-    const double* lo = box;
-    const double* hi = lo + FDims;
-    double acc = 0;
-    for (int j = 0; j < FDims; ++j) {
-        const double far = std::max(std::abs(t[j] - lo[j]), std::abs(hi[j] - t[j]));
-        if (FMethod == CityBlock)
-            acc += far;
-        else if (FMethod == Chebychev)
-            acc = std::max(acc, far);
-        else
-            acc += far * far;
-    }
-    return acc;
-}
-
+template <TDissimilarity M>
 void TNeighbourSearch::SearchNearest(int node, const double* t, double bound, const TCaseSelection& selection,
                                      TNeighbourQuery& q) const {
     if (HeapFull(q) && bound > q.Heap.front().first) return;
     const TNode& n = Node(node);
     if (n.Left < 0) {
         for (int i = n.Begin; i < n.End; ++i) {
-            const double r = Reduced(Point(i), t);
+            const double r = ReducedDistance<M>(Point(i), t, FDims);
             if (HeapFull(q) && !(r < q.Heap.front().first)) continue;
             if (Admits(selection, i)) Offer(q, r, i);
         }
         return;
     }
-    const double dl = BoxNear(n.Left, t), dr = BoxNear(n.Right, t);
+    const double dl = BoxNearDistance<M>(Box(n.Left), t, FDims), dr = BoxNearDistance<M>(Box(n.Right), t, FDims);
     if (dl <= dr) {
-        SearchNearest(n.Left, t, dl, selection, q);
-        SearchNearest(n.Right, t, dr, selection, q);
+        SearchNearest<M>(n.Left, t, dl, selection, q);
+        SearchNearest<M>(n.Right, t, dr, selection, q);
     } else {
-        SearchNearest(n.Right, t, dr, selection, q);
-        SearchNearest(n.Left, t, dl, selection, q);
+        SearchNearest<M>(n.Right, t, dr, selection, q);
+        SearchNearest<M>(n.Left, t, dl, selection, q);
     }
 }
 
@@ -213,7 +215,10 @@ void TNeighbourSearch::Nearest(const double* target, int count, const TCaseSelec
     if (q.Wanted <= 0) return;
     q.Heap.reserve(At(q.Wanted) + 1);
     if (FTree) {
-        SearchNearest(0, target, BoxNear(0, target), selection, q);
+        WithMethod([&](auto m) {
+            constexpr TDissimilarity M = decltype(m)::value;
+            SearchNearest<M>(0, target, BoxNearDistance<M>(Box(0), target, FDims), selection, q);
+        });
     } else {
         for (int i = 0; i < FCount; ++i) {
             if (!Admits(selection, i)) continue;
@@ -253,21 +258,22 @@ void TNeighbourSearch::Nearest(const double* target, int count, TCaseList& out, 
     }
 }
 
+template <TDissimilarity M>
 void TNeighbourSearch::SearchFarthest(int node, const double* t, const TCaseSelection& selection,
                                       TNeighbourQuery& q) const {
     const TNode& n = Node(node);
     if (n.Left < 0) {
         for (int i = n.Begin; i < n.End; ++i) {
-            const double r = Reduced(Point(i), t);
+            const double r = ReducedDistance<M>(Point(i), t, FDims);
             if (r > q.Best && Admits(selection, i)) q.Best = r;
         }
         return;
     }
-    const double fl = BoxFar(n.Left, t), fr = BoxFar(n.Right, t);
+    const double fl = BoxFarDistance<M>(Box(n.Left), t, FDims), fr = BoxFarDistance<M>(Box(n.Right), t, FDims);
     const int first = fl >= fr ? n.Left : n.Right, second = fl >= fr ? n.Right : n.Left;
     const double firstBound = std::max(fl, fr), secondBound = std::min(fl, fr);
-    if (firstBound > q.Best) SearchFarthest(first, t, selection, q);
-    if (secondBound > q.Best) SearchFarthest(second, t, selection, q);
+    if (firstBound > q.Best) SearchFarthest<M>(first, t, selection, q);
+    if (secondBound > q.Best) SearchFarthest<M>(second, t, selection, q);
 }
 
 void TNeighbourSearch::IndexRanks(const TCaseSelection& layout) {
@@ -339,6 +345,7 @@ void TNeighbourSearch::IndexRanks(const TCaseSelection& layout) {
 
 // The selection admits the cases of at most two stretches of the index: the
 // ones it admits always, and those whose rank lies in its range.
+template <TDissimilarity M>
 void TNeighbourSearch::SearchFarthestRanked(int node, int first, int last, const double* t,
                                             const TCaseSelection& selection, TNeighbourQuery& q) const {
     const TRankIndex& x = FRanks;
@@ -350,7 +357,7 @@ void TNeighbourSearch::SearchFarthestRanked(int node, int first, int last, const
     if (node >= x.Leaves) {
         for (int i = first; i < std::min(last, x.Count); ++i) {
             if (i >= x.NAlways && (i < rankFirst || i >= rankLast)) continue;
-            const double r = Reduced(&x.Points[At(i) * At(FDims)], t);
+            const double r = ReducedDistance<M>(&x.Points[At(i) * At(FDims)], t, FDims);
             if (r > q.Best && selection.Selected(x.Origin[At(i)])) q.Best = r;
         }
         return;
@@ -358,25 +365,27 @@ void TNeighbourSearch::SearchFarthestRanked(int node, int first, int last, const
     const size_t boxSize = 2 * At(FDims);
     const int mid = first + (last - first) / 2;
     const int l = 2 * node, r = 2 * node + 1;
-    const double fl = x.Empty[At(l)] ? -1 : BoxFar(&x.Boxes[At(l) * boxSize], t);
-    const double fr = x.Empty[At(r)] ? -1 : BoxFar(&x.Boxes[At(r) * boxSize], t);
+    const double fl = x.Empty[At(l)] ? -1 : BoxFarDistance<M>(&x.Boxes[At(l) * boxSize], t, FDims);
+    const double fr = x.Empty[At(r)] ? -1 : BoxFarDistance<M>(&x.Boxes[At(r) * boxSize], t, FDims);
     if (fl >= fr) {
-        if (fl > q.Best) SearchFarthestRanked(l, first, mid, t, selection, q);
-        if (fr > q.Best) SearchFarthestRanked(r, mid, last, t, selection, q);
+        if (fl > q.Best) SearchFarthestRanked<M>(l, first, mid, t, selection, q);
+        if (fr > q.Best) SearchFarthestRanked<M>(r, mid, last, t, selection, q);
     } else {
-        if (fr > q.Best) SearchFarthestRanked(r, mid, last, t, selection, q);
-        if (fl > q.Best) SearchFarthestRanked(l, first, mid, t, selection, q);
+        if (fr > q.Best) SearchFarthestRanked<M>(r, mid, last, t, selection, q);
+        if (fl > q.Best) SearchFarthestRanked<M>(l, first, mid, t, selection, q);
     }
 }
 
 double TNeighbourSearch::Farthest(const double* target, const TCaseSelection& selection, TNeighbourQuery& q) const {
     q.Best = -1;
     if (FRanks.State && selection.State == FRanks.State && selection.Rank == FRanks.Rank) {
-        SearchFarthestRanked(1, 0, FRanks.Leaves * kRankBlock, target, selection, q);
+        WithMethod([&](auto m) {
+            SearchFarthestRanked<decltype(m)::value>(1, 0, FRanks.Leaves * kRankBlock, target, selection, q);
+        });
         return q.Best < 0 ? -1 : FromReduced(q.Best);
     }
     if (FTree) {
-        SearchFarthest(0, target, selection, q);
+        WithMethod([&](auto m) { SearchFarthest<decltype(m)::value>(0, target, selection, q); });
         return q.Best < 0 ? -1 : FromReduced(q.Best);
     }
     for (int i = 0; i < FCount; ++i)

@@ -103,17 +103,20 @@ private:
     const TNode& Node(int node) const;
     const double* Box(int node) const;
     bool Admits(const TCaseSelection& selection, int i) const;
+    // Runs work(m) with m a std::integral_constant of the method, so that the
+    // searches are made once per method, with its distance worked out inline.
+    template <class Work>
+    void WithMethod(Work&& work) const;
+    template <TDissimilarity M>
     void SearchNearest(int node, const double* target, double bound, const TCaseSelection& selection,
                        TNeighbourQuery& query) const;
+    template <TDissimilarity M>
     void SearchFarthest(int node, const double* target, const TCaseSelection& selection,
                         TNeighbourQuery& query) const;
-    double Reduced(const double* point, const double* target) const;
-    double BoxNear(int node, const double* target) const;
-    double BoxFar(int node, const double* target) const;
     double FromReduced(double r) const;
-    double BoxFar(const double* box, const double* target) const;
     // Over the rank index: node of the implicit binary tree over its blocks,
     // and the index positions [first, last) that node covers.
+    template <TDissimilarity M>
     void SearchFarthestRanked(int node, int first, int last, const double* target, const TCaseSelection& selection,
                               TNeighbourQuery& query) const;
 

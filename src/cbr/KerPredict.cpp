@@ -162,12 +162,14 @@ void TKernoModel::PrepareLeaveOneOut() {
     // the cases' positions and transformed responses.
     FCoords.resize(n * nCond);
     FTransResp.resize(n * nResp);
+    FRespComplete.resize(n);
     for (int i = 0; i < n; ++i) {
         const double* values = SelCases[At(i)]->FVarArray.data();
         double* coords = FCoords.Row(i, nCond);
         double* responses = FTransResp.Row(i, nResp);
         for (int j = 0; j < nCond; ++j) coords[j] = ConditionalVars[j]->GetWeightedValue(*this, values[nResp + j]);
         for (int r = 0; r < nResp; ++r) responses[r] = TransformedResponse(values[r], ResponseVars[r]->FTransformation);
+        FRespComplete[i] = std::none_of(responses, responses + nResp, [](double t) { return IsMissingFloat(t); });
     }
     FSearch.Build(SelCases, FCoords, nCond, DissimilMethod);
 }
@@ -207,9 +209,11 @@ void TKernoModel::PredictLeftOut(const double* target, int nSel, const TCaseSele
         // Each response sums its own accepted cases in distance order, as the
         // predictor over the whole sorted list does.
         s.Means.Start(nResp, L);
-        for (int i = 0; i < count && s.Means.Open(); ++i)
-            s.Means.Add(CaseWeight(scale.Scale(distances[At(i)]), DistPower),
-                        FTransResp.Row(s.Query.Positions[At(i)], nResp));
+        for (int i = 0; i < count && s.Means.Open(); ++i) {
+            const int pos = s.Query.Positions[At(i)];
+            s.Means.Add(CaseWeight(scale.Scale(distances[At(i)]), DistPower), FTransResp.Row(pos, nResp),
+                        FRespComplete[pos]);
+        }
         if (complete || !s.Means.Open()) break;
         wanted = std::min(nSel, 2 * wanted);
     }
@@ -380,11 +384,7 @@ void TKernoModel::ResetConditions() {
     // their flags, distances and order: the cases stay and are weighed again
     // with the user's criteria, from the order a new selection gives them.
     FChangedSelection = false;
-    SelectedCases.clear();
-    for (const auto& c : FCaseStore) {
-        c->FSelected = true;
-        SelectedCases.push_back(c.get());
-    }
+    TakeStoredCases();
     ApplyFilterToCases();
     CalcDistances();
     SortCases();

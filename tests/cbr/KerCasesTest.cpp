@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace kerno;
@@ -29,6 +31,19 @@ struct CaseBase {
     }
     int NSelected() const { return CountSelected(list); }
 };
+
+// The weighted mean of the first response over the cases in their order, as
+// the predictors sum it.
+TWeightedPrediction WeightedMean(const CaseBase& cb, TKerTransform transform, int L, double distPower,
+                                 const TDistanceScale& scale, bool movingAverage) {
+    TWeightedMeans means;
+    means.Start(1, L);
+    for (size_t i = 0; i < cb.list.size() && means.Open(); ++i) {
+        const double t = UsableResponse(*cb.list[i], 0, transform);
+        means.Add(CaseWeight(scale.Scale(cb.list[i]->FDistance), distPower), &t);
+    }
+    return means.Result(0, transform, movingAverage);
+}
 }  // namespace
 
 TEST(Dissimilarity, HandComputedOnSmallCase) {
@@ -116,23 +131,23 @@ TEST(WeightedAverage, TinyCaseBaseKnownAnswers) {
     CaseBase cb{{1, 2, 3}, {10, 20, 30}};
     TDistanceScale raw(cb.list, M, M);
     // Weights 1, 1/2, 1/3: every case contributes 10 to the weighted sum.
-    auto p = PredictWeightedAverage(cb.list, 0, TrNone, 50, TCaseWeights(cb.list, -1, raw), false);
+    auto p = WeightedMean(cb, TrNone, 50, -1, raw, false);
     EXPECT_NEAR(p.Prediction, 30 / (1 + 0.5 + 1.0 / 3), 1e-12);
     EXPECT_EQ(p.NCases, 3);
     // The moving average divides that same weighted sum by the count.
-    p = PredictWeightedAverage(cb.list, 0, TrNone, 50, TCaseWeights(cb.list, -1, raw), true);
+    p = WeightedMean(cb, TrNone, 50, -1, raw, true);
     EXPECT_NEAR(p.Prediction, 10, 1e-12);
-    p = PredictWeightedAverage(cb.list, 0, TrNone, 50, TCaseWeights(cb.list, 0, raw), true);
+    p = WeightedMean(cb, TrNone, 50, 0, raw, true);
     EXPECT_NEAR(p.Prediction, 20, 1e-12);
 
     // Defaults: scaled distances 5, 7.5, 10 and power -2.
     TDistanceScale scaled(cb.list, 5, 10);
     const double w[] = {1 / 25.0, 1 / 56.25, 1 / 100.0};
-    p = PredictWeightedAverage(cb.list, 0, TrNone, 50, TCaseWeights(cb.list, -2, scaled), false);
+    p = WeightedMean(cb, TrNone, 50, -2, scaled, false);
     EXPECT_NEAR(p.Prediction, (10 * w[0] + 20 * w[1] + 30 * w[2]) / (w[0] + w[1] + w[2]), 1e-12);
 
     // L = 1 admits two cases.
-    p = PredictWeightedAverage(cb.list, 0, TrNone, 1, TCaseWeights(cb.list, -1, raw), false);
+    p = WeightedMean(cb, TrNone, 1, -1, raw, false);
     EXPECT_EQ(p.NCases, 2);
     EXPECT_NEAR(p.Prediction, 20 / 1.5, 1e-12);
 }
@@ -142,22 +157,48 @@ TEST(WeightedAverage, SkipsUnusableCasesAndZeroDistances) {
     TDistanceScale raw(cb.list, M, M);
     // Under Log the 0 response has no transform; the unselected case and the
     // missing response are skipped.
-    auto p = PredictWeightedAverage(cb.list, 0, TrLogarithmic, 50, TCaseWeights(cb.list, -2, raw), false);
+    auto p = WeightedMean(cb, TrLogarithmic, 50, -2, raw, false);
     EXPECT_EQ(p.NCases, 1);
     EXPECT_NEAR(p.Prediction, 7, 1e-12);
 
     // Distance 0 has weight 0: the case does not pull the prediction.
     CaseBase near({0, 1}, {100, 6});
-    p = PredictWeightedAverage(near.list, 0, TrNone, 50, TCaseWeights(near.list, -2, TDistanceScale(near.list, M, M)), false);
+    p = WeightedMean(near, TrNone, 50, -2, TDistanceScale(near.list, M, M), false);
     EXPECT_DOUBLE_EQ(p.Prediction, 6);
     CaseBase zero({0, 0}, {4, 6});
-    p = PredictWeightedAverage(zero.list, 0, TrLogPlus, 50, TCaseWeights(zero.list, -2, TDistanceScale(zero.list, M, M)), false);
+    p = WeightedMean(zero, TrLogPlus, 50, -2, TDistanceScale(zero.list, M, M), false);
     EXPECT_DOUBLE_EQ(p.Prediction, InvTrans(TrLogPlus, 0));
 
     CaseBase nothing({1}, {M});
-    p = PredictWeightedAverage(nothing.list, 0, TrNone, 50, TCaseWeights(nothing.list, -2, TDistanceScale(nothing.list, M, M)), false);
+    p = WeightedMean(nothing, TrNone, 50, -2, TDistanceScale(nothing.list, M, M), false);
     EXPECT_TRUE(IsMissingFloat(p.Prediction));
     EXPECT_EQ(p.NCases, 0);
+}
+
+TEST(WeightedAverage, CompleteCasesSumAsAnyOther) {
+    // Rows of three responses, some with a value missing, in an order where
+    // complete rows come before, between and after the others; the sums told
+    // that a row is complete must be the sums that test every value, to the bit.
+    const double rows[][3] = {{1.5, 2, 0.25}, {3, 7, 1},  {M, 4, 2},   {0.1, 0.2, 0.3},
+                              {5, M, M},      {2, 2, 2},  {9, 1, 0.5}, {M, M, M}};
+    const double weights[] = {0.7, 0.3, 1.1, 0.01, 2, 0.5, 0.9, 3};
+    for (int L = -1; L <= 9; ++L) {
+        TWeightedMeans told, tested;
+        told.Start(3, L);
+        tested.Start(3, L);
+        for (size_t i = 0; i < 8 && tested.Open(); ++i) {
+            const bool complete = std::none_of(rows[i], rows[i] + 3, [](double v) { return IsMissingFloat(v); });
+            told.Add(weights[i], rows[i], complete);
+            tested.Add(weights[i], rows[i]);
+            EXPECT_EQ(told.Open(), tested.Open()) << "L " << L << ", row " << i;
+        }
+        for (int r = 0; r < 3; ++r)
+            for (bool moving : {false, true}) {
+                const TWeightedPrediction a = told.Result(r, TrNone, moving), b = tested.Result(r, TrNone, moving);
+                EXPECT_EQ(a.NCases, b.NCases) << "L " << L << ", response " << r;
+                EXPECT_EQ(std::memcmp(&a.Prediction, &b.Prediction, sizeof(double)), 0) << "L " << L << ", response " << r;
+            }
+    }
 }
 
 TEST(ErrorDistance, CorrelationOrMinus99) {

@@ -176,10 +176,14 @@ TEST(ModelBootstrap, EveryRepetitionAsFromItsWholeSampleSorted) {
             }
             SortCases(sample);
             const TDistanceScale scale(sample, m.MinDistance, m.MaxDistance);
-            const TCaseWeights weights(sample, m.DistPower, scale);
-            const int L = NumberOfNearestCases(sample, sampleSize, nearest);
+            TWeightedMeans means;
+            means.Start(2, NumberOfNearestCases(sample, sampleSize, nearest));
+            for (size_t i = 0; i < sample.size() && means.Open(); ++i) {
+                const double usable[] = {UsableResponse(*sample[i], 0, TrNone), UsableResponse(*sample[i], 1, TrNone)};
+                means.Add(CaseWeight(scale.Scale(sample[i]->FDistance), m.DistPower), usable);
+            }
             for (int r = 0; r < 2; ++r) {
-                const double p = PredictWeightedAverage(sample, r, TrNone, L, weights, false).Prediction;
+                const double p = means.Result(r, TrNone, false).Prediction;
                 if (!IsMissingFloat(p)) want[static_cast<size_t>(r)].push_back(TResponseVar::BootstrapValue(p));
             }
         }
