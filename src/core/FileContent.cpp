@@ -1,5 +1,7 @@
 #include "core/FileContent.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -54,8 +56,13 @@ public:
             if (inComment_) {
                 while (j < n && text[j] != '}' && text[j] != '\n') ++j;
             } else {
-                // Ordinary characters go in as one run.
-                while (j < n && text[j] != '\n' && text[j] != '{' && text[j] != '\r') ++j;
+                // Ordinary characters go in as one run: up to the line end,
+                // unless a comment or a carriage return comes first.
+                const void* nl = std::memchr(text.data() + i, '\n', n - i);
+                const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) : n;
+                const std::string_view run = text.substr(i, end - i);
+                const size_t stop = std::min(run.find('{'), run.find('\r'));
+                j = stop == std::string_view::npos ? end : i + stop;
                 current_.append(text.data() + i, j - i);
             }
             if (j == n) break;
@@ -196,7 +203,13 @@ std::string_view TFileContent::ReadLineView() {
     if (Eof()) return {};
     const std::string_view first = LineView(FCurrentLine++);
     TFieldScan scan;
-    bool done = EndsLogicalLine(first, scan);
+    // Without a quote, the first ";" ends the line (the data lines' case).
+    bool quote = false, semicolon = false;
+    for (char c : first) {
+        quote |= IsQuote(c);
+        semicolon |= c == ';';
+    }
+    bool done = (!quote && semicolon) || EndsLogicalLine(first, scan);
     // A section line is never part of a logical line: a line left open (a
     // missing ";" or quote) ends before it instead of swallowing the section.
     auto joins = [&] {
