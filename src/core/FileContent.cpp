@@ -1,5 +1,7 @@
 #include "core/FileContent.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -9,12 +11,14 @@
 
 namespace kerno {
 
-std::string TrimText(std::string_view t) {
+std::string_view TrimmedView(std::string_view t) {
     size_t b = 0, e = t.size();
     while (b < e && static_cast<unsigned char>(t[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(t[e - 1]) <= ' ') --e;
-    return std::string(t.substr(b, e - b));
+    return t.substr(b, e - b);
 }
+
+std::string TrimText(std::string_view t) { return std::string(TrimmedView(t)); }
 
 TFileContent::TFileContent(const std::string& aFile) : fileName_(aFile) {
     if (aFile.empty()) return;
@@ -41,8 +45,8 @@ namespace {
 // in pieces, so a reader that needs only the first line can stop early.
 class TLineSplitter {
 public:
-    // Calls emit(line, sourceLine) for each line completed; stops when emit
-    // returns false and returns false then.
+    // Calls emit(line, sourceLine) for each line completed (a view valid
+    // during the call); stops when emit returns false and returns false then.
     template <class Emit>
     bool Feed(std::string_view text, Emit&& emit) {
         const size_t n = text.size();
@@ -52,8 +56,13 @@ public:
             if (inComment_) {
                 while (j < n && text[j] != '}' && text[j] != '\n') ++j;
             } else {
-                // Ordinary characters go in as one run.
-                while (j < n && text[j] != '\n' && text[j] != '{' && text[j] != '\r') ++j;
+                // Ordinary characters go in as one run: up to the line end,
+                // unless a comment or a carriage return comes first.
+                const void* nl = std::memchr(text.data() + i, '\n', n - i);
+                const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) : n;
+                const std::string_view run = text.substr(i, end - i);
+                const size_t stop = std::min(run.find('{'), run.find('\r'));
+                j = stop == std::string_view::npos ? end : i + stop;
                 current_.append(text.data() + i, j - i);
             }
             if (j == n) break;
@@ -82,9 +91,10 @@ public:
 private:
     template <class Emit>
     bool EndLine(Emit&& emit) {
-        std::string t = TrimText(current_);
+        const std::string_view t = TrimmedView(current_);
+        const bool go = t.empty() || emit(t, startLine_);
         current_.clear();
-        return t.empty() || emit(std::move(t), startLine_);
+        return go;
     }
 
     std::string current_;
@@ -95,8 +105,10 @@ private:
 }  // namespace
 
 void TFileContent::Prepare(std::string_view text) {
-    auto keep = [this](std::string line, int sourceLine) {
-        lines_.push_back(std::move(line));
+    text_.reserve(text.size());
+    auto keep = [this](std::string_view line, int sourceLine) {
+        text_.append(line);
+        starts_.push_back(text_.size());
         sourceLines_.push_back(sourceLine);
         return true;
     };
@@ -116,8 +128,8 @@ std::string FirstContentLine(const std::string& aFile) {
     if (!in) throw EFileError(SystemError("Cannot open", aFile));
     std::string first;
     bool found = false;
-    auto take = [&](std::string line, int) {
-        first = std::move(line);
+    auto take = [&](std::string_view line, int) {
+        first = line;
         found = true;
         return false;
     };
@@ -138,7 +150,15 @@ std::string FirstContentLine(const std::string& aFile) {
 
 std::string TFileContent::ReadString() {
     if (Eof()) return {};
-    return lines_[static_cast<size_t>(FCurrentLine++)];
+    return std::string(LineView(FCurrentLine++));
+}
+
+const std::string& TFileContent::Line(int i) const {
+    if (lines_.empty() && Count() > 0) {
+        lines_.reserve(static_cast<size_t>(Count()));
+        for (int k = 0; k < Count(); ++k) lines_.emplace_back(LineView(k));
+    }
+    return lines_[static_cast<size_t>(i)];
 }
 
 namespace {
@@ -181,19 +201,25 @@ std::string TFileContent::ReadLine() { return std::string(ReadLineView()); }
 
 std::string_view TFileContent::ReadLineView() {
     if (Eof()) return {};
-    const std::string& first = lines_[static_cast<size_t>(FCurrentLine++)];
+    const std::string_view first = LineView(FCurrentLine++);
     TFieldScan scan;
-    bool done = EndsLogicalLine(first, scan);
+    // Without a quote, the first ";" ends the line (the data lines' case).
+    bool quote = false, semicolon = false;
+    for (char c : first) {
+        quote |= IsQuote(c);
+        semicolon |= c == ';';
+    }
+    bool done = (!quote && semicolon) || EndsLogicalLine(first, scan);
     // A section line is never part of a logical line: a line left open (a
     // missing ";" or quote) ends before it instead of swallowing the section.
     auto joins = [&] {
-        return !done && !Eof() && first.find('[') == std::string::npos &&
-               Line(FCurrentLine).find('[') == std::string::npos;
+        return !done && !Eof() && first.find('[') == std::string_view::npos &&
+               LineView(FCurrentLine).find('[') == std::string_view::npos;
     };
     if (!joins()) return first;
     joined_ = first;
     while (joins()) {
-        const std::string& next = lines_[static_cast<size_t>(FCurrentLine++)];
+        const std::string_view next = LineView(FCurrentLine++);
         done = EndsLogicalLine(next, scan);
         joined_ += "\n\t";
         joined_ += next;

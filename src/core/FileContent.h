@@ -30,8 +30,13 @@ public:
 
     int CurrentLine() const { return FCurrentLine; }
     void SetCurrentLine(int line) { FCurrentLine = line < 0 ? 0 : line; }
-    int Count() const { return static_cast<int>(lines_.size()); }
-    const std::string& Line(int i) const { return lines_[static_cast<size_t>(i)]; }
+    int Count() const { return static_cast<int>(starts_.size()) - 1; }
+    std::string_view LineView(int i) const {
+        const auto k = static_cast<size_t>(i);
+        return std::string_view(text_).substr(starts_[k], starts_[k + 1] - starts_[k]);
+    }
+    // The line as a string of its own, made on first asking.
+    const std::string& Line(int i) const;
     // Physical line number (from 1) in the file where line i starts.
     int SourceLine(int i) const;
     // Source line of the line read last, for messages.
@@ -43,7 +48,12 @@ public:
 private:
     void Prepare(std::string_view text);
 
-    std::vector<std::string> lines_;
+    // The lines one after the other, without separators: a file of a million
+    // lines is one buffer, not a million strings. Line i runs from starts_[i]
+    // to starts_[i + 1].
+    std::string text_;
+    std::vector<std::size_t> starts_{0};
+    mutable std::vector<std::string> lines_;
     std::string joined_;
     std::vector<int> sourceLines_;
     std::string fileName_;
@@ -66,5 +76,7 @@ std::string QuoteField(const std::string& text);
 
 // Trims characters up to and including blank at both ends.
 std::string TrimText(std::string_view text);
+// The same without a copy.
+std::string_view TrimmedView(std::string_view text);
 
 }  // namespace kerno

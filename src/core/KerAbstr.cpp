@@ -232,7 +232,9 @@ void TAbstrVariable::Assign(const TAbstrVariable& AVariable) {
     FName = AVariable.FName;
     FNameHash = AVariable.FNameHash;
     FFullName = AVariable.FFullName;
-    SetValueType(AVariable.FValueType);
+    // The categories are the other's: a list of its own for the new type
+    // would only be thrown away.
+    ChangeValueType(AVariable.FValueType);
     ReleaseCategories();
     if (AVariable.FCategories) {
         FCategories = AVariable.FCategories;
@@ -254,37 +256,61 @@ void TAbstrVariable::CheckCategory(const std::string& aValue) {
 }
 
 std::unique_ptr<TValue> TAbstrVariable::CreateValue(const std::string& aValue) {
-    std::unique_ptr<TValue> v;
-    switch (FValueType) {
-        case vt_nothing:
-            return nullptr;
-        case vt_string:
-        case vt_CalcString:
-            v = std::make_unique<TStringValue>(this);
-            break;
-        case vt_ordinal:
-            v = std::make_unique<TOrdinalValue>(this);
-            break;
-        case vt_integer:
-            v = std::make_unique<TIntegerValue>(this);
-            break;
-        case vt_float:
-        case vt_Calculated:
-            v = std::make_unique<TDoubleValue>(this);
-            break;
-        case vt_timeseries:
-            v = std::make_unique<TTimeSeriesValue>(this);
-            break;
-        case vt_Memo:
-            v = std::make_unique<TMemoValue>(this);
-            break;
-        case vt_Boolean:
-            v = std::make_unique<TBooleanValue>(this);
-            break;
-    }
-    if (!v) return nullptr;
-    v->SetAsString(aValue);
+    auto v = WithValueClass<std::unique_ptr<TValue>>(
+        FValueType, [this]<class V>(std::type_identity<V>) -> std::unique_ptr<TValue> { return std::make_unique<V>(this); });
+    if (v) v->SetAsString(aValue);
     return v;
+}
+
+std::unique_ptr<TValue> TAbstrVariable::CreateCheckedValue(const std::string& aValue, bool& refused) {
+    refused = false;
+    auto v = CreateValue({});
+    if (!v) return nullptr;
+    if (!WriteCheckedText(*v, aValue)) {
+        refused = true;
+        return nullptr;
+    }
+    return v;
+}
+
+bool TAbstrVariable::WriteCheckedText(TValue& value, const std::string& aValue) {
+    // The common texts of a data file take one parse; anything else (an
+    // enciphered or blank text, a refused one, a value read through another
+    // variable) goes the long way, as CheckValue and SetAsString read it.
+    if (value.Parent() == this && !value.IsProtected() && !IsEncrypted(aValue)) {
+        const std::string_view t = TrimmedView(aValue);
+        if (!t.empty()) {
+            switch (FValueType) {
+                case vt_float:
+                case vt_Calculated:
+                    if (typeid(value) != typeid(TDoubleValue)) break;
+                    if (auto x = ParseNumber(t)) {
+                        value.SetFloatValue(*x);
+                        return true;
+                    }
+                    break;
+                case vt_integer:
+                    if (typeid(value) != typeid(TIntegerValue)) break;
+                    if (auto i = ParseInteger(t)) {
+                        value.SetAsIntegerValue(*i);
+                        return true;
+                    }
+                    break;
+                case vt_string:
+                case vt_CalcString:
+                case vt_ordinal:
+                case vt_Memo:
+                case vt_timeseries:
+                    value.SetValueText(t.size() == aValue.size() ? aValue : std::string(t));
+                    return true;
+                default:
+                    break;
+            }
+        }
+    }
+    if (!CheckValue(aValue)) return false;
+    value.SetAsString(aValue);
+    return true;
 }
 
 bool TAbstrVariable::CheckValue(const std::string& aValue) const {
@@ -340,7 +366,12 @@ void TAbstrVariable::Clear() {
 }
 
 void TAbstrVariable::SetValueType(TValType aType) {
-    if (aType == vt_nothing || aType == FValueType) return;
+    // A variable declared before its type is known still gets its categories.
+    if (ChangeValueType(aType)) EnsureCategoryList();
+}
+
+bool TAbstrVariable::ChangeValueType(TValType aType) {
+    if (aType == vt_nothing || aType == FValueType) return false;
     TValType old = FValueType;
     auto numeric = [](TValType t) { return t == vt_integer || t == vt_float || t == vt_Boolean; };
     bool risky = ((old == vt_string || old == vt_Memo) && numeric(aType)) || old == vt_timeseries ||
@@ -348,11 +379,10 @@ void TAbstrVariable::SetValueType(TValType aType) {
     if (risky) {
         std::string text = "\"" + ValueTypeText(old) + "\" might not be compatible with \"" + ValueTypeText(aType) +
                            "\", are you sure that you want to change?";
-        if (Platform().AskYesNo("Warning", text) != TDialogAnswer::Yes) return;
+        if (Platform().AskYesNo("Warning", text) != TDialogAnswer::Yes) return false;
     }
     FValueType = aType;
-    // A variable declared before its type is known still gets its categories.
-    EnsureCategoryList();
+    return true;
 }
 
 void TAbstrVariable::SetValueTypeStr(std::string_view text) {

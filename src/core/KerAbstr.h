@@ -177,6 +177,14 @@ public:
 
     // The value object for the type, written with aValue; null for vt_nothing.
     std::unique_ptr<TValue> CreateValue(const std::string& aValue);
+    // CheckValue and CreateValue in one, reading the text once: null when the
+    // check refuses the text (`refused`) or for vt_nothing.
+    std::unique_ptr<TValue> CreateCheckedValue(const std::string& aValue, bool& refused);
+    // Writes a text into a fresh value of this variable (as its class's
+    // constructor or CreateValue made it) as CreateValue writes it, reading
+    // the text once; false, and the value untouched, when CheckValue refuses
+    // the text.
+    bool WriteCheckedText(TValue& value, const std::string& aValue);
     bool CheckValue(const std::string& aValue) const;
     void ValidateKey(char& Key) const;
     int CategoryOf(std::string_view aValue) const;
@@ -223,6 +231,8 @@ protected:
     virtual std::unique_ptr<TAbstrVariable> NewCategoryView() const;
 
 private:
+    // SetValueType without making the category list; true when it changed.
+    bool ChangeValueType(TValType aType);
     void EnsureCategoryList();
     void ReleaseCategories();
 

@@ -60,7 +60,7 @@ void WriteDefaultAndGroup(std::ostream& F, const TVariable& v) {
 // the file loop (a logical line never runs into it).
 template <class Handle>
 void ReadSection(TFileContent& content, Handle handle) {
-    while (!content.Eof() && content.Line(content.CurrentLine()).find('[') == std::string::npos)
+    while (!content.Eof() && content.LineView(content.CurrentLine()).find('[') == std::string_view::npos)
         handle(content.ReadLineView());
 }
 

@@ -123,11 +123,32 @@ std::string ReadTextFile(const std::string& fileName) {
     return text;
 }
 
+namespace {
+constexpr bool IsTextByte(unsigned char c) {
+    return (c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0x1A;
+}
+
+constexpr std::array<std::uint8_t, 256> MakeNonTextTable() {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) t[c] = IsTextByte(static_cast<unsigned char>(c)) ? 0 : 1;
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> kNonText = MakeNonTextTable();
+}  // namespace
+
 void CheckIsText(std::string_view text, const std::string& fileName) {
-    for (size_t i = 0; i < text.size(); ++i) {
+    // Blocks without a fault, the whole of a good file, are passed without a
+    // branch per byte.
+    constexpr size_t Block = 256;
+    size_t from = 0;
+    for (; from + Block <= text.size(); from += Block) {
+        unsigned fault = 0;
+        for (size_t k = 0; k < Block; ++k) fault |= kNonText[static_cast<unsigned char>(text[from + k])];
+        if (fault) break;
+    }
+    for (size_t i = from; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != 0x7F) continue;
-        if (c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0x1A) continue;
+        if (IsTextByte(c)) continue;
         int line = 1;
         for (size_t k = 0; k < i; ++k)
             if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == i || text[k + 1] != '\n'))) ++line;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/FileContent.h"
@@ -120,13 +121,38 @@ int CompareText(std::string_view a, std::string_view b) {
 
 bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
 
+namespace {
+// The eight bytes with A-Z made lower case, as LowerAscii does one by one.
+std::uint64_t LowerAsciiWord(std::uint64_t x) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const std::uint64_t low7 = x & ~highs;
+    const std::uint64_t atLeastA = low7 + (0x80 - 'A') * ones;
+    const std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * ones;
+    const std::uint64_t upper = atLeastA & ~pastZ & ~x & highs;
+    return x | upper >> 2;
+}
+}  // namespace
+
 std::size_t TTextHashNoCase::operator()(std::string_view text) const {
-    // FNV-1a over the lower-case bytes.
-    std::uint64_t h = 14695981039346656037ull;
-    for (char c : text) {
-        h ^= static_cast<unsigned char>(LowerAscii(c));
-        h *= 1099511628211ull;
+    // Eight lower-case bytes at a time, multiplied in, and mixed at the end;
+    // equal texts without regard to case hash alike.
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = 14695981039346656037ull ^ (text.size() * k);
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        h = (h ^ LowerAsciiWord(w)) * k;
+        h ^= h >> 29;
     }
+    if (i < text.size()) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, text.data() + i, text.size() - i);
+        h = (h ^ LowerAsciiWord(w)) * k;
+    }
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
     return static_cast<std::size_t>(h);
 }
 

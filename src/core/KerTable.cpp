@@ -7,6 +7,7 @@
 #include "core/FileContent.h"
 #include "core/KerBase.h"
 #include "core/KerStr.h"
+#include "core/KerVariable.h"
 #include "core/ScopeGuard.h"
 
 namespace kerno {
@@ -19,13 +20,6 @@ TKerno& DatabaseForExpressions() {
     TKerno* db = KernoDatabase();
     if (!db) throw EKernoError("Expressions are not available");
     return *db;
-}
-
-std::string_view TrimView(std::string_view t) {
-    size_t b = 0, e = t.size();
-    while (b < e && static_cast<unsigned char>(t[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(t[e - 1]) <= ' ') --e;
-    return t.substr(b, e - b);
 }
 
 // Counts the times any table's keys went or changed: a table's memory of the
@@ -110,7 +104,27 @@ void TVariable::UpdateCalculatedField(std::vector<std::unique_ptr<TTableRecord>>
 std::string TRecord::ValueString() const { return IntText(FID); }
 
 TTableRecord::TTableRecord(TKernoTable* AParent, std::unique_ptr<TValue> AValue)
-    : FTable(AParent), FValue(std::move(AValue)) {}
+    : FTable(AParent), FValue(AValue.get()), FOwned(std::move(AValue)) {}
+
+TTableRecord::~TTableRecord() = default;
+
+namespace {
+template <class V>
+class TRecordWithValue final : public TTableRecord {
+public:
+    TRecordWithValue(TKernoTable* AParent, TAbstrVariable* aVariable) : TTableRecord(AParent, &FHeld), FHeld(aVariable) {}
+
+private:
+    V FHeld;
+};
+}  // namespace
+
+std::unique_ptr<TTableRecord> TTableRecord::New(TKernoTable* AParent, TAbstrVariable* aVariable) {
+    return WithValueClass<std::unique_ptr<TTableRecord>>(
+        aVariable->ValueType(), [&]<class V>(std::type_identity<V>) -> std::unique_ptr<TTableRecord> {
+            return std::make_unique<TRecordWithValue<V>>(AParent, aVariable);
+        });
+}
 
 // ---- TTableFilter
 
@@ -362,6 +376,7 @@ TVariable* TKernoTable::AdoptField(std::unique_ptr<TVariable> v) {
 }
 
 void TKernoTable::MarkFieldNames() {
+    FRecentFields.fill(nullptr);
     FNameBits.fill(0);
     for (const TVariable* v : FAdditionalFields) {
         const std::size_t h = v->NameHash();
@@ -394,6 +409,18 @@ int TKernoTable::FindUniqueField(std::string_view aField) const {
 TVariable* TKernoTable::FindAdditionalField(std::string_view aName) const {
     int i = 0;
     return FAdditionalFields.Search(aName, i) ? FAdditionalFields.At(i) : nullptr;
+}
+
+TVariable* TKernoTable::FindDataField(std::string_view aName) {
+    if (aName.empty()) return FindAdditionalField(aName);
+    // Field names are unique without regard to case, so a field of exactly
+    // this name is the one the search finds.
+    TVariable*& recent =
+        FRecentFields[(aName.size() * 7 + static_cast<unsigned char>(aName.back())) % FRecentFields.size()];
+    if (recent && recent->Name() == aName) return recent;
+    TVariable* found = FindAdditionalField(aName);
+    if (found) recent = found;
+    return found;
 }
 
 void TKernoTable::RenameVariable(TVariable* aVariable, const std::string& aNewName) {
@@ -434,7 +461,7 @@ std::string TKernoTable::KeyText(std::span<const std::string> keys) const {
     std::string text;
     for (int i = 0; i < FUniqueFields.Count(); ++i) {
         text += '|';
-        text += TrimView(keys[static_cast<size_t>(i)]);
+        text += TrimmedView(keys[static_cast<size_t>(i)]);
     }
     return text;
 }
@@ -480,7 +507,8 @@ void TKernoTable::SetKeys(TUniqueTableRecord& rec, std::span<const std::string> 
         rec.FKeys[k] = TrimText(keys[k]);
         rec.FValues[k].reset();
         TVariable* field = FUniqueFields.At(i);
-        if (field->CheckValue(rec.FKeys[k])) rec.FValues[k] = field->CreateValue(rec.FKeys[k]);
+        bool refused = false;
+        rec.FValues[k] = field->CreateCheckedValue(rec.FKeys[k], refused);
         rec.FLinked[k] = 0;
         if (field->IDTable())
             if (auto linked = ParseInteger(rec.FKeys[k])) rec.FLinked[k] = *linked;
@@ -621,8 +649,7 @@ void TKernoTable::UnindexRecord(const TTableRecord* rec) {
     if (id < byID.size() && byID[id] == rec) byID[id] = nullptr;
 }
 
-void TKernoTable::InsertRecord(std::int32_t AID, int column, std::unique_ptr<TValue> value) {
-    auto rec = std::make_unique<TTableRecord>(this, std::move(value));
+void TKernoTable::InsertRecord(std::int32_t AID, int column, std::unique_ptr<TTableRecord> rec) {
     rec->SetID(AID);
     IndexRecord(FRecords.Add(std::move(rec)), column);
 }
@@ -631,7 +658,7 @@ bool TKernoTable::AddFullRecord(std::span<const std::string> values) {
     auto n = static_cast<size_t>(FNFullIDs);
     if (values.size() < n + 2) throw EKernoError("Not enough fields");
     std::int32_t id = AddFullID(values.first(n));
-    TVariable* var = FindAdditionalField(TrimView(values[n]));
+    TVariable* var = FindDataField(TrimmedView(values[n]));
     if (!var) return false;
     const std::string& text = values[n + 1];
     if (TTableRecord* rec = Datum(id, var->FColumn)) {
@@ -652,13 +679,12 @@ bool TKernoTable::AddFullRecord(std::span<const std::string> values) {
     }
     if (text.empty()) return true;
     // A refused text is not stored as the new value's zero.
-    if (!var->CheckValue(text)) return false;
-    auto value = var->CreateValue(text);
-    if (!value) return false;
-    if (value->Missing()) return true;
-    if (value->IsProtected())
+    auto rec = TTableRecord::New(this, var);
+    if (!rec || !var->WriteCheckedText(*rec->Value(), text)) return false;
+    if (rec->Value()->Missing()) return true;
+    if (rec->Value()->IsProtected())
         if (TKerno* db = KernoDatabase()) db->SetHasProtected(true);
-    InsertRecord(id, var->FColumn, std::move(value));
+    InsertRecord(id, var->FColumn, std::move(rec));
     return true;
 }
 
@@ -675,16 +701,19 @@ void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const 
         }
         if (text.empty() || value->Missing()) Delete();
     } else if (!text.empty()) {
-        auto value = aVariable->CreateValue(text);
-        if (!value || value->Missing()) return;
+        auto rec = TTableRecord::New(this, aVariable);
+        if (!rec) return;
+        // A text the variable refuses leaves the new value as it was made.
+        aVariable->WriteCheckedText(*rec->Value(), text);
+        TValue* value = rec->Value();
+        if (value->Missing()) return;
         value->SetIsProtected(prot);
         if (pending) {
-            auto rec = std::make_unique<TTableRecord>(this, std::move(value));
             rec->SetID(AID);
             IndexRecord(rec.get(), column);
             pending->push_back(std::move(rec));
         } else {
-            InsertRecord(AID, column, std::move(value));
+            InsertRecord(AID, column, std::move(rec));
         }
     }
     if (prot)

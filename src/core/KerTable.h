@@ -85,15 +85,24 @@ protected:
 };
 
 // One datum: a value of one variable for one record ID.
-class TTableRecord final : public TRecord {
+class TTableRecord : public TRecord {
 public:
     TTableRecord(TKernoTable* AParent, std::unique_ptr<TValue> AValue);
-    TValue* Value() const override { return FValue.get(); }
+    ~TTableRecord() override;
+    TValue* Value() const override { return FValue; }
+    // A record of the variable with a fresh value of its type in the same
+    // block (one allocation per datum); null for a variable without values.
+    static std::unique_ptr<TTableRecord> New(TKernoTable* AParent, TAbstrVariable* aVariable);
+
+protected:
+    // For a record that holds the value itself.
+    TTableRecord(TKernoTable* AParent, TValue* AHeld) : FTable(AParent), FValue(AHeld) {}
 
 private:
     friend class TKernoTable;
     TKernoTable* FTable;
-    std::unique_ptr<TValue> FValue;
+    TValue* FValue;
+    std::unique_ptr<TValue> FOwned;
     int FColumn = -1;
 };
 
@@ -354,7 +363,7 @@ private:
     void IndexRecord(TTableRecord* rec, int column);
     void UnindexRecord(const TTableRecord* rec);
     TVariable* AdoptField(std::unique_ptr<TVariable> v);
-    void InsertRecord(std::int32_t AID, int column, std::unique_ptr<TValue> value);
+    void InsertRecord(std::int32_t AID, int column, std::unique_ptr<TTableRecord> rec);
     void SetCursor(int index);
     std::string KeyText(std::span<const std::string> keys) const;
     // The record with this key text (any case), or null.
@@ -398,6 +407,10 @@ private:
     // table whose bit is clear has no namesake here.
     std::array<std::uint64_t, 16> FNameBits{};
     void MarkFieldNames();
+    // FindAdditionalField for the data lines, which name a few fields over
+    // and over: the fields found last, by a hash of the exact name given.
+    TVariable* FindDataField(std::string_view aName);
+    std::array<TVariable*, 16> FRecentFields{};
     TTableRecordList FRecords;
     // The last full ID AddFullID was given and its answer (0: none), valid
     // while no key of any table went or changed since (FLastFullIDAge).

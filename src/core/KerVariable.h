@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "core/KerAbstr.h"
 
@@ -108,5 +109,32 @@ public:
 private:
     std::uint8_t FValue = 0;
 };
+
+// Calls make(std::type_identity<V>{}) with the value class V that holds the
+// values of a type and returns its result; R{} for vt_nothing.
+template <class R, class Make>
+R WithValueClass(TValType type, Make&& make) {
+    switch (type) {
+        case vt_nothing:
+            break;
+        case vt_string:
+        case vt_CalcString:
+            return make(std::type_identity<TStringValue>{});
+        case vt_ordinal:
+            return make(std::type_identity<TOrdinalValue>{});
+        case vt_integer:
+            return make(std::type_identity<TIntegerValue>{});
+        case vt_float:
+        case vt_Calculated:
+            return make(std::type_identity<TDoubleValue>{});
+        case vt_timeseries:
+            return make(std::type_identity<TTimeSeriesValue>{});
+        case vt_Memo:
+            return make(std::type_identity<TMemoValue>{});
+        case vt_Boolean:
+            return make(std::type_identity<TBooleanValue>{});
+    }
+    return R{};
+}
 
 }  // namespace kerno

@@ -96,6 +96,27 @@ TEST_F(Tables, DataAreAddedChangedAndDeleted) {
     EXPECT_THROW(db->Put(rec, {"A", "Conc", "1"}), EKernoError);
 }
 
+// Data lines find their field by name quickly; a renamed or removed field
+// must not be found under its old name afterwards.
+TEST_F(Tables, DataLinesFindFieldsAfterRenameAndRemove) {
+    auto* t = db->Substances;
+    EXPECT_TRUE(db->Put(t, {"A", "HC50", "1"}));
+    EXPECT_TRUE(db->Put(t, {"A", " hc50 ", "2"}));  // any case, trimmed
+    EXPECT_EQ(t->Records().Count(), 1);
+    t->RenameVariable(t->FindAdditionalField("HC50"), "EC50");
+    EXPECT_FALSE(db->Put(t, {"B", "HC50", "3"}));
+    EXPECT_TRUE(db->Put(t, {"B", "EC50", "3"}));
+    auto removed = t->RemoveVariable(t->FindAdditionalField("EC50"));
+    ASSERT_TRUE(removed);
+    EXPECT_FALSE(db->Put(t, {"C", "EC50", "4"}));
+    t->AddAdditionalField("EC50", "again", "Integer");
+    EXPECT_TRUE(db->Put(t, {"C", "EC50", "4"}));
+    EXPECT_FALSE(db->Put(t, {"C", "EC50", "4.5"}));  // the new field's type decides
+    double d = 0;
+    ASSERT_TRUE(t->GetAsDouble(t->AddID(std::vector<std::string>{"C"}), t->FindAdditionalField("EC50"), d));
+    EXPECT_EQ(d, 4);
+}
+
 TEST_F(Tables, ReadsStayRightWhileDataMoveAround) {
     // Reads between changes that shift where a record's data lie: a datum of
     // an earlier ID added and deleted, one of the same ID added in front.

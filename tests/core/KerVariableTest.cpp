@@ -6,7 +6,9 @@
 #include <iterator>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <typeinfo>
 #include <set>
 
 #include "core/KerStr.h"
@@ -55,6 +57,48 @@ TEST(Values, TextInAndOutPerType) {
         EXPECT_EQ(v->AsStringNoProt(), c.want) << c.type << " " << c.text;
         EXPECT_EQ(v->Missing(), c.missing) << c.type << " " << c.text;
     }
+}
+
+// Reading a text in one step gives what the check followed by CreateValue
+// gives, for every type and for the texts that take the short ways and those
+// that do not.
+TEST(Values, CheckedCreateEqualsCheckThenCreate) {
+    const char* types[] = {"String", "Ordinal", "Integer", "Float", "TimeSeries", "Memo", "Boolean", "Calculated",
+                           "Calculated string"};
+    const std::string texts[] = {"3.5",  " 2.5 ", "+4",   "-0",    "1.5E-7", "1e",          "1e400", "nan",
+                                 "NaN",  "",      "  ",   "abc",   "inf",    "12",          "3.0",   "-2.5",
+                                 "1e3",  "2147483648", "-2147483648", "True", "false", "0",  "1",    "  green ",
+                                 "#1",   EncryptText("secret"), " " + EncryptText("x") + " ", "two\n\tlines"};
+    for (const char* type : types)
+        for (const auto& text : texts) {
+            TAbstrVariable var("v", "", type);
+            TAbstrVariable old("v", "", type);
+            bool refused = false;
+            const bool accepted = old.CheckValue(text);
+            std::unique_ptr<TValue> v, want;
+            // An enciphered text of another kind of value fails alike.
+            try {
+                want = old.CreateValue(text);
+            } catch (const EKernoError&) {
+                EXPECT_THROW(var.CreateCheckedValue(text, refused), EKernoError) << type << " '" << text << "'";
+                continue;
+            }
+            v = var.CreateCheckedValue(text, refused);
+            EXPECT_EQ(!refused, accepted) << type << " '" << text << "'";
+            if (!accepted) continue;
+            ASSERT_TRUE(v && want) << type << " '" << text << "'";
+            EXPECT_EQ(typeid(*v), typeid(*want)) << type;
+            EXPECT_EQ(v->Missing(), want->Missing()) << type << " '" << text << "'";
+            EXPECT_EQ(v->IsProtected(), want->IsProtected()) << type << " '" << text << "'";
+            EXPECT_EQ(v->AsStringNoProt(), want->AsStringNoProt()) << type << " '" << text << "'";
+            EXPECT_EQ(v->AsEncrypted(), want->AsEncrypted()) << type << " '" << text << "'";
+            const double a = v->AsFloat(), b = want->AsFloat();
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << type << " '" << text << "'";
+            ASSERT_EQ(var.Categories() != nullptr, old.Categories() != nullptr);
+            if (var.Categories()) {
+                EXPECT_EQ(var.Categories()->Count(), old.Categories()->Count()) << type;
+            }
+        }
 }
 
 TEST(Values, MissingFormsAndNumbers) {
