@@ -26,6 +26,7 @@ for f in ./usr/bin/aquarix ./usr/share/aquarix/Aquarix2010.dat ./usr/share/aquar
          ./usr/share/doc/aquarix/README.md; do
     grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"
 done
+grep -Eq " \./usr/lib/(.*/)?aquarix/aquarix_windows\.so\$" <<<"$contents" || fail "the package lacks the windows module"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
@@ -38,10 +39,15 @@ trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work"
 # The library of this architecture, not a copy for another (libc6-i386).
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-for soname in $(objdump -p "$work/usr/bin/aquarix" | awk '$1 == "NEEDED" {print $2}'); do
+# The program and the windows module it loads.
+binaries=("$work/usr/bin/aquarix" "$work"/usr/lib/*/aquarix/*.so "$work"/usr/lib/aquarix/*.so)
+sonames=$(for b in "${binaries[@]}"; do
+    if [ -f "$b" ]; then objdump -p "$b" | awk '$1 == "NEEDED" {print $2}'; fi
+done | sort -u)
+for soname in $sonames; do
     owner=$(dpkg -S "*/$multiarch/$soname" 2>/dev/null | head -n1 | cut -d: -f1) || true
     [ -n "$owner" ] || fail "no installed package provides $soname"
     [[ "$names" == *" $owner "* ]] || fail "$soname comes from $owner, which the package does not depend on"
     echo "  $soname: $owner"
 done
-echo "The package's dependencies cover every library the program links."
+echo "The package's dependencies cover every library the program and its windows link."

@@ -121,7 +121,7 @@ std::vector<std::string> SubcommandPaths() {
     return paths;
 }
 
-int Run(int argc, char** argv, const TReportWriter& writer) {
+int Run(int argc, char** argv, const TDrawing& drawing, const std::function<int()>& handOver) {
     TCommandList commands;
     auto owned = NewApp(commands);
     CLI::App& app = *owned;
@@ -163,7 +163,9 @@ int Run(int argc, char** argv, const TReportWriter& writer) {
         if (c->App == chosen) command = c.get();
     if (!command) return UsageError(app, "a subcommand is required");
 
-    command->ReportWriter = writer;
+    if (handOver && command->Draws && command->Draws()) return handOver();
+    command->ReportWriter = drawing.Report;
+    command->PlotWriter = drawing.ModelPlot;
     command->CommandLine = CommandLineText(argc, argv);
     try {
         command->Common.Apply();

@@ -13,10 +13,24 @@ namespace aquarix::cli {
 using TReportWriter =
     std::function<void(TAquarix& db, TPredictionReport& r, const std::string& fileName, TReportPaper paper, bool gradient)>;
 
+struct TCommand;
+struct TModelPlotOptions;
+struct TReport;
+// Draws `aquarix model plot`'s picture.
+using TModelPlotWriter = std::function<TReport(const TCommand& cmd, const TModelPlotOptions& o)>;
+
+// What only the windows can do; their module provides it.
+struct TDrawing {
+    TReportWriter Report;
+    TModelPlotWriter ModelPlot;
+};
+
 // Runs one subcommand and returns the exit status: 0 on success, 2 for a
 // usage error (with the usage on standard error), 1 for any other error
-// (one message on standard error). Without a writer, reports are refused.
-int Run(int argc, char** argv, const TReportWriter& writer = {});
+// (one message on standard error). A run that draws (a report, a plot) and
+// has no `drawing` goes to `handOver`, which runs the same arguments where
+// there is; without either, reports are refused.
+int Run(int argc, char** argv, const TDrawing& drawing = {}, const std::function<int()>& handOver = {});
 
 // Every subcommand as it is typed after the program's name, parents before
 // their children: "convert", ..., "model", "model predict", ...

@@ -25,6 +25,10 @@ struct TCommand {
     // As typed, for the reports to state.
     std::string CommandLine;
     TReportWriter ReportWriter;
+    TModelPlotWriter PlotWriter;
+    // True when this run draws (a report, a plot): the program's own command
+    // line has nothing to draw with and hands such a run over to the windows.
+    std::function<bool()> Draws;
 };
 
 using TCommandList = std::vector<std::unique_ptr<TCommand>>;
@@ -38,6 +42,12 @@ struct TModelFileOptions {
     std::string Data, FileType, Settings;
 };
 void AddModelFileOptions(CLI::App& app, TModelFileOptions& o);
+
+// `aquarix model plot`'s options.
+struct TModelPlotOptions : TModelFileOptions {
+    std::string Kind, X, Y, Z, Filter, Out, Size = "640x480";
+    TNumberOption Rotation, Tilt;
+};
 // The data set (--data, else the settings file's data, else the case base)
 // with the settings file's model as its current model.
 std::unique_ptr<kerno::TKernoModelBase> LoadModel(const TCommand& cmd, const TModelFileOptions& o);

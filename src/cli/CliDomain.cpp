@@ -252,7 +252,7 @@ void AddDomainCommands(CLI::App& app, TCommandList& commands) {
                                    "Predict the effect classes of each organism group for one substance");
         AddPredictOptions(*cmd.App, *o);
         cmd.App->add_option("--cases", o->Cases, "Number of analogous cases to list (default 10)");
-        AddReportOptions(*cmd.App, o->Report);
+        AddReportOptions(cmd, o->Report);
         cmd.Run = [o](TCommand& c) { return RunPredict(c, *o); };
     }
     AddMixtureCommand(app, commands);

@@ -7,7 +7,9 @@
 
 namespace aquarix::cli {
 
-void AddReportOptions(CLI::App& app, TReportOptions& o) {
+void AddReportOptions(TCommand& cmd, TReportOptions& o) {
+    cmd.Draws = [&o] { return o.Wanted(); };
+    CLI::App& app = *cmd.App;
     app.add_option("--report", o.File,
                    "Also write a report of the prediction for an assessment dossier: FILE.pdf or FILE.html");
     app.add_flag("--report-gradient", o.Gradient, "Add the gradient plots of every organism group to the report");

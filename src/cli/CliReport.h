@@ -24,8 +24,9 @@ struct TReportOptions {
     bool Wanted() const { return !File.empty(); }
 };
 
-// --report, --report-gradient and --report-paper.
-void AddReportOptions(CLI::App& app, TReportOptions& o);
+// --report, --report-gradient and --report-paper; a run with a report draws.
+// `o` lives as long as the command.
+void AddReportOptions(TCommand& cmd, TReportOptions& o);
 // Refuses, before any work, a report that cannot be made: a name that is
 // neither .pdf nor .html, or a program built without its user interface.
 void CheckReportOptions(const TCommand& cmd, const TReportOptions& o);

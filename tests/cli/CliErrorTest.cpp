@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "CliRun.h"
 
@@ -101,6 +102,26 @@ TEST(CliErrors, NoDisplayAndNoSubcommand) {
     EXPECT_EQ(message,
               "aquarix: the windows need a display: start it in a desktop session, over ssh -X or with xvfb-run; "
               "aquarix --help lists the commands that run without one\n");
+}
+
+// The windows are a module the program loads; a program without it (a copy
+// moved away from its install) says so instead of failing silently, and its
+// commands still run.
+TEST(CliErrors, WindowsModuleMissing) {
+    namespace fs = std::filesystem;
+    const fs::path dir = TempPath("alone");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path program = dir / "aquarix";
+    fs::copy_file(AQUARIX_EXE, program);
+    const std::string out = TempPath("alone.out"), err = TempPath("alone.err");
+    const int status = std::system(("'" + program.string() + "' >'" + out + "' 2>'" + err + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    if (ReadFile(out).rfind("aquarix 0.1.0", 0) == 0) GTEST_SKIP() << "built without windows";
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(ReadFile(err).rfind("aquarix: the windows could not be loaded:", 0), 0u) << ReadFile(err);
+    EXPECT_EQ(std::system(("'" + program.string() + "' --version >/dev/null").c_str()), 0);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -105,6 +105,18 @@ TEST_F(Installed, RunsFromItsOwnLayout) {
     EXPECT_FALSE(fs::exists(Home / ".local"));  // reading writes nothing
 }
 
+#ifdef AQUARIX_WITH_WINDOWS
+// The windows module is found in the installed library folder: a report is
+// laid out with it.
+TEST_F(Installed, LaysOutReportsWithTheInstalledWindows) {
+    const fs::path report = Dir / "report.html";
+    const json prediction = Aquarix("predict --cas 8018-01-7 --conc 100 --bootstrap 0 --no-crossval --report '" +
+                                    report.string() + "'");
+    EXPECT_EQ(prediction["report"], report.string());
+    EXPECT_TRUE(fs::is_regular_file(report));
+}
+#endif
+
 TEST_F(Installed, ChangesGoToTheUsersCopyAndTheInstalledFileStays) {
     const fs::path installedFile = InRoot("share/aquarix/Aquarix2010.dat");
     const std::string before = ReadFile(installedFile);
