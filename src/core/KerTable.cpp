@@ -514,9 +514,9 @@ TVariable* TKernoTable::FindDataField(std::string_view aName) {
     if (aName.empty()) return FindAdditionalField(aName);
     // Field names are unique without regard to case, so a field of exactly
     // this name is the one the search finds.
-    TVariable*& recent =
-        FRecentFields[(aName.size() * 7 + static_cast<unsigned char>(aName.back())) % FRecentFields.size()];
-    if (recent && recent->Name() == aName) return recent;
+    const std::size_t h = std::hash<std::string_view>()(aName);
+    TVariable*& recent = FRecentFields[h % FRecentFields.size()];
+    if (recent && recent->NameHash() == h && recent->Name() == aName) return recent;
     TVariable* found = FindAdditionalField(aName);
     if (found) recent = found;
     return found;
@@ -820,11 +820,22 @@ void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const 
 }
 
 void TKernoTable::AddRecords(std::vector<std::unique_ptr<TTableRecord>>&& records) {
-    // A later record of an ID goes before the earlier ones, as one by one.
-    std::reverse(records.begin(), records.end());
-    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a->ID() < b->ID(); });
-    for (auto& r : records) IndexRecord(r.get(), r->FColumn);
-    FRecords.AddManySorted(std::move(records));
+    if (!records.empty()) {
+        // In ID order, and a later record of an ID before the earlier ones, as
+        // one by one: the IDs are the table's record IDs, so a count per ID
+        // places them without a sort.
+        const auto [low, high] = std::minmax_element(
+            records.begin(), records.end(), [](const auto& a, const auto& b) { return a->ID() < b->ID(); });
+        const std::int64_t first = (*low)->ID();
+        std::vector<std::size_t> start(static_cast<size_t>((*high)->ID() - first) + 2, 0);
+        for (const auto& r : records) ++start[static_cast<size_t>(r->ID() - first) + 1];
+        for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+        std::vector<std::unique_ptr<TTableRecord>> sorted(records.size());
+        for (auto r = records.rbegin(); r != records.rend(); ++r)
+            sorted[start[static_cast<size_t>((*r)->ID() - first)]++] = std::move(*r);
+        for (auto& r : sorted) IndexRecord(r.get(), r->FColumn);
+        FRecords.AddManySorted(std::move(sorted));
+    }
     SetCursor(-1);
 }
 

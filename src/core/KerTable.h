@@ -466,9 +466,10 @@ private:
     std::array<std::uint64_t, 16> FNameBits{};
     void MarkFieldNames();
     // FindAdditionalField for the data lines, which name a few fields over
-    // and over: the fields found last, by a hash of the exact name given.
+    // and over: the fields found last, by the hash of the exact name given
+    // (NameHash's).
     TVariable* FindDataField(std::string_view aName);
-    std::array<TVariable*, 16> FRecentFields{};
+    std::array<TVariable*, 64> FRecentFields{};
     TTableRecordList FRecords;
     // The last full ID AddFullID was given and its answer (0: none), valid
     // while no key of any table went or changed since (FLastFullIDAge).
