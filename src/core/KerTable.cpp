@@ -211,6 +211,13 @@ bool TValuePath::GetAt(int step, std::int32_t AID, TValue*& Val, int depth) cons
     return false;
 }
 
+bool TValuePath::GetAsDouble(std::int32_t AID, double& Val) const {
+    TValue* v = nullptr;
+    if (!Get(AID, v) || v->Missing()) return false;
+    Val = TKernoTable::NumberOf(*v, *FVariable);
+    return true;
+}
+
 // ---- TTableFilter
 
 TTableFilter::TTableFilter(const std::string& AnExpression, TKernoTable* aTable)

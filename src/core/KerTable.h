@@ -149,6 +149,8 @@ class TValuePath {
 public:
     TValuePath(const TKernoTable& table, const TVariable& variable);
     bool Get(std::int32_t AID, TValue*& Val) const { return GetAt(0, AID, Val, 0); }
+    // As the table's GetAsDouble.
+    bool GetAsDouble(std::int32_t AID, double& Val) const;
 
 private:
     // GetValueAt's search in one table.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "TestDatabase.h"
@@ -405,6 +406,9 @@ TEST_F(Tables, ValuePathsFindWhatGetValueFinds) {
                 const bool ok = path.Get(id, direct);
                 EXPECT_EQ(ok, t->GetValue(id, v, searched)) << t->TableName() << " " << v->Name() << " " << id;
                 EXPECT_EQ(direct, searched) << t->TableName() << " " << v->Name() << " " << id;
+                double x = -1, y = -1;
+                EXPECT_EQ(path.GetAsDouble(id, x), t->GetAsDouble(id, v, y));
+                EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << v->Name() << " " << id;
                 found += ok;
             }
         }
