@@ -202,13 +202,12 @@ void TKernoModel::UpdateSelection() {
     }
 }
 
-// By record ID through the table's own reads, which leave its cursor alone:
-// variables of the case table, of linked tables and category views alike.
-void TKernoModel::ReadCaseValues(const TKernoTable& table, std::int32_t id) {
-    for (size_t slot = 0; slot < FSlotOf.size(); ++slot) {
+// By record ID as the table reads, which leaves its cursor alone: variables
+// of the case table, of linked tables and category views alike.
+void TKernoModel::ReadCaseValues(const std::vector<std::optional<TValuePath>>& paths, std::int32_t id) {
+    for (size_t slot = 0; slot < paths.size(); ++slot) {
         double x = 0;
-        const TVariable* var = FSlotOf[slot];
-        FReadValues[slot] = var && table.GetAsDouble(id, var, x) ? x : MissingFloat();
+        FReadValues[slot] = paths[slot] && paths[slot]->GetAsDouble(id, x) ? x : MissingFloat();
     }
 }
 
@@ -226,9 +225,13 @@ void TKernoModel::SelectCases() {
     for (auto* rv : ResponseVars) FSlotOf.push_back(rv->FVariable);
     for (auto* cv : ConditionalVars) FSlotOf.push_back(cv->FVariable);
     FReadValues.assign(FSlotOf.size(), MissingFloat());
+    // Nothing changes the tables' fields while the cases are read.
+    std::vector<std::optional<TValuePath>> paths;
+    for (const TVariable* var : FSlotOf)
+        paths.push_back(var ? std::optional<TValuePath>(std::in_place, table, *var) : std::nullopt);
     for (const auto* rec : table.UniqueRecords()) {
         const std::int32_t id = rec->ID();
-        ReadCaseValues(table, id);
+        ReadCaseValues(paths, id);
         bool qualifies = true;
         for (int j = 0; j < nCond && qualifies; ++j) {
             TConditionalVar* cv = ConditionalVars[j];

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "cbr/ModelTypes.h"
 #include "cbr/RegCore.h"
 #include "core/KerParser.h"
+#include "core/KerTable.h"
 #include "core/IntVector.h"
 #include "core/OObjects.h"
 
@@ -206,8 +208,9 @@ private:
     // The end of a selection, once the cases are there: their flags.
     void FinishSelection();
     // Values of the response and conditional variables of one record into
-    // FReadValues, missing where it has none.
-    void ReadCaseValues(const TKernoTable& table, std::int32_t id);
+    // FReadValues, missing where it has none; `paths` are FSlotOf's in the
+    // case table (none for an empty slot).
+    void ReadCaseValues(const std::vector<std::optional<TValuePath>>& paths, std::int32_t id);
     bool PassesFilter(std::int32_t id);
     // The criteria that follow cross-validation take the case's values.
     void SetCrossValCriteria(const TSelectedCase& aCase);

@@ -200,14 +200,20 @@ std::int32_t TValue::GetAsInteger() const {
 void TValue::SetAsIntegerValue(std::int32_t v) { SetFloatValue(v); }
 
 TAbstrVariable::TAbstrVariable(std::string aName, std::string aFullName, std::string_view aValueType)
-    : FName(std::move(aName)), FNameHash(std::hash<std::string>()(FName)), FFullName(std::move(aFullName)) {
+    : FName(std::move(aName)),
+      FNameHash(std::hash<std::string>()(FName)),
+      FValidName(kerno::ValidName(FName)),
+      FFullName(std::move(aFullName)) {
     TValType t = vt_nothing;
     if (ValueTypeFromText(aValueType, t)) FValueType = t;
     EnsureCategoryList();
 }
 
 TAbstrVariable::TAbstrVariable(std::string aName, std::string aFullName, TValType aValueType)
-    : FName(std::move(aName)), FNameHash(std::hash<std::string>()(FName)), FFullName(std::move(aFullName)),
+    : FName(std::move(aName)),
+      FNameHash(std::hash<std::string>()(FName)),
+      FValidName(kerno::ValidName(FName)),
+      FFullName(std::move(aFullName)),
       FValueType(aValueType) {
     EnsureCategoryList();
 }
@@ -231,6 +237,7 @@ void TAbstrVariable::Assign(const TAbstrVariable& AVariable) {
     if (&AVariable == this) return;
     FName = AVariable.FName;
     FNameHash = AVariable.FNameHash;
+    FValidName = AVariable.FValidName;
     FFullName = AVariable.FFullName;
     // The categories are the other's: a list of its own for the new type
     // would only be thrown away.
@@ -393,8 +400,6 @@ void TAbstrVariable::SetValueTypeStr(std::string_view text) {
 std::string TAbstrVariable::DisplayName() const {
     return IsCategoryView() ? FName + " = " + FCurrentCategory : FName;
 }
-
-std::string TAbstrVariable::ValidName() const { return kerno::ValidName(FName); }
 
 bool TAbstrVariable::IsNumber() const {
     return FValueType != vt_nothing && FValueType != vt_timeseries && FValueType != vt_Memo;

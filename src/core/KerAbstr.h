@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/KerStr.h"
 #include "core/KerTypes.h"
 #include "core/OObjects.h"
 #include "core/TextIndex.h"
@@ -196,6 +197,7 @@ public:
     void SetName(std::string aName) {
         FName = std::move(aName);
         FNameHash = std::hash<std::string>()(FName);
+        FValidName = kerno::ValidName(FName);
     }
     // A hash of the exact name, kept with it: tables tell by it, without
     // looking, that they hold no field of that name.
@@ -217,7 +219,7 @@ public:
     TCategoryList* Categories() const { return FCategories; }
     bool IsAssigned() const { return FIsAssigned; }
     std::string DisplayName() const;
-    std::string ValidName() const;
+    const std::string& ValidName() const { return FValidName; }
 
     bool IsNumber() const;
     bool IsFloat() const { return FValueType == vt_float || FValueType == vt_Calculated; }
@@ -238,6 +240,9 @@ private:
 
     std::string FName;
     std::size_t FNameHash = 0;
+    // The name's identifier form, kept with it: expressions bind their words
+    // to variables by it.
+    std::string FValidName;
     std::string FFullName;
     std::string FVarGroup = "Other";
     TValType FValueType = vt_nothing;

@@ -1,6 +1,7 @@
 #include "core/KerTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -48,6 +49,31 @@ std::string IntText(std::int32_t v) {
     return std::string(buf, p);
 }
 
+// FormatGeneral(5, x) for the results of a calculated field, which often
+// repeat (classes, capped effects): recent results keep their text, found by
+// the result's bits.
+class TResultTexts {
+public:
+    const std::string& Of(double x) {
+        const auto bits = std::bit_cast<std::uint64_t>(x);
+        TSlot& slot = FSlots[(bits ^ bits >> 32) * 0x9E3779B97F4A7C15ull >> 60];
+        if (!slot.used || slot.bits != bits) {
+            slot.text = FormatGeneral(5, x);
+            slot.bits = bits;
+            slot.used = true;
+        }
+        return slot.text;
+    }
+
+private:
+    struct TSlot {
+        bool used = false;
+        std::uint64_t bits = 0;
+        std::string text;
+    };
+    std::array<TSlot, 16> FSlots;
+};
+
 }  // namespace
 
 // ---- TVariable
@@ -89,11 +115,13 @@ void TVariable::UpdateCalculatedField(std::vector<std::unique_ptr<TTableRecord>>
     std::vector<std::int32_t> ids;
     ids.reserve(static_cast<size_t>(FTable->UniqueRecords().Count()));
     for (auto* ur : FTable->UniqueRecords()) ids.push_back(ur->ID());
+    TTableFilter::TPathScope paths(FCalculatedField.get());
+    TResultTexts texts;
     for (std::int32_t id : ids) {
         double v = 0;
         bool prot = false;
         if (FCalculatedField->GetAsDouble(id, v, prot))
-            FTable->StoreCalculated(id, this, FormatGeneral(5, v), prot, &pending);
+            FTable->StoreCalculated(id, this, texts.Of(v), prot, &pending);
         else
             FTable->StoreCalculated(id, this, std::string(), false, &pending);
     }
@@ -126,6 +154,70 @@ std::unique_ptr<TTableRecord> TTableRecord::New(TKernoTable* AParent, TAbstrVari
         });
 }
 
+// ---- TValuePath
+
+TValuePath::TValuePath(const TKernoTable& table, const TVariable& variable) : FVariable(&variable) { StepOf(table); }
+
+int TValuePath::StepOf(const TKernoTable& table) {
+    for (size_t s = 0; s < FSteps.size(); ++s)
+        if (FSteps[s].Table == &table) return static_cast<int>(s);
+    // The step goes in before the tables it leads to, which may lead back.
+    const size_t s = FSteps.size();
+    const TKernoTable* owner = FVariable->Table();
+    TStep& step = FSteps.emplace_back();
+    step.Table = &table;
+    step.Column = table.ColumnOf(FVariable);
+    step.Owner = owner == &table;
+    if (step.Owner) {
+        step.Key = table.KeyFieldOf(FVariable);
+        return static_cast<int>(s);
+    }
+    std::vector<std::pair<int, int>> links;
+    for (int i = 0; i < table.FUniqueFields.Count(); ++i)
+        if (const TKernoTable* linked = table.FUniqueFields.At(i)->IDTable()) links.emplace_back(i, StepOf(*linked));
+    const int refColumn = table.ReferenceColumn(owner);
+    const int refStep = refColumn >= 0 ? StepOf(*owner) : -1;
+    FSteps[s].Links = std::move(links);
+    FSteps[s].RefColumn = refColumn;
+    FSteps[s].RefStep = refStep;
+    return static_cast<int>(s);
+}
+
+bool TValuePath::GetAt(int step, std::int32_t AID, TValue*& Val, int depth) const {
+    Val = nullptr;
+    const TStep& s = FSteps[static_cast<size_t>(step)];
+    const TKernoTable& table = *s.Table;
+    if (depth > kMaxLinkDepth || table.IsFiltered(AID)) return false;
+    if (TTableRecord* rec = table.Datum(AID, s.Column)) {
+        Val = rec->Value();
+        return true;
+    }
+    TUniqueTableRecord* rec = table.UniqueRecordOf(AID);
+    if (s.Owner) {
+        if (s.Key < 0 || !rec || !rec->Values(s.Key)) return false;
+        Val = rec->Values(s.Key);
+        return true;
+    }
+    if (rec)
+        for (auto [i, linked] : s.Links) {
+            const std::int32_t sub = rec->FLinked[static_cast<size_t>(i)];
+            if (sub != 0 && GetAt(linked, sub, Val, depth + 1)) return true;
+        }
+    if (const TTableRecord* ref = table.Datum(AID, s.RefColumn)) {
+        const TUniqueTableRecord* found = TKernoTable::Referenced(*FSteps[static_cast<size_t>(s.RefStep)].Table, *ref);
+        if (found && GetAt(s.RefStep, found->ID(), Val, depth + 1)) return true;
+    }
+    Val = nullptr;
+    return false;
+}
+
+bool TValuePath::GetAsDouble(std::int32_t AID, double& Val) const {
+    TValue* v = nullptr;
+    if (!Get(AID, v) || v->Missing()) return false;
+    Val = TKernoTable::NumberOf(*v, *FVariable);
+    return true;
+}
+
 // ---- TTableFilter
 
 TTableFilter::TTableFilter(const std::string& AnExpression, TKernoTable* aTable)
@@ -138,6 +230,7 @@ TTableFilter::~TTableFilter() = default;
 
 void TTableFilter::SetExpression(const std::string& text) {
     FCache.clear();
+    FPaths.clear();
     FExpression = text;
     FParser->ClearExpressions();
     FVars.clear();
@@ -199,6 +292,7 @@ bool TTableFilter::Bind() {
     }
     FVarList = std::move(words);
     FVars = std::move(vars);
+    FPaths.clear();
     FCurrentID = -1;
     FBound = true;
     return true;
@@ -210,6 +304,14 @@ TTableFilter::TValueCache::TValueCache(TTableFilter* filter) : FFilter(filter) {
 
 TTableFilter::TValueCache::~TValueCache() {
     if (FFilter && --FFilter->FCaching == 0) FFilter->FCache.clear();
+}
+
+TTableFilter::TPathScope::TPathScope(TTableFilter* filter) : FFilter(filter) {
+    if (FFilter) ++FFilter->FPathScopes;
+}
+
+TTableFilter::TPathScope::~TPathScope() {
+    if (FFilter && --FFilter->FPathScopes == 0) FFilter->FPaths.clear();
 }
 
 bool TTableFilter::LoadCachedValues(std::int32_t AID, bool absentFails) {
@@ -248,11 +350,15 @@ bool TTableFilter::LoadValues(std::int32_t AID, bool absentFails, bool* anyProte
             }
         return LoadCachedValues(AID, absentFails);
     }
+    if (FPathScopes > 0 && FPaths.size() != FVars.size()) {
+        FPaths.clear();
+        for (const TVariable* v : FVars) FPaths.emplace_back(*FTable, *v);
+    }
     for (size_t i = 0; i < FVars.size(); ++i) {
         TParserVariable* word = FVarList[i];
         // As the table's GetAsString and GetAsDouble read it.
         TValue* value = nullptr;
-        const bool found = FTable->GetValue(AID, FVars[i], value);
+        const bool found = FPaths.empty() ? FTable->GetValue(AID, FVars[i], value) : FPaths[i].Get(AID, value);
         if (anyProtected && found && value->IsProtected()) *anyProtected = true;
         const bool ok = found && !value->Missing();
         if (!ok && absentFails) return false;
@@ -415,9 +521,9 @@ TVariable* TKernoTable::FindDataField(std::string_view aName) {
     if (aName.empty()) return FindAdditionalField(aName);
     // Field names are unique without regard to case, so a field of exactly
     // this name is the one the search finds.
-    TVariable*& recent =
-        FRecentFields[(aName.size() * 7 + static_cast<unsigned char>(aName.back())) % FRecentFields.size()];
-    if (recent && recent->Name() == aName) return recent;
+    const std::size_t h = std::hash<std::string_view>()(aName);
+    TVariable*& recent = FRecentFields[h % FRecentFields.size()];
+    if (recent && recent->NameHash() == h && recent->Name() == aName) return recent;
     TVariable* found = FindAdditionalField(aName);
     if (found) recent = found;
     return found;
@@ -721,11 +827,22 @@ void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const 
 }
 
 void TKernoTable::AddRecords(std::vector<std::unique_ptr<TTableRecord>>&& records) {
-    // A later record of an ID goes before the earlier ones, as one by one.
-    std::reverse(records.begin(), records.end());
-    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a->ID() < b->ID(); });
-    for (auto& r : records) IndexRecord(r.get(), r->FColumn);
-    FRecords.AddManySorted(std::move(records));
+    if (!records.empty()) {
+        // In ID order, and a later record of an ID before the earlier ones, as
+        // one by one: the IDs are the table's record IDs, so a count per ID
+        // places them without a sort.
+        const auto [low, high] = std::minmax_element(
+            records.begin(), records.end(), [](const auto& a, const auto& b) { return a->ID() < b->ID(); });
+        const std::int64_t first = (*low)->ID();
+        std::vector<std::size_t> start(static_cast<size_t>((*high)->ID() - first) + 2, 0);
+        for (const auto& r : records) ++start[static_cast<size_t>(r->ID() - first) + 1];
+        for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+        std::vector<std::unique_ptr<TTableRecord>> sorted(records.size());
+        for (auto r = records.rbegin(); r != records.rend(); ++r)
+            sorted[start[static_cast<size_t>((*r)->ID() - first)]++] = std::move(*r);
+        for (auto& r : sorted) IndexRecord(r.get(), r->FColumn);
+        FRecords.AddManySorted(std::move(sorted));
+    }
     SetCursor(-1);
 }
 
@@ -745,12 +862,11 @@ bool TKernoTable::GetValueAt(std::int32_t AID, const TVariable* AVariable, TValu
     TKernoTable* owner = AVariable->Table();
     TUniqueTableRecord* rec = UniqueRecordOf(AID);
     if (owner == this) {
-        for (int i = 0; i < FUniqueFields.Count(); ++i)
-            if (FUniqueFields.At(i) == AVariable || SameText(FUniqueFields.At(i)->Name(), AVariable->Name())) {
-                if (!rec || !rec->Values(i)) return false;
-                Val = rec->Values(i);
-                return true;
-            }
+        if (const int k = KeyFieldOf(AVariable); k >= 0) {
+            if (!rec || !rec->Values(k)) return false;
+            Val = rec->Values(k);
+            return true;
+        }
     } else if (rec) {
         for (int i = 0; i < FUniqueFields.Count(); ++i) {
             TKernoTable* linked = FUniqueFields.At(i)->IDTable();
@@ -758,18 +874,31 @@ bool TKernoTable::GetValueAt(std::int32_t AID, const TVariable* AVariable, TValu
             if (linked && sub != 0 && linked->GetValueAt(sub, AVariable, Val, depth + 1)) return true;
         }
     }
-    // A reference by value: this table holds the key of the variable's table
-    // as an ordinary datum.
-    if (owner && owner != this && owner->FUniqueFields.Count() == 1) {
-        const TVariable* refField = FindAdditionalField(owner->FUniqueFields.At(0)->Name());
-        if (const TTableRecord* ref = refField ? Datum(AID, refField->FColumn) : nullptr) {
-            std::string key = ref->Value()->AsStringNoProt();
-            const TUniqueTableRecord* found = owner->FindKey(owner->KeyText(std::span<const std::string>(&key, 1)));
-            if (found && owner->GetValueAt(found->ID(), AVariable, Val, depth + 1)) return true;
-        }
+    if (const TTableRecord* ref = Datum(AID, ReferenceColumn(owner))) {
+        const TUniqueTableRecord* found = Referenced(*owner, *ref);
+        if (found && owner->GetValueAt(found->ID(), AVariable, Val, depth + 1)) return true;
     }
     Val = nullptr;
     return false;
+}
+
+int TKernoTable::KeyFieldOf(const TVariable* aVariable) const {
+    for (int i = 0; i < FUniqueFields.Count(); ++i)
+        if (FUniqueFields.At(i) == aVariable || SameText(FUniqueFields.At(i)->Name(), aVariable->Name())) return i;
+    return -1;
+}
+
+int TKernoTable::ReferenceColumn(const TKernoTable* owner) const {
+    // A reference by value: this table holds the key of the variable's table
+    // as an ordinary datum.
+    if (!owner || owner == this || owner->FUniqueFields.Count() != 1) return -1;
+    const TVariable* refField = FindAdditionalField(owner->FUniqueFields.At(0)->Name());
+    return refField ? refField->FColumn : -1;
+}
+
+const TUniqueTableRecord* TKernoTable::Referenced(const TKernoTable& owner, const TTableRecord& ref) {
+    std::string key = ref.Value()->AsStringNoProt();
+    return owner.FindKey(owner.KeyText(std::span<const std::string>(&key, 1)));
 }
 
 bool TKernoTable::GetAsDouble(std::int32_t AID, const TVariable* AVariable, double& Val) const {

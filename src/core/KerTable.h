@@ -123,6 +123,7 @@ public:
 
 private:
     friend class TKernoTable;
+    friend class TValuePath;
     std::array<std::unique_ptr<TValue>, MaxKeys> FValues;
     std::array<std::string, MaxKeys> FKeys;
     // For a linking key field, the linked record's ID as a number (0: none).
@@ -138,6 +139,39 @@ public:
 using TUniqueRecordIndex = TSortedStringKeys<TUniqueTableRecord>;
 using TUniqueRecIDIndex = TSortedIntegerRecs<TUniqueTableRecord>;
 using TVariableList = TSortedStringKeys<TVariable>;
+
+// Where a table's GetValue finds one variable's values (the table's column,
+// a key field, links and references to other tables), worked out once: reads
+// of many records go there without looking up columns and fields by name
+// each time, and find what GetValue finds. It holds while no field, key field
+// or link of any table changes.
+class TValuePath {
+public:
+    TValuePath(const TKernoTable& table, const TVariable& variable);
+    bool Get(std::int32_t AID, TValue*& Val) const { return GetAt(0, AID, Val, 0); }
+    // As the table's GetAsDouble.
+    bool GetAsDouble(std::int32_t AID, double& Val) const;
+
+private:
+    // GetValueAt's search in one table.
+    struct TStep {
+        const TKernoTable* Table = nullptr;
+        int Column = -1;
+        bool Owner = false;
+        int Key = -1;
+        // Linking key fields, each with the step of its linked table.
+        std::vector<std::pair<int, int>> Links;
+        // A reference by value: the column holding the owner's key, and
+        // the owner's step.
+        int RefColumn = -1;
+        int RefStep = -1;
+    };
+    int StepOf(const TKernoTable& table);
+    bool GetAt(int step, std::int32_t AID, TValue*& Val, int depth) const;
+
+    const TVariable* FVariable;
+    std::vector<TStep> FSteps;
+};
 
 // A case filter: an expression over database variables that a record of the
 // table must satisfy. Its identifiers are bound to the database's variables by
@@ -186,6 +220,20 @@ public:
         TTableFilter* FFilter;
     };
 
+    // While one lives, the bound variables' places in the tables are worked
+    // out once (TValuePath), for a run over many records in which no field
+    // or link changes.
+    class TPathScope {
+    public:
+        explicit TPathScope(TTableFilter* filter);
+        ~TPathScope();
+        TPathScope(const TPathScope&) = delete;
+        TPathScope& operator=(const TPathScope&) = delete;
+
+    private:
+        TTableFilter* FFilter;
+    };
+
 protected:
     bool Bind();
     // Gives the parser the bound variables' values for the ID; false when a
@@ -215,6 +263,9 @@ private:
     bool LoadCachedValues(std::int32_t AID, bool absentFails);
     int FCaching = 0;
     std::unordered_map<std::int32_t, std::vector<TLoaded>> FCache;
+    // FVars' paths while a TPathScope lives (made at the first read).
+    int FPathScopes = 0;
+    std::vector<TValuePath> FPaths;
 };
 
 // A calculated variable's expression: computes a number per record.
@@ -342,6 +393,7 @@ public:
     void SetFiltered(bool f) { FFiltered = f; }
 
 private:
+    friend class TValuePath;
     // A data field's values by record ID, for look-ups without a search.
     struct TColumn {
         const TVariable* Variable = nullptr;
@@ -349,6 +401,14 @@ private:
     };
 
     bool GetValueAt(std::int32_t AID, const TVariable* AVariable, TValue*& Val, int depth) const;
+    // The key field that stands for a variable of this table, or -1.
+    int KeyFieldOf(const TVariable* aVariable) const;
+    // For a variable of `owner` (another table with a single key field): the
+    // column of the data field that holds owner's key as an ordinary datum,
+    // or -1.
+    int ReferenceColumn(const TKernoTable* owner) const;
+    // The record of `owner` whose key a reference datum holds, or null.
+    static const TUniqueTableRecord* Referenced(const TKernoTable& owner, const TTableRecord& ref);
     // The column of this table that holds the variable's values: its own, or
     // for another variable (a category view, a variable of another table)
     // that of the data field of exactly the same name; -1 when none.
@@ -408,9 +468,10 @@ private:
     std::array<std::uint64_t, 16> FNameBits{};
     void MarkFieldNames();
     // FindAdditionalField for the data lines, which name a few fields over
-    // and over: the fields found last, by a hash of the exact name given.
+    // and over: the fields found last, by the hash of the exact name given
+    // (NameHash's).
     TVariable* FindDataField(std::string_view aName);
-    std::array<TVariable*, 16> FRecentFields{};
+    std::array<TVariable*, 64> FRecentFields{};
     TTableRecordList FRecords;
     // The last full ID AddFullID was given and its answer (0: none), valid
     // while no key of any table went or changed since (FLastFullIDAge).

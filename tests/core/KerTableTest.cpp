@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "TestDatabase.h"
@@ -372,4 +373,56 @@ TEST_F(Tables, CalculatedRecordsOfOneIDComeInReverseOrderOfCalculation) {
     // The variables are calculated in name order, and each new record goes
     // before the ones its ID holds.
     EXPECT_EQ(names, (std::vector<std::string>{"Quad", "Double", "Class", "Conc"}));
+}
+
+// A value path works out once where GetValue looks; it must find the very
+// datum GetValue finds, whichever way the variable is reached.
+TEST_F(Tables, ValuePathsFindWhatGetValueFinds) {
+    db->Put(rec, {"A", "1", "Conc", "3.5"});
+    db->Put(rec, {"A", "2", "Hydrology", "lentic"});
+    db->Put(rec, {"B", "1", "Hydrology", "lotic"});
+    db->Put(rec, {"C", "3", "Conc", "1"});
+    db->Put(db->Substances, {"A", "HC50", "12"});
+    db->Put(db->Substances, {"B", "Name", "beta"});
+    db->Put(db->Experiments, {"1", "RefNo", "5"});
+    db->Put(db->Experiments, {"2", "RefNo", "6"});  // a reference without a record
+    db->Put(db->References, {"5", "Author", "Brock"});
+    rec->AddAdditionalField("Name", "", "String");  // a namesake goes first
+    db->Put(rec, {"B", "1", "Name", "own"});
+    db->Substances->SetFilter("HC50>20");  // a linked table's filter counts
+    db->Substances->SetFiltered(true);
+
+    auto* lotic = static_cast<TVariable*>(db->GetVariable("Hydrology")->GetCategoryVariable("lotic"));
+    std::vector<const TVariable*> vars{db->Substances->UniqueFields().At(0), db->Experiments->UniqueFields().At(0),
+                                       rec->UniqueFields().At(0), rec->ID(), lotic};
+    for (auto* v : db->AllVariables()) vars.push_back(v);
+    int found = 0;
+    for (TKernoTable* t : {rec, db->Experiments, db->Substances})
+        for (const TVariable* v : vars) {
+            const TValuePath path(*t, *v);
+            for (std::int32_t id = 0; id <= t->UniqueRecords().Count() + 1; ++id) {
+                TValue* direct = nullptr;
+                TValue* searched = nullptr;
+                const bool ok = path.Get(id, direct);
+                EXPECT_EQ(ok, t->GetValue(id, v, searched)) << t->TableName() << " " << v->Name() << " " << id;
+                EXPECT_EQ(direct, searched) << t->TableName() << " " << v->Name() << " " << id;
+                double x = -1, y = -1;
+                EXPECT_EQ(path.GetAsDouble(id, x), t->GetAsDouble(id, v, y));
+                EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << v->Name() << " " << id;
+                found += ok;
+            }
+        }
+    EXPECT_GT(found, 20);
+
+    // Calculated fields read through links and references, texts included.
+    db->Substances->SetFiltered(false);
+    rec->AddAdditionalField("HC50x2", "", "Calculated", nullptr, "HC50*2");
+    rec->AddAdditionalField("ByBrock", "", "Calculated", nullptr, "Author='brock'");
+    rec->AddAdditionalField("ByBrock2", "", "Calculated", nullptr, "ByBrock*2");
+    db->SetDataChanged(true);
+    EXPECT_EQ(Num(db->Case("A", "1"), "HC50x2"), 24);
+    EXPECT_EQ(Num(db->Case("B", "1"), "HC50x2"), -999);
+    EXPECT_EQ(Num(db->Case("B", "1"), "ByBrock"), 1);
+    EXPECT_EQ(Num(db->Case("A", "2"), "ByBrock"), 0);  // no author: an empty text
+    EXPECT_EQ(Num(db->Case("B", "1"), "ByBrock2"), 2);
 }
