@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "cbr/KerTrans.h"
@@ -10,6 +11,22 @@ namespace kerno {
 
 namespace {
 constexpr double kTiny = 1e-30;
+
+// sum[i] += weight * values[i] for i < n, two at a time in one vector
+// operation: each element is rounded as it would be alone.
+void AddScaled(double* sum, const double* values, double weight, size_t n) {
+    using TTwo = double __attribute__((vector_size(16)));
+    const TTwo w = {weight, weight};
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        TTwo s, v;
+        std::memcpy(&s, sum + i, sizeof s);
+        std::memcpy(&v, values + i, sizeof v);
+        s += w * v;
+        std::memcpy(sum + i, &s, sizeof s);
+    }
+    if (i < n) sum[i] += weight * values[i];
+}
 }  // namespace
 
 double SortKey(const TSelectedCase& aCase) {
@@ -183,7 +200,7 @@ void TWeightedMeans::Add(double weight, const double* usable, bool complete) {
     // Every response takes the case and none has its fill after it: the same
     // sums as below, without a test per response.
     if (complete && FTaken >= 0 && FTaken < L) {
-        for (size_t r = 0; r < nResp; ++r) sumWT[r] += weight * usable[r];
+        AddScaled(sumWT, usable, weight, nResp);
         FTakenSumW += weight;
         ++FTaken;
         return;

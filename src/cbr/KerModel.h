@@ -222,6 +222,7 @@ private:
     struct TLeftOutScratch {
         TNeighbourQuery Query;
         TWeightedMeans Means;
+        std::vector<int> Summed;  // the cases in Means while a wider answer is sought
         int Reach = 0;  // the cases the last left-out case asked for
     };
     // The weighted-average prediction for one left-out case from its

@@ -89,7 +89,7 @@ void Offer(TNeighbourQuery& q, double reduced, int index) {
 }
 }  // namespace
 
-bool TNeighbourSearch::Admits(const TCaseSelection& selection, int i) const {
+inline bool TNeighbourSearch::Admits(const TCaseSelection& selection, int i) const {
     return selection.State ? selection.Selected(FOrigin[At(i)]) : Case(i)->FSelected;
 }
 

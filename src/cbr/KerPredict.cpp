@@ -176,23 +176,34 @@ void TKernoModel::PrepareLeaveOneOut() {
 
 // Asks for a few more than the nearest K: the cases past them count only
 // through distance ties and missing responses, and when they decide the
-// prediction the request widens until the answer is the full list's.
+// prediction the request widens until the answer is the full list's. A wider
+// answer starts with the cases of the narrower one unless ties at its end
+// fell otherwise, so the sums go on from where they stopped, and are made
+// again only then.
 void TKernoModel::PredictLeftOut(const double* target, int nSel, const TCaseSelection& selection,
                                  TLeftOutScratch& s, double* predictions, int* nCases) const {
     const int K = NNearestPoints;
     const int nResp = NResponses();
     const bool scaled = !IsMissingFloat(MinDistance) || !IsMissingFloat(MaxDistance);
     const std::vector<double>& distances = s.Query.Distances;
+    const std::vector<int>& positions = s.Query.Positions;
     int wanted = K >= nSel ? nSel : std::min(nSel, K + 8);
     bool searched = false;
+    // The means hold the first `summed` cases of the answer, for `summedL`.
+    int summed = 0, summedL = 0;
+    double farthest = 0;
+    bool farthestKnown = false;
     for (;;) {
         // One search for as many cases as the last left-out case needed also
         // answers for fewer (a search for fewer runs only where ties
         // straddle the cut), so the answers do not depend on that number.
         if (!searched || !FSearch.Answers(s.Query, wanted)) {
+            s.Summed.assign(positions.begin(), positions.begin() + summed);
             FSearch.Nearest(target, std::max(wanted, std::min(nSel, s.Reach)), selection, s.Query);
             if (!FSearch.Answers(s.Query, wanted)) FSearch.Nearest(target, wanted, selection, s.Query);
             searched = true;
+            if (positions.size() < s.Summed.size() || !std::equal(s.Summed.begin(), s.Summed.end(), positions.begin()))
+                summed = 0;
         }
         const int count = std::min(wanted, static_cast<int>(distances.size()));
         const bool complete = count >= nSel;
@@ -203,15 +214,23 @@ void TKernoModel::PredictLeftOut(const double* target, int nSel, const TCaseSele
             continue;
         }
         const double dmin = count > 0 ? distances.front() : 0;
-        const double dmax = scaled && count > 0 ? FSearch.Farthest(target, selection, s.Query) : dmin;
+        if (scaled && count > 0 && !farthestKnown) {
+            farthest = FSearch.Farthest(target, selection, s.Query);
+            farthestKnown = true;
+        }
+        const double dmax = scaled && count > 0 ? farthest : dmin;
         const TDistanceScale scale(dmin, dmax, count > 0 ? MinDistance : MissingFloat(),
                                    count > 0 ? MaxDistance : MissingFloat());
         // Each response sums its own accepted cases in distance order, as the
         // predictor over the whole sorted list does.
-        s.Means.Start(nResp, L);
-        for (int i = 0; i < count && s.Means.Open(); ++i) {
-            const int pos = s.Query.Positions[At(i)];
-            s.Means.Add(CaseWeight(scale.Scale(distances[At(i)]), DistPower), FTransResp.Row(pos, nResp),
+        if (summed == 0 || L != summedL) {
+            s.Means.Start(nResp, L);
+            summed = 0;
+            summedL = L;
+        }
+        for (; summed < count && s.Means.Open(); ++summed) {
+            const int pos = positions[At(summed)];
+            s.Means.Add(CaseWeight(scale.Scale(distances[At(summed)]), DistPower), FTransResp.Row(pos, nResp),
                         FRespComplete[pos]);
         }
         if (complete || !s.Means.Open()) break;
