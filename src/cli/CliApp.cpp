@@ -164,8 +164,7 @@ int Run(int argc, char** argv, const TDrawing& drawing, const std::function<int(
     if (!command) return UsageError(app, "a subcommand is required");
 
     if (handOver && command->Draws && command->Draws()) return handOver();
-    command->ReportWriter = drawing.Report;
-    command->PlotWriter = drawing.ModelPlot;
+    command->Drawing = drawing;
     command->CommandLine = CommandLineText(argc, argv);
     try {
         command->Common.Apply();

@@ -24,8 +24,7 @@ struct TCommand {
     std::function<TReport(TCommand&)> Run;
     // As typed, for the reports to state.
     std::string CommandLine;
-    TReportWriter ReportWriter;
-    TModelPlotWriter PlotWriter;
+    TDrawing Drawing;
     // True when this run draws (a report, a plot): the program's own command
     // line has nothing to draw with and hands such a run over to the windows.
     std::function<bool()> Draws;

@@ -31,8 +31,8 @@ void AddModelPlotCommand(CLI::App& model, TCommandList& commands) {
     // over to them.
     cmd.Draws = [] { return true; };
     cmd.Run = [o](TCommand& c) {
-        if (!c.PlotWriter) throw kerno::EKernoError("model plot: this build of the program has no plot engine");
-        return c.PlotWriter(c, *o);
+        if (!c.Drawing.ModelPlot) throw kerno::EKernoError("model plot: this build of the program has no plot engine");
+        return c.Drawing.ModelPlot(c, *o);
     };
 }
 

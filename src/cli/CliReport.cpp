@@ -28,7 +28,7 @@ void CheckReportOptions(const TCommand& cmd, const TReportOptions& o) {
     } catch (const kerno::EKernoError& e) {
         throw TUsageError(std::string("--report ") + e.what());
     }
-    if (!cmd.ReportWriter)
+    if (!cmd.Drawing.Report)
         throw kerno::EKernoError("--report: this build of the program has no user interface to lay out reports");
 }
 
@@ -56,7 +56,7 @@ void AddWarningLines(TPredictionReport& r, const std::string& text) {
 
 void WritePredictionReport(const TCommand& cmd, TCaseBase& db, TPredictionReport& r, const TReportOptions& o) {
     const TReportPaper paper = CLI::detail::to_lower(o.Paper) == "letter" ? TReportPaper::Letter : TReportPaper::A4;
-    cmd.ReportWriter(db, r, o.File, paper, o.Gradient);
+    cmd.Drawing.Report(db, r, o.File, paper, o.Gradient);
 }
 
 }  // namespace aquarix::cli
