@@ -78,12 +78,18 @@ std::size_t TBootstrap::Draw(std::size_t budget) {
         const std::size_t first = FDraws.size();
         FDraws.resize(first + m);
         std::int32_t* sample = FDraws.data() + first;
-        // A case that is not selected is drawn again over: the loop has no
-        // branch that chance decides, and it is the slow part of drawing.
+        // A case that is not selected is drawn again over. Every place still
+        // open takes at least one draw, so they are drawn at once, then the
+        // cases not selected dropped (without a branch that chance decides)
+        // and the places left open drawn again: the draws of one by one.
         for (std::size_t i = 0; i < m;) {
-            const int drawn = random.Int(count);
-            sample[i] = drawn;
-            i += FSelectable[At(drawn)] ? 1 : 0;
+            random.Ints(count, {sample + i, m - i});
+            std::size_t kept = i;
+            for (std::size_t j = i; j < m; ++j) {
+                sample[kept] = sample[j];
+                kept += FSelectable[At(sample[j])];
+            }
+            i = kept;
         }
         taken += m;
         ++FDrawn;

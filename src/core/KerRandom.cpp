@@ -1,8 +1,15 @@
 #include "core/KerRandom.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KERNO_WIDE_RENEW 1
+#else
+#define KERNO_WIDE_RENEW 0
+#endif
 
 namespace kerno {
 
@@ -23,6 +30,18 @@ public:
         if (FNext == N) Renew();
         return FOut[FNext++];
     }
+    // Hands the next `count` numbers to `take` in order, a block at a time.
+    template <class TTake>
+    void Take(std::size_t count, TTake take) {
+        while (count > 0) {
+            if (FNext == N) Renew();
+            const std::size_t k = std::min(count, static_cast<std::size_t>(N - FNext));
+            const std::uint64_t* const block = FOut + FNext;
+            FNext += static_cast<int>(k);
+            count -= k;
+            for (std::size_t i = 0; i < k; ++i) take(block[i]);
+        }
+    }
 
 private:
     static constexpr int N = 312, M = 156;
@@ -30,11 +49,30 @@ private:
         const std::uint64_t y = (high & 0xFFFFFFFF80000000ULL) | (low & 0x7FFFFFFFULL);
         return far ^ (y >> 1) ^ ((0 - (y & 1)) & 0xB5026F5AA96619E9ULL);
     }
-    // Kept out of line, so that the rest of a draw is inlined where it is made.
+    // Kept out of line, so that the rest of a draw is inlined where it is
+    // made. Processors with wider vectors take a version made for them, of
+    // the same integer steps (chosen here rather than by the loader, which
+    // a sanitiser's runtime does not survive).
     [[gnu::noinline]] void Renew() {
+#if KERNO_WIDE_RENEW
+        static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+        if (wide) {
+            RenewWide();
+            return;
+        }
+#endif
+        RenewSteps();
+    }
+#if KERNO_WIDE_RENEW
+    [[gnu::target("avx2")]] void RenewWide() { RenewSteps(); }
+#endif
+    [[gnu::always_inline]] void RenewSteps() {
         for (int i = 0; i < N - M; ++i) FState[i] = Twist(FState[i], FState[i + 1], FState[i + M]);
-        for (int i = N - M; i < N - 1; ++i) FState[i] = Twist(FState[i], FState[i + 1], FState[i + M - N]);
-        FState[N - 1] = Twist(FState[N - 1], FState[0], FState[M - 1]);
+        // The last word twists with the renewed first: a copy of it behind
+        // the last makes the second half one loop of even length, which the
+        // compiler turns into vector code as the first.
+        FState[N] = FState[0];
+        for (int i = N - M; i < N; ++i) FState[i] = Twist(FState[i], FState[i + 1], FState[i + M - N]);
         for (int i = 0; i < N; ++i) {
             std::uint64_t z = FState[i];
             z ^= (z >> 29) & 0x5555555555555555ULL;
@@ -44,7 +82,7 @@ private:
         }
         FNext = 0;
     }
-    std::uint64_t FState[N];
+    std::uint64_t FState[N + 1]{};
     std::uint64_t FOut[N];
     int FNext = N;
 };
@@ -92,7 +130,25 @@ TRandomDraws::TRandomDraws() { State().Lock.lock(); }
 
 TRandomDraws::~TRandomDraws() { State().Lock.unlock(); }
 
-int TRandomDraws::Int(int n) { return n <= 0 ? 0 : static_cast<int>(Uniform(State()) * n); }
+int TRandomDraws::Int(int n) {
+    std::int32_t drawn = 0;
+    Ints(n, {&drawn, 1});
+    return drawn;
+}
+
+// Uniform(s) * n with the two factors of a power of two and n multiplied
+// first, which is exact, so the product rounds just the same.
+void TRandomDraws::Ints(int n, std::span<std::int32_t> out) {
+    if (n <= 0) {
+        std::fill(out.begin(), out.end(), 0);
+        return;
+    }
+    const double scale = 0x1.0p-53 * n;
+    std::int32_t* next = out.data();
+    State().Generator.Take(out.size(), [&](std::uint64_t x) {
+        *next++ = static_cast<std::int32_t>(static_cast<double>(x >> 11) * scale);
+    });
+}
 
 struct TRandomCheckpoint::TSaved {
     TMersenneTwister64 Generator;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace kerno {
 
@@ -26,6 +27,8 @@ public:
     TRandomDraws(const TRandomDraws&) = delete;
     TRandomDraws& operator=(const TRandomDraws&) = delete;
     int Int(int n);
+    // As many Int(n) in a row as `out` holds.
+    void Ints(int n, std::span<std::int32_t> out);
 };
 
 // The generator's state at its making, for going back to when numbers drawn

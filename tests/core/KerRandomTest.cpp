@@ -64,6 +64,25 @@ TEST(RandomGenerator, SameNumbersAsTheStandardMersenneTwister) {
     }
 }
 
+TEST(RandomGenerator, ManyWholeNumbersAtOnceAsOneByOne) {
+    SetRandomSeed(17);
+    TReference ref(17);
+    // Runs shorter and longer than a block of the state, from every offset.
+    for (std::size_t length : {0, 1, 2, 311, 312, 313, 1000, 5001}) {
+        for (int n : {1, 7, 493, 2147483647, 0, -3}) {
+            SCOPED_TRACE(std::to_string(length) + " of " + std::to_string(n));
+            ASSERT_EQ(RandomUniform(), ref.Uniform());
+            std::vector<std::int32_t> drawn(length, -1);
+            {
+                TRandomDraws draws;
+                draws.Ints(n, drawn);
+            }
+            for (std::int32_t d : drawn) ASSERT_EQ(d, ref.Int(n));
+        }
+    }
+    ASSERT_EQ(RandomUniform(), ref.Uniform());
+}
+
 TEST(RandomGenerator, CheckpointGivesTheSameNumbersAgain) {
     SetRandomSeed(3);
     for (int i = 0; i < 300; ++i) RandomUniform();  // the state renews in between
