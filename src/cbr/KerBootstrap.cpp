@@ -1,12 +1,17 @@
 #include "cbr/KerBootstrap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 
 #include "cbr/KerModel.h"
 #include "core/KerParallel.h"
 #include "core/KerRandom.h"
+#include "core/ScopeGuard.h"
 
 namespace kerno {
 
@@ -70,31 +75,101 @@ void TBootstrap::RankDistances() {
 }
 
 std::size_t TBootstrap::Draw(std::size_t budget) {
+    const std::size_t m = At(FSampleSize);
+    const auto left = At(FRepetitions - FDrawn);
+    const int n = static_cast<int>(m == 0 ? left : std::min(left, std::max<std::size_t>(1, budget / m)));
+    FDraws.resize(At(n) * m);
+    const int lanes = WorkersFor(n);
+    if (lanes == 1) {
+        TRandomDraws random;
+        for (int k = 0; k < n; ++k) DrawSample(k, random);
+    } else {
+        DrawPredicting(n, lanes);
+    }
+    FDrawn += n;
+    if (lanes > 1 && !FFailure) Predicted();
+    return At(n) * m;
+}
+
+void TBootstrap::DrawSample(int k, TRandomDraws& random) {
     const int count = static_cast<int>(FCases.size());
     const std::size_t m = At(FSampleSize);
-    std::size_t taken = 0;
-    TRandomDraws random;
-    while (FDrawn < FRepetitions && (taken == 0 || taken + m <= budget)) {
-        const std::size_t first = FDraws.size();
-        FDraws.resize(first + m);
-        std::int32_t* sample = FDraws.data() + first;
-        // A case that is not selected is drawn again over. Every place still
-        // open takes at least one draw, so they are drawn at once, then the
-        // cases not selected dropped (without a branch that chance decides)
-        // and the places left open drawn again: the draws of one by one.
-        for (std::size_t i = 0; i < m;) {
-            random.Ints(count, {sample + i, m - i});
-            std::size_t kept = i;
-            for (std::size_t j = i; j < m; ++j) {
-                sample[kept] = sample[j];
-                kept += FSelectable[At(sample[j])];
-            }
-            i = kept;
+    std::int32_t* sample = FDraws.data() + At(k) * m;
+    // A case that is not selected is drawn again over. Every place still
+    // open takes at least one draw, so they are drawn at once, then the
+    // cases not selected dropped (without a branch that chance decides)
+    // and the places left open drawn again: the draws of one by one.
+    for (std::size_t i = 0; i < m;) {
+        random.Ints(count, {sample + i, m - i});
+        std::size_t kept = i;
+        for (std::size_t j = i; j < m; ++j) {
+            sample[kept] = sample[j];
+            kept += FSelectable[At(sample[j])];
         }
-        taken += m;
-        ++FDrawn;
+        i = kept;
     }
-    return taken;
+}
+
+// Where the repetitions drawn stand, between the thread that draws and
+// those that predict them.
+struct TBootstrap::TAlong {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    int Drawn = 0, Taken = 0;
+    bool DrawingOver = false;
+    int FailedAt = 0;
+    std::exception_ptr Failure;  // of the lowest repetition that failed
+};
+
+void TBootstrap::DrawPredicting(int n, int lanes) {
+    TAlong along;
+    std::vector<TBootstrapScratch> scratch(At(lanes));
+    std::atomic<bool> drawing{false};
+    ParallelFor(lanes, [&](int, int worker) {
+        if (worker == 0 && !drawing.exchange(true)) {  // the calling thread
+            const ScopeGuard over([&] {
+                const std::lock_guard lock(along.Lock);
+                along.DrawingOver = true;
+                along.Changed.notify_all();
+            });
+            TRandomDraws random;
+            for (int k = 0; k < n; ++k) {
+                DrawSample(k, random);
+                const std::lock_guard lock(along.Lock);
+                along.Drawn = k + 1;
+                along.Changed.notify_one();
+            }
+        }
+        PredictAlong(along, scratch[At(worker)]);
+    });
+    FFailure = along.Failure;
+}
+
+// Takes the repetitions in order as they are drawn, until all are taken or
+// one has failed; those taken before a failure are still predicted, so the
+// failure kept is that of the lowest repetition that fails.
+void TBootstrap::PredictAlong(TAlong& along, TBootstrapScratch& scratch) {
+    std::unique_lock lock(along.Lock);
+    while (!along.Failure) {
+        if (along.Taken == along.Drawn) {
+            if (along.DrawingOver) return;
+            along.Changed.wait(lock);
+            continue;
+        }
+        const int k = along.Taken++;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            PredictWaiting(k, scratch);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        if (failure && (!along.Failure || k < along.FailedAt)) {
+            along.Failure = failure;
+            along.FailedAt = k;
+        }
+    }
 }
 
 void TBootstrap::PredictWaiting(int k, TBootstrapScratch& scratch) {
@@ -188,6 +263,8 @@ void TBootstrap::Predicted() {
 }
 
 void TBootstrap::Predict(const std::vector<TBootstrap*>& boots) {
+    for (TBootstrap* b : boots)
+        if (b->FFailure) std::rethrow_exception(b->FFailure);
     std::vector<std::pair<TBootstrap*, int>> work;
     for (TBootstrap* b : boots)
         for (int k = 0; k < b->Waiting(); ++k) work.emplace_back(b, k);

@@ -1,15 +1,17 @@
 // The bootstrap repetitions of one prediction, split so that they can run on
 // every core and still give what one thread gives. The samples are drawn on
 // the calling thread, from the process-wide generator, in the order the
-// repetitions have always drawn them; each repetition is then sorted and
-// predicted on its own from a copy of the model's cases and settings, so that
-// the model is left alone meanwhile and may even move on to another
-// prediction; at the end the response variables receive the predictions in
-// repetition order. A repetition sorts its sample only as far as its
-// prediction reads it, to the same order as a full sort.
+// repetitions have always drawn them; each repetition is sorted and predicted
+// on its own from a copy of the model's cases and settings (on the other
+// threads as soon as its sample is drawn, while the calling thread draws the
+// next), so that the model is left alone meanwhile and may even move on to
+// another prediction; at the end the response variables receive the
+// predictions in repetition order. A repetition sorts its sample only as far
+// as its prediction reads it, to the same order as a full sort.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -20,6 +22,7 @@
 namespace kerno {
 
 class TKernoModel;
+class TRandomDraws;
 
 // A drawn case as the rank of its distance among the model's distances (the
 // high half) and its position among the model's cases (the low half); the
@@ -50,8 +53,12 @@ public:
     // Samples waiting for their prediction take memory; a caller predicts
     // before this many drawn cases are held.
     static constexpr std::size_t DrawBudget = std::size_t{1} << 22;
-    // Draws the samples of the next repetitions, at least one and no more
-    // than fit in `budget` drawn cases; returns the drawn cases it took.
+    // With no repetition waiting, draws the samples of the next repetitions,
+    // at least one and no more than fit in `budget` drawn cases; returns the
+    // drawn cases it took. When threads are free (not inside parallel work),
+    // they predict the repetitions meanwhile, as their samples come, and the
+    // calling thread joins them once it has drawn; a failure among them is
+    // kept for Predict to raise.
     std::size_t Draw(std::size_t budget);
 
     // The repetitions drawn and not yet predicted; each can be predicted on
@@ -59,7 +66,8 @@ public:
     int Waiting() const { return FDrawn - FPredicted; }
     void PredictWaiting(int k, TBootstrapScratch& scratch);
     void Predicted();
-    // Predicts the waiting repetitions of every bootstrap given, side by side.
+    // Predicts the waiting repetitions of every bootstrap given, side by
+    // side; first raises a failure that Draw kept.
     static void Predict(const std::vector<TBootstrap*>& boots);
 
     // Once every repetition is predicted: the model's response variables
@@ -68,6 +76,10 @@ public:
     void Store(TKernoModel& model);
 
 private:
+    struct TAlong;
+    void DrawSample(int k, TRandomDraws& random);
+    void DrawPredicting(int n, int lanes);
+    void PredictAlong(TAlong& along, TBootstrapScratch& scratch);
     void RankDistances();
     void PredictByRegression(int rep, TBootstrapScratch& scratch);
     void PredictWeightedAverage(int rep, TBootstrapScratch& scratch);
@@ -87,6 +99,7 @@ private:
     int FDrawn = 0;
     int FPredicted = 0;
     std::vector<std::int32_t> FDraws;  // samples of the waiting repetitions
+    std::exception_ptr FFailure;       // of a repetition predicted while drawing
     std::vector<float> FStores;        // per response, a value per repetition
 
     // The model's settings that a prediction reads.
