@@ -99,15 +99,17 @@ private:
     }
 
     // The pivot, the median of the second, middle and last items, goes
-    // first; the scans need no bounds, the median of three stops them.
+    // first and stays there (the scans stop before it); the scans need no
+    // bounds, the median of three stops them.
     T* PartitionAroundPivot(T* first, T* last) {
         MoveMedianToFirst(first, first + 1, first + (last - first) / 2, last - 1);
+        const T pivot = *first;
         T* lo = first + 1;
         T* hi = last;
         for (;;) {
-            while (FLess(*lo, *first)) ++lo;
+            while (FLess(*lo, pivot)) ++lo;
             --hi;
-            while (FLess(*first, *hi)) --hi;
+            while (FLess(pivot, *hi)) --hi;
             if (!(lo < hi)) return lo;
             std::iter_swap(lo, hi);
             ++lo;
