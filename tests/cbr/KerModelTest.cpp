@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "ModelFixture.h"
+#include "cbr/KerBootstrap.h"
+#include "core/KerParallel.h"
 #include "core/KerRandom.h"
 
 using namespace kerno;
@@ -193,6 +195,45 @@ TEST(ModelBootstrap, EveryRepetitionAsFromItsWholeSampleSorted) {
             EXPECT_EQ(m.ResponseVars[r]->FBootstrapAr, w) << "nearest " << nearest << ", response " << r;
         }
     }
+}
+
+TEST(ModelBootstrap, SameRepetitionsAndDrawsWithAnyNumberOfThreads) {
+    // So many repetitions that their samples are drawn in three turns, each
+    // predicted while it is drawn when threads are free: every repetition
+    // and the generator afterwards must be as with one thread.
+    auto db = MakeDatabase<TTestBase>(
+        std::vector<std::pair<std::string, std::string>>{{"x", "Float"}, {"y", "Float"}, {"z", "Float"}});
+    for (int i = 0; i < 3000; ++i) {
+        const std::string z = i % 4 == 0 ? "" : std::to_string(i % 11);
+        db->AddRows({{std::to_string(1 + i % 97), std::to_string((i * 37) % 23), z}});
+    }
+    TKernoModel& m = *db->Model();
+    m.AddConditionalVar(Cond(db->Var("x"), "40.5"));
+    m.AddResponseVar(std::make_unique<TResponseVar>(db->Var("y")));
+    m.AddResponseVar(std::make_unique<TResponseVar>(db->Var("z")));
+    m.Wap();
+    const auto sampleSize = static_cast<std::size_t>(std::nearbyint(m.FNSelectedCases * db->AdvancedOptions().BootFract));
+    db->AdvancedOptions().NBootstrap = static_cast<std::uint32_t>(2 * TBootstrap::DrawBudget / sampleSize + 1);
+    struct TRun {
+        std::vector<float> Y, Z;
+        double Next;
+    };
+    auto run = [&](int threads) {
+        SetThreadCount(threads);
+        SetRandomSeed(21);
+        m.SetChangedselection(true);
+        m.WapWithBootstrap();
+        return TRun{m.ResponseVars[0]->FBootstrapAr, m.ResponseVars[1]->FBootstrapAr, RandomUniform()};
+    };
+    const TRun one = run(1);
+    EXPECT_EQ(one.Y.size(), db->AdvancedOptions().NBootstrap);
+    for (int threads : {2, 5}) {
+        const TRun many = run(threads);
+        EXPECT_EQ(many.Y, one.Y) << threads;
+        EXPECT_EQ(many.Z, one.Z) << threads;
+        EXPECT_EQ(many.Next, one.Next) << threads;
+    }
+    SetThreadCount(0);
 }
 
 TEST(ModelCrossValidation, LeaveOneOutByHand) {
