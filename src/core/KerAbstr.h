@@ -155,6 +155,9 @@ public:
     virtual bool GetMissing() const = 0;
 
 protected:
+    // A value class's copy: the same datum of the same parent.
+    TValue(const TValue& other) : TKernoObject(), FParent(other.FParent), FIsProtected(other.FIsProtected) {}
+
     TAbstrVariable* FParent;
     bool FIsProtected = false;
 };

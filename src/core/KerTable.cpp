@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <typeinfo>
 
 #include "core/FileContent.h"
 #include "core/KerBase.h"
@@ -49,29 +50,37 @@ std::string IntText(std::int32_t v) {
     return std::string(buf, p);
 }
 
-// FormatGeneral(5, x) for the results of a calculated field, which often
-// repeat (classes, capped effects): recent results keep their text, found by
-// the result's bits.
-class TResultTexts {
+// The data of a calculated field's results, which often repeat (classes,
+// capped effects): recent results keep their text (FormatGeneral(5, x)) and
+// what it becomes, found by the result's bits.
+class TCalculatedResults {
 public:
-    const std::string& Of(double x) {
+    TCalculatedResults(TKernoTable& table, TVariable& variable)
+        : FTable(table), FVariable(variable), FSlots(size_t{1} << kSlotBits) {}
+
+    const TCalculatedDatum& Of(double x) {
         const auto bits = std::bit_cast<std::uint64_t>(x);
-        TSlot& slot = FSlots[(bits ^ bits >> 32) * 0x9E3779B97F4A7C15ull >> 60];
+        TSlot& slot = FSlots[(bits ^ bits >> 32) * 0x9E3779B97F4A7C15ull >> (64 - kSlotBits)];
         if (!slot.used || slot.bits != bits) {
-            slot.text = FormatGeneral(5, x);
+            slot.datum = FTable.CalculatedDatum(&FVariable, FormatGeneral(5, x));
             slot.bits = bits;
             slot.used = true;
         }
-        return slot.text;
+        return slot.datum;
     }
 
 private:
+    // Enough that the classes stay while the other results of a case base
+    // come and go.
+    static constexpr int kSlotBits = 12;
     struct TSlot {
         bool used = false;
         std::uint64_t bits = 0;
-        std::string text;
+        TCalculatedDatum datum;
     };
-    std::array<TSlot, 16> FSlots;
+    TKernoTable& FTable;
+    TVariable& FVariable;
+    std::vector<TSlot> FSlots;
 };
 
 }  // namespace
@@ -116,14 +125,14 @@ void TVariable::UpdateCalculatedField(std::vector<std::unique_ptr<TTableRecord>>
     ids.reserve(static_cast<size_t>(FTable->UniqueRecords().Count()));
     for (auto* ur : FTable->UniqueRecords()) ids.push_back(ur->ID());
     TTableFilter::TPathScope paths(FCalculatedField.get());
-    TResultTexts texts;
+    TCalculatedResults results(*FTable, *this);
     for (std::int32_t id : ids) {
         double v = 0;
         bool prot = false;
         if (FCalculatedField->GetAsDouble(id, v, prot))
-            FTable->StoreCalculated(id, this, texts.Of(v), prot, &pending);
+            FTable->StoreCalculated(id, this, &results.Of(v), prot, &pending);
         else
-            FTable->StoreCalculated(id, this, std::string(), false, &pending);
+            FTable->StoreCalculated(id, this, nullptr, false, &pending);
     }
 }
 
@@ -141,6 +150,7 @@ template <class V>
 class TRecordWithValue final : public TTableRecord {
 public:
     TRecordWithValue(TKernoTable* AParent, TAbstrVariable* aVariable) : TTableRecord(AParent, &FHeld), FHeld(aVariable) {}
+    TRecordWithValue(TKernoTable* AParent, const V& AValue) : TTableRecord(AParent, &FHeld), FHeld(AValue) {}
 
 private:
     V FHeld;
@@ -151,6 +161,14 @@ std::unique_ptr<TTableRecord> TTableRecord::New(TKernoTable* AParent, TAbstrVari
     return WithValueClass<std::unique_ptr<TTableRecord>>(
         aVariable->ValueType(), [&]<class V>(std::type_identity<V>) -> std::unique_ptr<TTableRecord> {
             return std::make_unique<TRecordWithValue<V>>(AParent, aVariable);
+        });
+}
+
+std::unique_ptr<TTableRecord> TTableRecord::New(TKernoTable* AParent, const TValue& AValue) {
+    return WithValueClass<std::unique_ptr<TTableRecord>>(
+        AValue.Parent()->ValueType(), [&]<class V>(std::type_identity<V>) -> std::unique_ptr<TTableRecord> {
+            if (typeid(AValue) != typeid(V)) return nullptr;
+            return std::make_unique<TRecordWithValue<V>>(AParent, static_cast<const V&>(AValue));
         });
 }
 
@@ -794,26 +812,23 @@ bool TKernoTable::AddFullRecord(std::span<const std::string> values) {
     return true;
 }
 
-void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const std::string& text, bool prot,
+void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const TCalculatedDatum* datum, bool prot,
                                   std::vector<std::unique_ptr<TTableRecord>>* pending) {
     const int column = ColumnOf(aVariable);
     if (TTableRecord* rec = Datum(AID, column)) {
         SetCursor(IndexOfRecord(rec));
         TValue* value = rec->Value();
-        if (!text.empty()) {
+        if (datum) {
             value->SetIsProtected(false);
-            value->SetAsString(text);
+            value->SetAsString(datum->Text);
             value->SetIsProtected(prot);
         }
-        if (text.empty() || value->Missing()) Delete();
-    } else if (!text.empty()) {
-        auto rec = TTableRecord::New(this, aVariable);
+        if (!datum || value->Missing()) Delete();
+    } else if (datum) {
+        if (!datum->Written || datum->Written->Value()->Missing()) return;
+        auto rec = TTableRecord::New(this, *datum->Written->Value());
         if (!rec) return;
-        // A text the variable refuses leaves the new value as it was made.
-        aVariable->WriteCheckedText(*rec->Value(), text);
-        TValue* value = rec->Value();
-        if (value->Missing()) return;
-        value->SetIsProtected(prot);
+        rec->Value()->SetIsProtected(prot);
         if (pending) {
             rec->SetID(AID);
             IndexRecord(rec.get(), column);
@@ -824,6 +839,13 @@ void TKernoTable::StoreCalculated(std::int32_t AID, TVariable* aVariable, const 
     }
     if (prot)
         if (TKerno* db = KernoDatabase()) db->SetHasProtected(true);
+}
+
+TCalculatedDatum TKernoTable::CalculatedDatum(TVariable* aVariable, std::string text) {
+    TCalculatedDatum datum{std::move(text), TTableRecord::New(this, aVariable)};
+    // A text the variable refuses leaves the new value as it was made.
+    if (datum.Written) aVariable->WriteCheckedText(*datum.Written->Value(), datum.Text);
+    return datum;
 }
 
 void TKernoTable::AddRecords(std::vector<std::unique_ptr<TTableRecord>>&& records) {

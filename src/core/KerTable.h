@@ -93,6 +93,9 @@ public:
     // A record of the variable with a fresh value of its type in the same
     // block (one allocation per datum); null for a variable without values.
     static std::unique_ptr<TTableRecord> New(TKernoTable* AParent, TAbstrVariable* aVariable);
+    // The same holding a copy of a value of that class; null for a value of
+    // another class than its variable's.
+    static std::unique_ptr<TTableRecord> New(TKernoTable* AParent, const TValue& AValue);
 
 protected:
     // For a record that holds the value itself.
@@ -104,6 +107,14 @@ private:
     TValue* FValue;
     std::unique_ptr<TValue> FOwned;
     int FColumn = -1;
+};
+
+// A result of a calculated field as its table stores it: the text, and a
+// record (never in a table) holding what a new datum of the field becomes
+// when the text is written to it, for new data to copy.
+struct TCalculatedDatum {
+    std::string Text;
+    std::unique_ptr<TTableRecord> Written;
 };
 
 // One key combination of a table, with its ID.
@@ -363,11 +374,13 @@ public:
     // whose key an earlier row had given.
     TDelimTableResult ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue);
 
-    // Stores a calculated value by ID, protected when its inputs are. With
-    // `pending`, a new record is readable at once but waits there for
-    // AddRecords, so that whole columns are merged in at once instead of one
-    // insertion per case; nothing may delete it meanwhile.
-    void StoreCalculated(std::int32_t AID, TVariable* aVariable, const std::string& text, bool prot,
+    // The datum StoreCalculated stores for a result's text.
+    TCalculatedDatum CalculatedDatum(TVariable* aVariable, std::string text);
+    // Stores a calculated value by ID (none: null), protected when its inputs
+    // are. With `pending`, a new record is readable at once but waits there
+    // for AddRecords, so that whole columns are merged in at once instead of
+    // one insertion per case; nothing may delete it meanwhile.
+    void StoreCalculated(std::int32_t AID, TVariable* aVariable, const TCalculatedDatum* datum, bool prot,
                          std::vector<std::unique_ptr<TTableRecord>>* pending = nullptr);
     // Adds records in the order they were made: as adding them one by one,
     // a later record of an ID goes before the earlier ones.

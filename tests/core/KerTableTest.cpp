@@ -336,6 +336,42 @@ TEST_F(Tables, CalculatedFieldsFollowTheirInputs) {
     EXPECT_EQ(db->GetVariable("Double")->Expression(), "Conc_ug_l*2");
 }
 
+// Repeated results are stored from a memory of what their text became; each
+// datum must still be what writing the text into a new value gives, a
+// refused text included, with only its own inputs' protection.
+TEST_F(Tables, RepeatedCalculatedResultsAreStoredAsTheirTextReads) {
+    rec->AddAdditionalField("Conc", "", "Float");
+    rec->AddAdditionalField("Half", "", "Calculated", nullptr, "Conc*0.5");
+    rec->AddAdditionalField("HalfInt", "", "Integer", nullptr, "Conc*0.5");  // "0.5" is refused: a new value's 0
+    rec->AddAdditionalField("Flag", "", "Boolean", nullptr, "Conc*0.5");     // "2" is refused: a new value's False
+    rec->AddAdditionalField("Class", "", "Calculated string", nullptr, "Conc+1");
+    const std::string concs[] = {"1", "2", "4"};
+    for (int i = 0; i < 12; ++i) db->Put(rec, {"Z", std::to_string(i + 1), "Conc", concs[i % 3]});
+    TAbstrVariable tmp("t", "", "Float");
+    db->Put(rec, {"Z", "2", "Conc", tmp.CreateValue("2")->AsEncrypted()});
+    db->SetDataChanged(true);
+
+    struct Expected {
+        const char* half;
+        const char* halfInt;
+        const char* flag;
+        const char* cls;
+    };
+    const Expected expected[] = {{"0.5", "0", "False", "2"}, {"1", "1", "True", "3"}, {"2", "2", "False", "5"}};
+    for (int i = 0; i < 12; ++i) {
+        const std::int32_t id = db->Case("Z", std::to_string(i + 1));
+        const Expected& e = expected[i % 3];
+        EXPECT_EQ(Text(id, "Half"), e.half) << i;
+        EXPECT_EQ(Text(id, "HalfInt"), e.halfInt) << i;
+        EXPECT_EQ(Text(id, "Flag"), e.flag) << i;
+        EXPECT_EQ(Text(id, "Class"), e.cls) << i;
+        TValue* v = nullptr;
+        ASSERT_TRUE(rec->GetValue(id, db->GetVariable("Half"), v));
+        EXPECT_EQ(v->IsProtected(), i == 1) << i;
+    }
+    for (const char* c : {"2", "3", "5"}) EXPECT_GE(db->GetVariable("Class")->CategoryOf(c), 0) << c;
+}
+
 TEST(TablesWithoutParser, ExpressionsNeedAFactory) {
     struct Bare : TKerno {
         void CreateTables() override {}
