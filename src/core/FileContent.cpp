@@ -204,12 +204,8 @@ std::string_view TFileContent::ReadLineView() {
     const std::string_view first = LineView(FCurrentLine++);
     TFieldScan scan;
     // Without a quote, the first ";" ends the line (the data lines' case).
-    bool quote = false, semicolon = false;
-    for (char c : first) {
-        quote |= IsQuote(c);
-        semicolon |= c == ';';
-    }
-    bool done = (!quote && semicolon) || EndsLogicalLine(first, scan);
+    auto holds = [&](char c) { return std::memchr(first.data(), c, first.size()) != nullptr; };
+    bool done = (holds(';') && !holds('"') && !holds('\'')) || EndsLogicalLine(first, scan);
     // A section line is never part of a logical line: a line left open (a
     // missing ";" or quote) ends before it instead of swallowing the section.
     auto joins = [&] {
@@ -239,9 +235,10 @@ std::string TFileContent::Where() const {
 
 namespace {
 
-// The first field of `line` into `field`; returns how much of the line the
-// field and its separator take (all of it when no separator follows).
-size_t TakeField(std::string_view line, std::string& field) {
+// The first field of `line` into `field` (a view into `line`); returns how
+// much of the line the field and its separator take (all of it when no
+// separator follows).
+size_t TakeField(std::string_view line, std::string_view& field) {
     const size_t n = line.size();
     size_t start = 0;
     while (start < n && IsBlank(line[start])) ++start;
@@ -250,34 +247,45 @@ size_t TakeField(std::string_view line, std::string& field) {
         const char quote = line[start];
         const size_t close = line.find(quote, start + 1);
         if (close == std::string_view::npos) {
-            field.assign(line.substr(start + 1));
+            field = line.substr(start + 1);
             return n;
         }
-        field.assign(line.substr(start + 1, close - start - 1));
+        field = line.substr(start + 1, close - start - 1);
         i = close + 1;
         while (i < n && line[i] != ',' && line[i] != ';') ++i;
     } else {
         while (i < n && line[i] != ',' && line[i] != ';') ++i;
-        field.assign(line.substr(0, i));
+        field = line.substr(0, i);
     }
     return i < n ? i + 1 : n;
+}
+
+// Fields into `fields` (strings or views), whose entries are kept from line
+// to line.
+template <class Field>
+std::size_t SplitInto(std::string_view line, std::vector<Field>& fields) {
+    std::size_t count = 0;
+    for (std::string_view field; !line.empty(); ++count) {
+        line.remove_prefix(TakeField(line, field));
+        if (fields.size() <= count) fields.emplace_back();
+        fields[count] = field;
+    }
+    return count;
 }
 
 }  // namespace
 
 void NextField(std::string& line, std::string& field) {
-    std::string taken;
-    line.erase(0, TakeField(line, taken));
-    field = std::move(taken);
+    std::string_view taken;
+    const size_t used = TakeField(line, taken);
+    field = taken;
+    line.erase(0, used);
 }
 
-std::size_t SplitFields(std::string_view line, std::vector<std::string>& fields) {
-    std::size_t count = 0;
-    while (!line.empty()) {
-        if (fields.size() <= count) fields.emplace_back();
-        line.remove_prefix(TakeField(line, fields[count++]));
-    }
-    return count;
+std::size_t SplitFields(std::string_view line, std::vector<std::string>& fields) { return SplitInto(line, fields); }
+
+std::size_t SplitFieldViews(std::string_view line, std::vector<std::string_view>& fields) {
+    return SplitInto(line, fields);
 }
 
 std::string QuoteField(const std::string& text) {

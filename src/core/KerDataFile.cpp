@@ -2,7 +2,6 @@
 // of variable declarations and a section of data lines, one datum per line.
 #include <cmath>
 #include <ostream>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -109,23 +108,27 @@ void TKernoTable::ReadAdditionalFields(TFileContent& content) {
 std::vector<std::pair<std::string, int>> TKernoTable::ReadFields(TFileContent& content) {
     std::vector<std::pair<std::string, int>> skipped;
     const auto n = static_cast<size_t>(FNFullIDs);
-    // One set of field texts for the whole section: a data line costs no
-    // allocation of its own.
-    std::vector<std::string> buffer;
+    // The fields are views into the line; only the full ID is copied, and
+    // only when it is not the previous line's (the data of one record follow
+    // one another).
+    std::vector<std::string_view> fields;
+    std::vector<std::string> fullID(n);
     ReadSection(content, [&](std::string_view line) {
-        const std::size_t count = SplitFields(line, buffer);
+        const std::size_t count = SplitFieldViews(line, fields);
         if (count > static_cast<std::size_t>(MaxDataFields))
             FailAt(content, "Too many fields in a data line (more than " + std::to_string(MaxDataFields) + ")");
-        const std::span<const std::string> fields(buffer.data(), count);
+        if (count < n + 2) FailAt(content, "Not enough fields");
+        for (size_t i = 0; i < n; ++i)
+            if (fullID[i] != fields[i]) fullID[i] = fields[i];
         bool stored = false;
         try {
-            stored = AddFullRecord(fields);
+            stored = AddDatum(AddFullID(fullID), fields[n], fields[n + 1]);
         } catch (const EKernoError& e) {
             FailAt(content, e.what());
         }
         // Left out: an unknown variable (or a refused text, which is no news).
-        if (!stored && count >= n + 2 && !FindAdditionalField(TrimText(fields[n])))
-            skipped.emplace_back(TrimText(fields[n]), content.LastSourceLine());
+        const std::string_view name = TrimmedView(fields[n]);
+        if (!stored && !FindAdditionalField(name)) skipped.emplace_back(name, content.LastSourceLine());
     });
     return skipped;
 }

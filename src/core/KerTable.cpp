@@ -763,16 +763,22 @@ void TKernoTable::InsertRecord(std::int32_t AID, int column, std::unique_ptr<TTa
 bool TKernoTable::AddFullRecord(std::span<const std::string> values) {
     auto n = static_cast<size_t>(FNFullIDs);
     if (values.size() < n + 2) throw EKernoError("Not enough fields");
-    std::int32_t id = AddFullID(values.first(n));
-    TVariable* var = FindDataField(TrimmedView(values[n]));
+    return AddDatum(AddFullID(values.first(n)), values[n], values[n + 1]);
+}
+
+bool TKernoTable::AddDatum(std::int32_t id, std::string_view name, std::string_view datum) {
+    TVariable* var = FindDataField(TrimmedView(name));
     if (!var) return false;
-    const std::string& text = values[n + 1];
+    if (datum.empty()) {
+        if (TTableRecord* rec = Datum(id, var->FColumn)) {
+            SetCursor(IndexOfRecord(rec));
+            Delete();
+        }
+        return true;
+    }
+    const std::string text(datum);
     if (TTableRecord* rec = Datum(id, var->FColumn)) {
         SetCursor(IndexOfRecord(rec));
-        if (text.empty()) {
-            Delete();
-            return true;
-        }
         TValue* value = rec->Value();
         bool accepted = IsEncrypted(text) || (!value->IsProtected() && var->CheckValue(text));
         value->SetAsString(text);
@@ -783,7 +789,6 @@ bool TKernoTable::AddFullRecord(std::span<const std::string> values) {
             if (TKerno* db = KernoDatabase()) db->SetHasProtected(true);
         return accepted;
     }
-    if (text.empty()) return true;
     // A refused text is not stored as the new value's zero.
     auto rec = TTableRecord::New(this, var);
     if (!rec || !var->WriteCheckedText(*rec->Value(), text)) return false;
