@@ -1,6 +1,8 @@
 #include "core/FileContent.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +55,22 @@ public:
         size_t i = 0;
         while (i < n) {
             size_t j = i;
+            if (!inComment_ && current_.empty()) {
+                // A whole line without a comment goes out as it stands, with
+                // no copy (a carriage return may end it).
+                const void* nl = std::memchr(text.data() + i, '\n', n - i);
+                if (nl) {
+                    const size_t end = static_cast<size_t>(static_cast<const char*>(nl) - text.data());
+                    std::string_view line = text.substr(i, end - i);
+                    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                    if (line.find('{') == std::string_view::npos && line.find('\r') == std::string_view::npos) {
+                        if (!EmitLine(line, emit)) return false;
+                        startLine_ = ++physical_;
+                        i = end + 1;
+                        continue;
+                    }
+                }
+            }
             if (inComment_) {
                 while (j < n && text[j] != '}' && text[j] != '\n') ++j;
             } else {
@@ -91,10 +109,14 @@ public:
 private:
     template <class Emit>
     bool EndLine(Emit&& emit) {
-        const std::string_view t = TrimmedView(current_);
-        const bool go = t.empty() || emit(t, startLine_);
+        const bool go = EmitLine(current_, emit);
         current_.clear();
         return go;
+    }
+    template <class Emit>
+    bool EmitLine(std::string_view line, Emit&& emit) {
+        const std::string_view t = TrimmedView(line);
+        return t.empty() || emit(t, startLine_);
     }
 
     std::string current_;
@@ -235,6 +257,27 @@ std::string TFileContent::Where() const {
 
 namespace {
 
+// Position of the first "," or ";" from `i` on, or the line's length: eight
+// bytes at a time, since a data line is mostly ordinary characters.
+size_t FindSeparator(std::string_view line, size_t i) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const size_t n = line.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, line.data() + i, 8);
+            const std::uint64_t comma = w ^ (ones * ','), semicolon = w ^ (ones * ';');
+            // The lowest byte flagged is the first zero byte of each word
+            // (bytes above a zero one may be flagged wrongly, which does not
+            // matter).
+            const std::uint64_t found = ((comma - ones) & ~comma & highs) | ((semicolon - ones) & ~semicolon & highs);
+            if (found) return i + static_cast<size_t>(std::countr_zero(found) / 8);
+        }
+    }
+    while (i < n && line[i] != ',' && line[i] != ';') ++i;
+    return i;
+}
+
 // The first field of `line` into `field` (a view into `line`); returns how
 // much of the line the field and its separator take (all of it when no
 // separator follows).
@@ -251,10 +294,9 @@ size_t TakeField(std::string_view line, std::string_view& field) {
             return n;
         }
         field = line.substr(start + 1, close - start - 1);
-        i = close + 1;
-        while (i < n && line[i] != ',' && line[i] != ';') ++i;
+        i = FindSeparator(line, close + 1);
     } else {
-        while (i < n && line[i] != ',' && line[i] != ';') ++i;
+        i = FindSeparator(line, 0);
         field = line.substr(0, i);
     }
     return i < n ? i + 1 : n;
