@@ -2,6 +2,7 @@
 // of variable declarations and a section of data lines, one datum per line.
 #include <cmath>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -108,21 +109,16 @@ void TKernoTable::ReadAdditionalFields(TFileContent& content) {
 std::vector<std::pair<std::string, int>> TKernoTable::ReadFields(TFileContent& content) {
     std::vector<std::pair<std::string, int>> skipped;
     const auto n = static_cast<size_t>(FNFullIDs);
-    // The fields are views into the line; only the full ID is copied, and
-    // only when it is not the previous line's (the data of one record follow
-    // one another).
+    // The fields are views into the line: a data line costs no copy.
     std::vector<std::string_view> fields;
-    std::vector<std::string> fullID(n);
     ReadSection(content, [&](std::string_view line) {
         const std::size_t count = SplitFieldViews(line, fields);
         if (count > static_cast<std::size_t>(MaxDataFields))
             FailAt(content, "Too many fields in a data line (more than " + std::to_string(MaxDataFields) + ")");
         if (count < n + 2) FailAt(content, "Not enough fields");
-        for (size_t i = 0; i < n; ++i)
-            if (fullID[i] != fields[i]) fullID[i] = fields[i];
         bool stored = false;
         try {
-            stored = AddDatum(AddFullID(fullID), fields[n], fields[n + 1]);
+            stored = AddDatum(AddFullKey(std::span<const std::string_view>(fields.data(), n)), fields[n], fields[n + 1]);
         } catch (const EKernoError& e) {
             FailAt(content, e.what());
         }

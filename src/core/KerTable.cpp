@@ -49,6 +49,20 @@ std::string IntText(std::int32_t v) {
     return std::string(buf, p);
 }
 
+// Calls f with the texts as views: a short list (any full ID in practice)
+// without an allocation.
+template <class F>
+auto WithViews(std::span<const std::string> texts, F&& f) {
+    constexpr std::size_t Short = 16;
+    if (texts.size() <= Short) {
+        std::array<std::string_view, Short> views;
+        std::copy(texts.begin(), texts.end(), views.begin());
+        return f(std::span<const std::string_view>(views.data(), texts.size()));
+    }
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    return f(std::span<const std::string_view>(views));
+}
+
 // FormatGeneral(5, x) for the results of a calculated field, which often
 // repeat (classes, capped effects): recent results keep their text, found by
 // the result's bits.
@@ -563,7 +577,7 @@ int TKernoTable::ComputeFullNIDs(int depth) {
 
 void TKernoTable::SetFullNIDs() { ComputeFullNIDs(0); }
 
-std::string TKernoTable::KeyText(std::span<const std::string> keys) const {
+std::string TKernoTable::KeyText(std::span<const std::string_view> keys) const {
     std::string text;
     for (int i = 0; i < FUniqueFields.Count(); ++i) {
         text += '|';
@@ -574,7 +588,7 @@ std::string TKernoTable::KeyText(std::span<const std::string> keys) const {
 
 int TKernoTable::GetIndex(std::span<const std::string> keys) const {
     if (static_cast<int>(keys.size()) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
-    std::string text = KeyText(keys);
+    std::string text = WithViews(keys, [this](std::span<const std::string_view> v) { return KeyText(v); });
     FlushNewKeys();
     int index = 0;
     return FUniqueRecords.Search(text, index) ? index : -1;
@@ -607,7 +621,7 @@ void TKernoTable::FlushNewKeys() const {
     FHasNewKeys.store(false, std::memory_order_release);
 }
 
-void TKernoTable::SetKeys(TUniqueTableRecord& rec, std::span<const std::string> keys, std::string keyText) {
+void TKernoTable::SetKeys(TUniqueTableRecord& rec, std::span<const std::string_view> keys, std::string keyText) {
     for (int i = 0; i < FUniqueFields.Count(); ++i) {
         auto k = static_cast<size_t>(i);
         rec.FKeys[k] = TrimText(keys[k]);
@@ -623,6 +637,10 @@ void TKernoTable::SetKeys(TUniqueTableRecord& rec, std::span<const std::string> 
 }
 
 std::int32_t TKernoTable::AddID(std::span<const std::string> keys) {
+    return WithViews(keys, [this](std::span<const std::string_view> v) { return AddKey(v); });
+}
+
+std::int32_t TKernoTable::AddKey(std::span<const std::string_view> keys) {
     if (static_cast<int>(keys.size()) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
     std::string keyText = KeyText(keys);
     if (TUniqueTableRecord* found = FindKey(keyText)) return found->ID();
@@ -647,36 +665,45 @@ std::int32_t TKernoTable::AddID(std::span<const std::string> keys) {
     return id;
 }
 
-std::optional<std::vector<std::string>> TKernoTable::OwnKeys(std::span<const std::string> values,
-                                                             TLinkedID linkedID) {
-    std::vector<std::string> keys;
+bool TKernoTable::OwnKeys(std::span<const std::string_view> values, TLinkedID linkedID, TOwnKeys& own) {
     size_t pos = 0;
+    own.count = 0;
     for (auto* f : FUniqueFields) {
         if (pos > values.size() || (!f->IDTable() && pos == values.size())) throw EKernoError("Not enough fields");
+        std::string_view& key = own.keys[own.count];
         if (TKernoTable* linked = f->IDTable()) {
             auto sub = linkedID(*linked, values.subspan(pos));
-            if (!sub) return std::nullopt;
-            keys.push_back(IntText(*sub));
+            if (!sub) return false;
+            auto& text = own.ids[own.count];
+            const char* end = std::to_chars(text.data(), text.data() + text.size(), *sub).ptr;
+            key = std::string_view(text.data(), static_cast<size_t>(end - text.data()));
             pos += static_cast<size_t>(linked->NFullIDs());
         } else {
-            keys.push_back(values[pos++]);
+            key = values[pos++];
         }
+        ++own.count;
     }
-    return keys;
+    return true;
 }
 
 std::int32_t TKernoTable::AddFullID(std::span<const std::string> values) {
+    return WithViews(values, [this](std::span<const std::string_view> v) { return AddFullKey(v); });
+}
+
+std::int32_t TKernoTable::AddFullKey(std::span<const std::string_view> values) {
     // The data lines of one record follow one another.
     const auto n = static_cast<size_t>(FNFullIDs);
     if (FLastFullIDResult != 0 && values.size() >= n && FLastFullIDAge == KeyChanges().load() &&
         std::equal(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), FLastFullID.begin(),
                    FLastFullID.end()))
         return FLastFullIDResult;
-    const std::int32_t id =
-        AddID(*OwnKeys(values, [](TKernoTable& linked, std::span<const std::string> v) -> std::optional<std::int32_t> {
-            return linked.AddFullID(v);
-        }));
-    FLastFullID.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(std::min(n, values.size())));
+    TOwnKeys own;
+    OwnKeys(values, [](TKernoTable& linked, std::span<const std::string_view> v) -> std::optional<std::int32_t> {
+        return linked.AddFullKey(v);
+    }, own);
+    const std::int32_t id = AddKey(own.View());
+    FLastFullID.resize(std::min(n, values.size()));
+    for (size_t i = 0; i < FLastFullID.size(); ++i) FLastFullID[i] = values[i];
     FLastFullIDResult = id;
     FLastFullIDAge = KeyChanges().load();
     return id;
@@ -688,15 +715,19 @@ void TKernoTable::KeysChanged() {
 }
 
 bool TKernoTable::FindFullID(std::span<const std::string> values, std::int32_t& ID) {
-    auto own = OwnKeys(values, [](TKernoTable& linked, std::span<const std::string> v) -> std::optional<std::int32_t> {
-        std::int32_t sub = 0;
-        if (!linked.FindFullID(v, sub)) return std::nullopt;
-        return sub;
-    });
-    if (!own) return false;
-    const std::vector<std::string>& keys = *own;
-    if (static_cast<int>(keys.size()) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
-    TUniqueTableRecord* found = FindKey(KeyText(keys));
+    return WithViews(values, [&](std::span<const std::string_view> v) { return FindFullKey(v, ID); });
+}
+
+bool TKernoTable::FindFullKey(std::span<const std::string_view> values, std::int32_t& ID) {
+    TOwnKeys own;
+    if (!OwnKeys(values, [](TKernoTable& linked, std::span<const std::string_view> v) -> std::optional<std::int32_t> {
+            std::int32_t sub = 0;
+            if (!linked.FindFullKey(v, sub)) return std::nullopt;
+            return sub;
+        }, own))
+        return false;
+    if (static_cast<int>(own.count) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
+    TUniqueTableRecord* found = FindKey(KeyText(own.View()));
     if (!found) return false;
     ID = found->ID();
     return true;
@@ -902,8 +933,9 @@ int TKernoTable::ReferenceColumn(const TKernoTable* owner) const {
 }
 
 const TUniqueTableRecord* TKernoTable::Referenced(const TKernoTable& owner, const TTableRecord& ref) {
-    std::string key = ref.Value()->AsStringNoProt();
-    return owner.FindKey(owner.KeyText(std::span<const std::string>(&key, 1)));
+    const std::string key = ref.Value()->AsStringNoProt();
+    const std::string_view view = key;
+    return owner.FindKey(owner.KeyText(std::span<const std::string_view>(&view, 1)));
 }
 
 bool TKernoTable::GetAsDouble(std::int32_t AID, const TVariable* AVariable, double& Val) const {
