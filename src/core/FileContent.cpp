@@ -257,27 +257,6 @@ std::string TFileContent::Where() const {
 
 namespace {
 
-// Position of the first "," or ";" from `i` on, or the line's length: eight
-// bytes at a time, since a data line is mostly ordinary characters.
-size_t FindSeparator(std::string_view line, size_t i) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    const size_t n = line.size();
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, line.data() + i, 8);
-            const std::uint64_t comma = w ^ (ones * ','), semicolon = w ^ (ones * ';');
-            // The lowest byte flagged is the first zero byte of each word
-            // (bytes above a zero one may be flagged wrongly, which does not
-            // matter).
-            const std::uint64_t found = ((comma - ones) & ~comma & highs) | ((semicolon - ones) & ~semicolon & highs);
-            if (found) return i + static_cast<size_t>(std::countr_zero(found) / 8);
-        }
-    }
-    while (i < n && line[i] != ',' && line[i] != ';') ++i;
-    return i;
-}
-
 // The first field of `line` into `field` (a view into `line`); returns how
 // much of the line the field and its separator take (all of it when no
 // separator follows).
@@ -294,23 +273,63 @@ size_t TakeField(std::string_view line, std::string_view& field) {
             return n;
         }
         field = line.substr(start + 1, close - start - 1);
-        i = FindSeparator(line, close + 1);
+        i = close + 1;
+        while (i < n && line[i] != ',' && line[i] != ';') ++i;
     } else {
-        i = FindSeparator(line, 0);
+        while (i < n && line[i] != ',' && line[i] != ';') ++i;
         field = line.substr(0, i);
     }
     return i < n ? i + 1 : n;
 }
 
-// Fields into `fields` (strings or views), whose entries are kept from line
-// to line.
+// Sets fields[count] (strings or views, whose entries are kept from line to
+// line) and counts it.
+template <class Field>
+void PutField(std::vector<Field>& fields, std::size_t& count, std::string_view field) {
+    if (fields.size() <= count) fields.emplace_back();
+    fields[count++] = field;
+}
+
+// A line without quotes, the common case, has a field between each two
+// separators, which are found eight bytes at a time. False (and the fields
+// left to be overwritten) when the line holds a quote.
+template <class Field>
+bool SplitPlain(std::string_view line, std::vector<Field>& fields, std::size_t& count) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, lows = 0x7F7F7F7F7F7F7F7Full;
+    // The high bit of each zero byte of v, and no other bit.
+    auto zeros = [](std::uint64_t v) { return ~(((v & lows) + lows) | v) & ~lows; };
+    const size_t n = line.size();
+    size_t start = 0, i = 0;
+    auto cut = [&](size_t separator) {
+        PutField(fields, count, line.substr(start, separator - start));
+        start = separator + 1;
+    };
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, line.data() + i, 8);
+            if (zeros(w ^ (ones * '"')) | zeros(w ^ (ones * '\''))) return false;
+            for (std::uint64_t s = zeros(w ^ (ones * ',')) | zeros(w ^ (ones * ';')); s; s &= s - 1)
+                cut(i + static_cast<size_t>(std::countr_zero(s) / 8));
+        }
+    }
+    for (; i < n; ++i) {
+        if (IsQuote(line[i])) return false;
+        if (line[i] == ',' || line[i] == ';') cut(i);
+    }
+    if (start < n) PutField(fields, count, line.substr(start));
+    return true;
+}
+
+// Fields into `fields` as repeated TakeField calls give them.
 template <class Field>
 std::size_t SplitInto(std::string_view line, std::vector<Field>& fields) {
     std::size_t count = 0;
-    for (std::string_view field; !line.empty(); ++count) {
+    if (SplitPlain(line, fields, count)) return count;
+    count = 0;
+    for (std::string_view field; !line.empty();) {
         line.remove_prefix(TakeField(line, field));
-        if (fields.size() <= count) fields.emplace_back();
-        fields[count] = field;
+        PutField(fields, count, field);
     }
     return count;
 }
