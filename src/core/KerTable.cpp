@@ -534,10 +534,12 @@ TVariable* TKernoTable::FindAdditionalField(std::string_view aName) const {
 TVariable* TKernoTable::FindDataField(std::string_view aName) {
     if (aName.empty()) return FindAdditionalField(aName);
     // Field names are unique without regard to case, so a field of exactly
-    // this name is the one the search finds.
-    const std::size_t h = std::hash<std::string_view>()(aName);
-    TVariable*& recent = FRecentFields[h % FRecentFields.size()];
-    if (recent && recent->NameHash() == h && recent->Name() == aName) return recent;
+    // this name is the one the search finds. A few of the name's characters
+    // pick its place: cheaper than a hash of all of them.
+    const size_t n = aName.size();
+    const auto at = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(aName[i])); };
+    TVariable*& recent = FRecentFields[(n * 7 + at(0) * 3 + at(n / 2) * 5 + at(n - 1)) % FRecentFields.size()];
+    if (recent && recent->Name() == aName) return recent;
     TVariable* found = FindAdditionalField(aName);
     if (found) recent = found;
     return found;

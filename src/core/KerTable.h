@@ -481,8 +481,8 @@ private:
     std::array<std::uint64_t, 16> FNameBits{};
     void MarkFieldNames();
     // FindAdditionalField for the data lines, which name a few fields over
-    // and over: the fields found last, by the hash of the exact name given
-    // (NameHash's).
+    // and over: the fields found last, by a few characters of the exact name
+    // given.
     TVariable* FindDataField(std::string_view aName);
     std::array<TVariable*, 64> FRecentFields{};
     TTableRecordList FRecords;
