@@ -535,13 +535,18 @@ TVariable* TKernoTable::FindDataField(std::string_view aName) {
     if (aName.empty()) return FindAdditionalField(aName);
     // Field names are unique without regard to case, so a field of exactly
     // this name is the one the search finds. A few of the name's characters
-    // pick its place: cheaper than a hash of all of them.
+    // (cheaper than a hash of all of them) pick two places for it.
     const size_t n = aName.size();
-    const auto at = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(aName[i])); };
-    TVariable*& recent = FRecentFields[(n * 7 + at(0) * 3 + at(n / 2) * 5 + at(n - 1)) % FRecentFields.size()];
-    if (recent && recent->Name() == aName) return recent;
+    std::uint64_t h = n;
+    for (size_t i : {size_t{0}, size_t{1}, size_t{2}, n / 2, n - 2, n - 1})
+        h = h * 31 + static_cast<unsigned char>(aName[std::min(i, n - 1)]);
+    h *= 0x9E3779B97F4A7C15ull;
+    TVariable*& first = FRecentFields[(h >> 32) % FRecentFields.size()];
+    TVariable*& second = FRecentFields[(h >> 48) % FRecentFields.size()];
+    for (TVariable* v : {first, second})
+        if (v && v->Name() == aName) return v;
     TVariable* found = FindAdditionalField(aName);
-    if (found) recent = found;
+    if (found) (first && !second ? second : first) = found;
     return found;
 }
 
