@@ -189,8 +189,11 @@ namespace {
 // keys reads as cases without values, which must not pass in silence.
 std::string SkippedLinesWarning(const std::vector<std::pair<std::string, int>>& skipped, const std::string& file) {
     constexpr size_t Shown = 3;
+    // The first lines of the first names, and one more name if there is one
+    // (for the "..."): a file of another layout may name thousands.
     std::vector<std::pair<std::string, int>> first;
     for (const auto& s : skipped) {
+        if (first.size() > Shown) break;
         bool told = false;
         for (const auto& f : first) told = told || f.first == s.first;
         if (!told) first.push_back(s);
