@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "core/FileContent.h"
 #include "core/KerBase.h"
@@ -534,17 +535,23 @@ TVariable* TKernoTable::FindAdditionalField(std::string_view aName) const {
 TVariable* TKernoTable::FindDataField(std::string_view aName) {
     if (aName.empty()) return FindAdditionalField(aName);
     // Field names are unique without regard to case, so a field of exactly
-    // this name is the one the search finds. A few of the name's characters
-    // (cheaper than a hash of all of them) pick two places for it.
+    // this name is the one the search finds. The name's first and last eight
+    // bytes (cheaper than a hash of all of them) pick two places for it.
     const size_t n = aName.size();
     std::uint64_t h = n;
-    for (size_t i : {size_t{0}, size_t{1}, size_t{2}, n / 2, n - 2, n - 1})
-        h = h * 31 + static_cast<unsigned char>(aName[std::min(i, n - 1)]);
+    if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, aName.data(), 8);
+        std::memcpy(&tail, aName.data() + n - 8, 8);
+        h ^= head * 0x9E3779B97F4A7C15ull ^ tail * 0xC2B2AE3D27D4EB4Full;
+    } else {
+        for (char c : aName) h = h * 31 + static_cast<unsigned char>(c);
+    }
     h *= 0x9E3779B97F4A7C15ull;
-    TVariable*& first = FRecentFields[(h >> 32) % FRecentFields.size()];
-    TVariable*& second = FRecentFields[(h >> 48) % FRecentFields.size()];
-    for (TVariable* v : {first, second})
-        if (v && v->Name() == aName) return v;
+    TVariable*& first = FRecentFields[(h >> 58) % FRecentFields.size()];
+    TVariable*& second = FRecentFields[(h >> 52) % FRecentFields.size()];
+    if (first && first->Name() == aName) return first;
+    if (second && second->Name() == aName) return second;
     TVariable* found = FindAdditionalField(aName);
     if (found) (first && !second ? second : first) = found;
     return found;
