@@ -1,6 +1,8 @@
 #include "core/FileContent.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +55,22 @@ public:
         size_t i = 0;
         while (i < n) {
             size_t j = i;
+            if (!inComment_ && current_.empty()) {
+                // A whole line without a comment goes out as it stands, with
+                // no copy (a carriage return may end it).
+                const void* nl = std::memchr(text.data() + i, '\n', n - i);
+                if (nl) {
+                    const size_t end = static_cast<size_t>(static_cast<const char*>(nl) - text.data());
+                    std::string_view line = text.substr(i, end - i);
+                    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                    if (line.find('{') == std::string_view::npos && line.find('\r') == std::string_view::npos) {
+                        if (!EmitLine(line, emit)) return false;
+                        startLine_ = ++physical_;
+                        i = end + 1;
+                        continue;
+                    }
+                }
+            }
             if (inComment_) {
                 while (j < n && text[j] != '}' && text[j] != '\n') ++j;
             } else {
@@ -91,10 +109,14 @@ public:
 private:
     template <class Emit>
     bool EndLine(Emit&& emit) {
-        const std::string_view t = TrimmedView(current_);
-        const bool go = t.empty() || emit(t, startLine_);
+        const bool go = EmitLine(current_, emit);
         current_.clear();
         return go;
+    }
+    template <class Emit>
+    bool EmitLine(std::string_view line, Emit&& emit) {
+        const std::string_view t = TrimmedView(line);
+        return t.empty() || emit(t, startLine_);
     }
 
     std::string current_;
@@ -204,12 +226,8 @@ std::string_view TFileContent::ReadLineView() {
     const std::string_view first = LineView(FCurrentLine++);
     TFieldScan scan;
     // Without a quote, the first ";" ends the line (the data lines' case).
-    bool quote = false, semicolon = false;
-    for (char c : first) {
-        quote |= IsQuote(c);
-        semicolon |= c == ';';
-    }
-    bool done = (!quote && semicolon) || EndsLogicalLine(first, scan);
+    auto holds = [&](char c) { return std::memchr(first.data(), c, first.size()) != nullptr; };
+    bool done = (holds(';') && !holds('"') && !holds('\'')) || EndsLogicalLine(first, scan);
     // A section line is never part of a logical line: a line left open (a
     // missing ";" or quote) ends before it instead of swallowing the section.
     auto joins = [&] {
@@ -239,9 +257,10 @@ std::string TFileContent::Where() const {
 
 namespace {
 
-// The first field of `line` into `field`; returns how much of the line the
-// field and its separator take (all of it when no separator follows).
-size_t TakeField(std::string_view line, std::string& field) {
+// The first field of `line` into `field` (a view into `line`); returns how
+// much of the line the field and its separator take (all of it when no
+// separator follows).
+size_t TakeField(std::string_view line, std::string_view& field) {
     const size_t n = line.size();
     size_t start = 0;
     while (start < n && IsBlank(line[start])) ++start;
@@ -250,34 +269,84 @@ size_t TakeField(std::string_view line, std::string& field) {
         const char quote = line[start];
         const size_t close = line.find(quote, start + 1);
         if (close == std::string_view::npos) {
-            field.assign(line.substr(start + 1));
+            field = line.substr(start + 1);
             return n;
         }
-        field.assign(line.substr(start + 1, close - start - 1));
+        field = line.substr(start + 1, close - start - 1);
         i = close + 1;
         while (i < n && line[i] != ',' && line[i] != ';') ++i;
     } else {
         while (i < n && line[i] != ',' && line[i] != ';') ++i;
-        field.assign(line.substr(0, i));
+        field = line.substr(0, i);
     }
     return i < n ? i + 1 : n;
+}
+
+// Sets fields[count] (strings or views, whose entries are kept from line to
+// line) and counts it.
+template <class Field>
+void PutField(std::vector<Field>& fields, std::size_t& count, std::string_view field) {
+    if (fields.size() <= count) fields.emplace_back();
+    fields[count++] = field;
+}
+
+// A line without quotes, the common case, has a field between each two
+// separators, which are found eight bytes at a time. False (and the fields
+// left to be overwritten) when the line holds a quote.
+template <class Field>
+bool SplitPlain(std::string_view line, std::vector<Field>& fields, std::size_t& count) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, lows = 0x7F7F7F7F7F7F7F7Full;
+    // The high bit of each zero byte of v, and no other bit.
+    auto zeros = [](std::uint64_t v) { return ~(((v & lows) + lows) | v) & ~lows; };
+    const size_t n = line.size();
+    size_t start = 0, i = 0;
+    auto cut = [&](size_t separator) {
+        PutField(fields, count, line.substr(start, separator - start));
+        start = separator + 1;
+    };
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, line.data() + i, 8);
+            if (zeros(w ^ (ones * '"')) | zeros(w ^ (ones * '\''))) return false;
+            for (std::uint64_t s = zeros(w ^ (ones * ',')) | zeros(w ^ (ones * ';')); s; s &= s - 1)
+                cut(i + static_cast<size_t>(std::countr_zero(s) / 8));
+        }
+    }
+    for (; i < n; ++i) {
+        if (IsQuote(line[i])) return false;
+        if (line[i] == ',' || line[i] == ';') cut(i);
+    }
+    if (start < n) PutField(fields, count, line.substr(start));
+    return true;
+}
+
+// Fields into `fields` as repeated TakeField calls give them.
+template <class Field>
+std::size_t SplitInto(std::string_view line, std::vector<Field>& fields) {
+    std::size_t count = 0;
+    if (SplitPlain(line, fields, count)) return count;
+    count = 0;
+    for (std::string_view field; !line.empty();) {
+        line.remove_prefix(TakeField(line, field));
+        PutField(fields, count, field);
+    }
+    return count;
 }
 
 }  // namespace
 
 void NextField(std::string& line, std::string& field) {
-    std::string taken;
-    line.erase(0, TakeField(line, taken));
-    field = std::move(taken);
+    std::string_view taken;
+    const size_t used = TakeField(line, taken);
+    field = taken;
+    line.erase(0, used);
 }
 
-std::size_t SplitFields(std::string_view line, std::vector<std::string>& fields) {
-    std::size_t count = 0;
-    while (!line.empty()) {
-        if (fields.size() <= count) fields.emplace_back();
-        line.remove_prefix(TakeField(line, fields[count++]));
-    }
-    return count;
+std::size_t SplitFields(std::string_view line, std::vector<std::string>& fields) { return SplitInto(line, fields); }
+
+std::size_t SplitFieldViews(std::string_view line, std::vector<std::string_view>& fields) {
+    return SplitInto(line, fields);
 }
 
 std::string QuoteField(const std::string& text) {

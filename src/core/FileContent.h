@@ -70,6 +70,8 @@ void NextField(std::string& line, std::string& field);
 // into `fields` (whose strings keep their capacity from line to line);
 // returns the number of fields.
 std::size_t SplitFields(std::string_view line, std::vector<std::string>& fields);
+// The same as views into `line`: no copies at all.
+std::size_t SplitFieldViews(std::string_view line, std::vector<std::string_view>& fields);
 // The field as written in data and settings files: quoted when it must be;
 // raises "Cannot write this field: " + text when it holds both quote kinds.
 std::string QuoteField(const std::string& text);

@@ -109,23 +109,22 @@ void TKernoTable::ReadAdditionalFields(TFileContent& content) {
 std::vector<std::pair<std::string, int>> TKernoTable::ReadFields(TFileContent& content) {
     std::vector<std::pair<std::string, int>> skipped;
     const auto n = static_cast<size_t>(FNFullIDs);
-    // One set of field texts for the whole section: a data line costs no
-    // allocation of its own.
-    std::vector<std::string> buffer;
+    // The fields are views into the line: a data line costs no copy.
+    std::vector<std::string_view> fields;
     ReadSection(content, [&](std::string_view line) {
-        const std::size_t count = SplitFields(line, buffer);
+        const std::size_t count = SplitFieldViews(line, fields);
         if (count > static_cast<std::size_t>(MaxDataFields))
             FailAt(content, "Too many fields in a data line (more than " + std::to_string(MaxDataFields) + ")");
-        const std::span<const std::string> fields(buffer.data(), count);
+        if (count < n + 2) FailAt(content, "Not enough fields");
         bool stored = false;
         try {
-            stored = AddFullRecord(fields);
+            stored = AddDatum(AddFullKey(std::span<const std::string_view>(fields.data(), n)), fields[n], fields[n + 1]);
         } catch (const EKernoError& e) {
             FailAt(content, e.what());
         }
         // Left out: an unknown variable (or a refused text, which is no news).
-        if (!stored && count >= n + 2 && !FindAdditionalField(TrimText(fields[n])))
-            skipped.emplace_back(TrimText(fields[n]), content.LastSourceLine());
+        const std::string_view name = TrimmedView(fields[n]);
+        if (!stored && !FindAdditionalField(name)) skipped.emplace_back(name, content.LastSourceLine());
     });
     return skipped;
 }
@@ -190,8 +189,11 @@ namespace {
 // keys reads as cases without values, which must not pass in silence.
 std::string SkippedLinesWarning(const std::vector<std::pair<std::string, int>>& skipped, const std::string& file) {
     constexpr size_t Shown = 3;
+    // The first lines of the first names, and one more name if there is one
+    // (for the "..."): a file of another layout may name thousands.
     std::vector<std::pair<std::string, int>> first;
     for (const auto& s : skipped) {
+        if (first.size() > Shown) break;
         bool told = false;
         for (const auto& f : first) told = told || f.first == s.first;
         if (!told) first.push_back(s);

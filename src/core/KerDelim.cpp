@@ -595,10 +595,12 @@ TDelimTableResult TKernoTable::ReadDelimList(const std::vector<TDelimRow>& rows,
 void TKernoTable::ReKey(std::int32_t AID, std::span<const std::string> values, int line) {
     TUniqueTableRecord* rec = UniqueRecordOf(AID);
     if (!rec) return;
-    const std::vector<std::string> keys =
-        *OwnKeys(values, [](TKernoTable& linked, std::span<const std::string> v) -> std::optional<std::int32_t> {
-            return linked.AddFullID(v);
-        });
+    std::vector<std::string_view> views(values.begin(), values.end());
+    TOwnKeys own;
+    OwnKeys(views, [](TKernoTable& linked, std::span<const std::string_view> v) -> std::optional<std::int32_t> {
+        return linked.AddFullKey(v);
+    }, own);
+    const std::span<const std::string_view> keys = own.View();
     std::string text = KeyText(keys);
     if (CompareText(text, rec->FValueString) == 0) return;
     if (const TUniqueTableRecord* other = FindKey(text)) {

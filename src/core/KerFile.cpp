@@ -137,13 +137,18 @@ constexpr std::array<std::uint8_t, 256> kNonText = MakeNonTextTable();
 }  // namespace
 
 void CheckIsText(std::string_view text, const std::string& fileName) {
-    // Blocks without a fault, the whole of a good file, are passed without a
-    // branch per byte.
-    constexpr size_t Block = 256;
+    // Eight bytes at a time: a word without a byte below 0x20 or a 0x7F, the
+    // most of a good file, passes at once, the others (line ends, tabs) are
+    // looked at byte by byte.
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     size_t from = 0;
-    for (; from + Block <= text.size(); from += Block) {
+    for (; from + 8 <= text.size(); from += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + from, 8);
+        const std::uint64_t del = w ^ (ones * 0x7F);
+        if (((w - ones * 0x20) & ~w & highs) == 0 && ((del - ones) & ~del & highs) == 0) continue;
         unsigned fault = 0;
-        for (size_t k = 0; k < Block; ++k) fault |= kNonText[static_cast<unsigned char>(text[from + k])];
+        for (size_t k = 0; k < 8; ++k) fault |= kNonText[static_cast<unsigned char>(text[from + k])];
         if (fault) break;
     }
     for (size_t i = from; i < text.size(); ++i) {

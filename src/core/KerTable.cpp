@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 #include "core/FileContent.h"
@@ -48,6 +49,20 @@ std::string IntText(std::int32_t v) {
     char buf[16];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, p);
+}
+
+// Calls f with the texts as views: a short list (any full ID in practice)
+// without an allocation.
+template <class F>
+auto WithViews(std::span<const std::string> texts, F&& f) {
+    constexpr std::size_t Short = 16;
+    if (texts.size() <= Short) {
+        std::array<std::string_view, Short> views;
+        std::copy(texts.begin(), texts.end(), views.begin());
+        return f(std::span<const std::string_view>(views.data(), texts.size()));
+    }
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    return f(std::span<const std::string_view>(views));
 }
 
 // The data of a calculated field's results, which often repeat (classes,
@@ -538,12 +553,25 @@ TVariable* TKernoTable::FindAdditionalField(std::string_view aName) const {
 TVariable* TKernoTable::FindDataField(std::string_view aName) {
     if (aName.empty()) return FindAdditionalField(aName);
     // Field names are unique without regard to case, so a field of exactly
-    // this name is the one the search finds.
-    const std::size_t h = std::hash<std::string_view>()(aName);
-    TVariable*& recent = FRecentFields[h % FRecentFields.size()];
-    if (recent && recent->NameHash() == h && recent->Name() == aName) return recent;
+    // this name is the one the search finds. The name's first and last eight
+    // bytes (cheaper than a hash of all of them) pick two places for it.
+    const size_t n = aName.size();
+    std::uint64_t h = n;
+    if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, aName.data(), 8);
+        std::memcpy(&tail, aName.data() + n - 8, 8);
+        h ^= head * 0x9E3779B97F4A7C15ull ^ tail * 0xC2B2AE3D27D4EB4Full;
+    } else {
+        for (char c : aName) h = h * 31 + static_cast<unsigned char>(c);
+    }
+    h *= 0x9E3779B97F4A7C15ull;
+    TVariable*& first = FRecentFields[(h >> 58) % FRecentFields.size()];
+    TVariable*& second = FRecentFields[(h >> 52) % FRecentFields.size()];
+    if (first && first->Name() == aName) return first;
+    if (second && second->Name() == aName) return second;
     TVariable* found = FindAdditionalField(aName);
-    if (found) recent = found;
+    if (found) (first && !second ? second : first) = found;
     return found;
 }
 
@@ -581,7 +609,7 @@ int TKernoTable::ComputeFullNIDs(int depth) {
 
 void TKernoTable::SetFullNIDs() { ComputeFullNIDs(0); }
 
-std::string TKernoTable::KeyText(std::span<const std::string> keys) const {
+std::string TKernoTable::KeyText(std::span<const std::string_view> keys) const {
     std::string text;
     for (int i = 0; i < FUniqueFields.Count(); ++i) {
         text += '|';
@@ -592,7 +620,7 @@ std::string TKernoTable::KeyText(std::span<const std::string> keys) const {
 
 int TKernoTable::GetIndex(std::span<const std::string> keys) const {
     if (static_cast<int>(keys.size()) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
-    std::string text = KeyText(keys);
+    std::string text = WithViews(keys, [this](std::span<const std::string_view> v) { return KeyText(v); });
     FlushNewKeys();
     int index = 0;
     return FUniqueRecords.Search(text, index) ? index : -1;
@@ -625,7 +653,7 @@ void TKernoTable::FlushNewKeys() const {
     FHasNewKeys.store(false, std::memory_order_release);
 }
 
-void TKernoTable::SetKeys(TUniqueTableRecord& rec, std::span<const std::string> keys, std::string keyText) {
+void TKernoTable::SetKeys(TUniqueTableRecord& rec, std::span<const std::string_view> keys, std::string keyText) {
     for (int i = 0; i < FUniqueFields.Count(); ++i) {
         auto k = static_cast<size_t>(i);
         rec.FKeys[k] = TrimText(keys[k]);
@@ -641,6 +669,10 @@ void TKernoTable::SetKeys(TUniqueTableRecord& rec, std::span<const std::string> 
 }
 
 std::int32_t TKernoTable::AddID(std::span<const std::string> keys) {
+    return WithViews(keys, [this](std::span<const std::string_view> v) { return AddKey(v); });
+}
+
+std::int32_t TKernoTable::AddKey(std::span<const std::string_view> keys) {
     if (static_cast<int>(keys.size()) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
     std::string keyText = KeyText(keys);
     if (TUniqueTableRecord* found = FindKey(keyText)) return found->ID();
@@ -665,36 +697,45 @@ std::int32_t TKernoTable::AddID(std::span<const std::string> keys) {
     return id;
 }
 
-std::optional<std::vector<std::string>> TKernoTable::OwnKeys(std::span<const std::string> values,
-                                                             TLinkedID linkedID) {
-    std::vector<std::string> keys;
+bool TKernoTable::OwnKeys(std::span<const std::string_view> values, TLinkedID linkedID, TOwnKeys& own) {
     size_t pos = 0;
+    own.count = 0;
     for (auto* f : FUniqueFields) {
         if (pos > values.size() || (!f->IDTable() && pos == values.size())) throw EKernoError("Not enough fields");
+        std::string_view& key = own.keys[own.count];
         if (TKernoTable* linked = f->IDTable()) {
             auto sub = linkedID(*linked, values.subspan(pos));
-            if (!sub) return std::nullopt;
-            keys.push_back(IntText(*sub));
+            if (!sub) return false;
+            auto& text = own.ids[own.count];
+            const char* end = std::to_chars(text.data(), text.data() + text.size(), *sub).ptr;
+            key = std::string_view(text.data(), static_cast<size_t>(end - text.data()));
             pos += static_cast<size_t>(linked->NFullIDs());
         } else {
-            keys.push_back(values[pos++]);
+            key = values[pos++];
         }
+        ++own.count;
     }
-    return keys;
+    return true;
 }
 
 std::int32_t TKernoTable::AddFullID(std::span<const std::string> values) {
+    return WithViews(values, [this](std::span<const std::string_view> v) { return AddFullKey(v); });
+}
+
+std::int32_t TKernoTable::AddFullKey(std::span<const std::string_view> values) {
     // The data lines of one record follow one another.
     const auto n = static_cast<size_t>(FNFullIDs);
     if (FLastFullIDResult != 0 && values.size() >= n && FLastFullIDAge == KeyChanges().load() &&
         std::equal(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), FLastFullID.begin(),
                    FLastFullID.end()))
         return FLastFullIDResult;
-    const std::int32_t id =
-        AddID(*OwnKeys(values, [](TKernoTable& linked, std::span<const std::string> v) -> std::optional<std::int32_t> {
-            return linked.AddFullID(v);
-        }));
-    FLastFullID.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(std::min(n, values.size())));
+    TOwnKeys own;
+    OwnKeys(values, [](TKernoTable& linked, std::span<const std::string_view> v) -> std::optional<std::int32_t> {
+        return linked.AddFullKey(v);
+    }, own);
+    const std::int32_t id = AddKey(own.View());
+    FLastFullID.resize(std::min(n, values.size()));
+    for (size_t i = 0; i < FLastFullID.size(); ++i) FLastFullID[i] = values[i];
     FLastFullIDResult = id;
     FLastFullIDAge = KeyChanges().load();
     return id;
@@ -706,15 +747,19 @@ void TKernoTable::KeysChanged() {
 }
 
 bool TKernoTable::FindFullID(std::span<const std::string> values, std::int32_t& ID) {
-    auto own = OwnKeys(values, [](TKernoTable& linked, std::span<const std::string> v) -> std::optional<std::int32_t> {
-        std::int32_t sub = 0;
-        if (!linked.FindFullID(v, sub)) return std::nullopt;
-        return sub;
-    });
-    if (!own) return false;
-    const std::vector<std::string>& keys = *own;
-    if (static_cast<int>(keys.size()) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
-    TUniqueTableRecord* found = FindKey(KeyText(keys));
+    return WithViews(values, [&](std::span<const std::string_view> v) { return FindFullKey(v, ID); });
+}
+
+bool TKernoTable::FindFullKey(std::span<const std::string_view> values, std::int32_t& ID) {
+    TOwnKeys own;
+    if (!OwnKeys(values, [](TKernoTable& linked, std::span<const std::string_view> v) -> std::optional<std::int32_t> {
+            std::int32_t sub = 0;
+            if (!linked.FindFullKey(v, sub)) return std::nullopt;
+            return sub;
+        }, own))
+        return false;
+    if (static_cast<int>(own.count) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
+    TUniqueTableRecord* found = FindKey(KeyText(own.View()));
     if (!found) return false;
     ID = found->ID();
     return true;
@@ -781,16 +826,22 @@ void TKernoTable::InsertRecord(std::int32_t AID, int column, std::unique_ptr<TTa
 bool TKernoTable::AddFullRecord(std::span<const std::string> values) {
     auto n = static_cast<size_t>(FNFullIDs);
     if (values.size() < n + 2) throw EKernoError("Not enough fields");
-    std::int32_t id = AddFullID(values.first(n));
-    TVariable* var = FindDataField(TrimmedView(values[n]));
+    return AddDatum(AddFullID(values.first(n)), values[n], values[n + 1]);
+}
+
+bool TKernoTable::AddDatum(std::int32_t id, std::string_view name, std::string_view datum) {
+    TVariable* var = FindDataField(TrimmedView(name));
     if (!var) return false;
-    const std::string& text = values[n + 1];
+    if (datum.empty()) {
+        if (TTableRecord* rec = Datum(id, var->FColumn)) {
+            SetCursor(IndexOfRecord(rec));
+            Delete();
+        }
+        return true;
+    }
+    const std::string text(datum);
     if (TTableRecord* rec = Datum(id, var->FColumn)) {
         SetCursor(IndexOfRecord(rec));
-        if (text.empty()) {
-            Delete();
-            return true;
-        }
         TValue* value = rec->Value();
         bool accepted = IsEncrypted(text) || (!value->IsProtected() && var->CheckValue(text));
         value->SetAsString(text);
@@ -801,7 +852,6 @@ bool TKernoTable::AddFullRecord(std::span<const std::string> values) {
             if (TKerno* db = KernoDatabase()) db->SetHasProtected(true);
         return accepted;
     }
-    if (text.empty()) return true;
     // A refused text is not stored as the new value's zero.
     auto rec = TTableRecord::New(this, var);
     if (!rec || !var->WriteCheckedText(*rec->Value(), text)) return false;
@@ -919,8 +969,9 @@ int TKernoTable::ReferenceColumn(const TKernoTable* owner) const {
 }
 
 const TUniqueTableRecord* TKernoTable::Referenced(const TKernoTable& owner, const TTableRecord& ref) {
-    std::string key = ref.Value()->AsStringNoProt();
-    return owner.FindKey(owner.KeyText(std::span<const std::string>(&key, 1)));
+    const std::string key = ref.Value()->AsStringNoProt();
+    const std::string_view view = key;
+    return owner.FindKey(owner.KeyText(std::span<const std::string_view>(&view, 1)));
 }
 
 bool TKernoTable::GetAsDouble(std::int32_t AID, const TVariable* AVariable, double& Val) const {

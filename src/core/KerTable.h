@@ -437,20 +437,33 @@ private:
     void UnindexRecord(const TTableRecord* rec);
     TVariable* AdoptField(std::unique_ptr<TVariable> v);
     void InsertRecord(std::int32_t AID, int column, std::unique_ptr<TTableRecord> rec);
+    // AddFullRecord's work once the full ID is known.
+    bool AddDatum(std::int32_t id, std::string_view name, std::string_view datum);
     void SetCursor(int index);
-    std::string KeyText(std::span<const std::string> keys) const;
+    std::string KeyText(std::span<const std::string_view> keys) const;
     // The record with this key text (any case), or null.
     TUniqueTableRecord* FindKey(std::string_view keyText) const;
     // Stores the key values of a unique record (and the IDs it links to).
-    void SetKeys(TUniqueTableRecord& rec, std::span<const std::string> keys, std::string keyText);
+    void SetKeys(TUniqueTableRecord& rec, std::span<const std::string_view> keys, std::string keyText);
     // Moves the records added since the last call into the key index.
     void FlushNewKeys() const;
     int ComputeFullNIDs(int depth);
     // The table's own key texts for full-ID values: a plain field takes the
     // next value, a linked field the ID that `linkedID` gives for its table's
-    // share of them; nullopt when `linkedID` has none.
-    using TLinkedID = std::optional<std::int32_t> (*)(TKernoTable& linked, std::span<const std::string> values);
-    std::optional<std::vector<std::string>> OwnKeys(std::span<const std::string> values, TLinkedID linkedID);
+    // share of them (as text held here); false when `linkedID` has none.
+    using TLinkedID = std::optional<std::int32_t> (*)(TKernoTable& linked, std::span<const std::string_view> values);
+    struct TOwnKeys {
+        std::array<std::string_view, TUniqueTableRecord::MaxKeys> keys;
+        std::array<std::array<char, 12>, TUniqueTableRecord::MaxKeys> ids;
+        std::size_t count = 0;
+        std::span<const std::string_view> View() const { return {keys.data(), count}; }
+    };
+    bool OwnKeys(std::span<const std::string_view> values, TLinkedID linkedID, TOwnKeys& own);
+    // AddID, AddFullID and FindFullID for texts given as views (those of a
+    // data line).
+    std::int32_t AddKey(std::span<const std::string_view> keys);
+    std::int32_t AddFullKey(std::span<const std::string_view> values);
+    bool FindFullKey(std::span<const std::string_view> values, std::int32_t& ID);
     // Gives the record of that ID the key of the full-ID values (an import row's).
     void ReKey(std::int32_t AID, std::span<const std::string> values, int line);
     // After a key went or changed (in any table).
@@ -481,8 +494,8 @@ private:
     std::array<std::uint64_t, 16> FNameBits{};
     void MarkFieldNames();
     // FindAdditionalField for the data lines, which name a few fields over
-    // and over: the fields found last, by the hash of the exact name given
-    // (NameHash's).
+    // and over: the fields found last, by a few characters of the exact name
+    // given.
     TVariable* FindDataField(std::string_view aName);
     std::array<TVariable*, 64> FRecentFields{};
     TTableRecordList FRecords;

@@ -118,9 +118,18 @@ TEST(FileContent, NextFieldSplitsAndUnquotes) {
         {"last", {"last"}},
         {"a value longer than the short-string buffer of a field,x;", {"a value longer than the short-string buffer of a field", "x"}},
         {"a; ", {"a", " "}},
+        // Separators and quotes on either side of the eight-byte steps of a
+        // line without quotes.
+        {"1234567,12345678;x", {"1234567", "12345678", "x"}},
+        {",,,,,,,,;", {"", "", "", "", "", "", "", "", ""}},
+        {"0123456789abcdef", {"0123456789abcdef"}},
+        {"abcdefghij,'quoted, late';", {"abcdefghij", "quoted, late"}},
+        {"abcdefgh  ,  \"q;x\"  ;", {"abcdefgh  ", "q;x"}},
     };
-    // SplitFields reads a whole line into one buffer kept from line to line.
+    // SplitFields reads a whole line into one buffer kept from line to line;
+    // SplitFieldViews gives the same fields as views of the line.
     std::vector<std::string> buffer;
+    std::vector<std::string_view> views;
     for (const auto& c : cases) {
         std::string line = c.line, field;
         std::vector<std::string> got;
@@ -131,6 +140,9 @@ TEST(FileContent, NextFieldSplitsAndUnquotes) {
         EXPECT_EQ(got, c.fields) << c.line;
         const std::size_t n = SplitFields(c.line, buffer);
         EXPECT_EQ(std::vector<std::string>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n)), c.fields)
+            << c.line;
+        const std::size_t nv = SplitFieldViews(c.line, views);
+        EXPECT_EQ(std::vector<std::string>(views.begin(), views.begin() + static_cast<std::ptrdiff_t>(nv)), c.fields)
             << c.line;
     }
 }

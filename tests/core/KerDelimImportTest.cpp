@@ -460,6 +460,7 @@ TEST_F(DelimImport, BinaryFilesAreRefusedBeforeAnythingIsAdded) {
         {"NUL bytes", std::string("CAS,Numrec,Conc\nX,1,2\nY,2,\0\0\x01", 27), "a NUL byte on line 3"},
         {"random bytes", "CAS,Numrec,Conc\n" + noise, "on line"},
         {"bell in a header", "CAS,Numrec,Co\anc\nX,1,2\n", "the control character 0x07 on line 1"},
+        {"delete after tabs", "CAS\tNumrec\tConc\nX,1,2\x7f\n", "the control character 0x7F on line 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
