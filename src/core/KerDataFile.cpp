@@ -115,10 +115,9 @@ std::vector<std::pair<std::string, int>> TKernoTable::ReadFields(TFileContent& c
         const std::size_t count = SplitFieldViews(line, fields);
         if (count > static_cast<std::size_t>(MaxDataFields))
             FailAt(content, "Too many fields in a data line (more than " + std::to_string(MaxDataFields) + ")");
-        if (count < n + 2) FailAt(content, "Not enough fields");
         bool stored = false;
         try {
-            stored = AddDatum(AddFullKey(std::span<const std::string_view>(fields.data(), n)), fields[n], fields[n + 1]);
+            stored = AddFullDatum(std::span<const std::string_view>(fields.data(), count));
         } catch (const EKernoError& e) {
             FailAt(content, e.what());
         }

@@ -824,13 +824,15 @@ void TKernoTable::InsertRecord(std::int32_t AID, int column, std::unique_ptr<TTa
 }
 
 bool TKernoTable::AddFullRecord(std::span<const std::string> values) {
-    auto n = static_cast<size_t>(FNFullIDs);
-    if (values.size() < n + 2) throw EKernoError("Not enough fields");
-    return AddDatum(AddFullID(values.first(n)), values[n], values[n + 1]);
+    return WithViews(values, [this](std::span<const std::string_view> v) { return AddFullDatum(v); });
 }
 
-bool TKernoTable::AddDatum(std::int32_t id, std::string_view name, std::string_view datum) {
-    TVariable* var = FindDataField(TrimmedView(name));
+bool TKernoTable::AddFullDatum(std::span<const std::string_view> values) {
+    const auto n = static_cast<size_t>(FNFullIDs);
+    if (values.size() < n + 2) throw EKernoError("Not enough fields");
+    const std::int32_t id = AddFullKey(values.first(n));
+    TVariable* var = FindDataField(TrimmedView(values[n]));
+    const std::string_view datum = values[n + 1];
     if (!var) return false;
     if (datum.empty()) {
         if (TTableRecord* rec = Datum(id, var->FColumn)) {

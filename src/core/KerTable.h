@@ -437,8 +437,8 @@ private:
     void UnindexRecord(const TTableRecord* rec);
     TVariable* AdoptField(std::unique_ptr<TVariable> v);
     void InsertRecord(std::int32_t AID, int column, std::unique_ptr<TTableRecord> rec);
-    // AddFullRecord's work once the full ID is known.
-    bool AddDatum(std::int32_t id, std::string_view name, std::string_view datum);
+    // AddFullRecord for texts given as views (those of a data line).
+    bool AddFullDatum(std::span<const std::string_view> values);
     void SetCursor(int index);
     std::string KeyText(std::span<const std::string_view> keys) const;
     // The record with this key text (any case), or null.
