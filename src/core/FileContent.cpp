@@ -10,6 +10,7 @@
 
 #include "core/KerFile.h"
 #include "core/KerTypes.h"
+#include "core/WordScan.h"
 
 namespace kerno {
 
@@ -295,9 +296,6 @@ void PutField(std::vector<Field>& fields, std::size_t& count, std::string_view f
 // left to be overwritten) when the line holds a quote.
 template <class Field>
 bool SplitPlain(std::string_view line, std::vector<Field>& fields, std::size_t& count) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull, lows = 0x7F7F7F7F7F7F7F7Full;
-    // The high bit of each zero byte of v, and no other bit.
-    auto zeros = [](std::uint64_t v) { return ~(((v & lows) + lows) | v) & ~lows; };
     const size_t n = line.size();
     size_t start = 0, i = 0;
     auto cut = [&](size_t separator) {
@@ -308,8 +306,8 @@ bool SplitPlain(std::string_view line, std::vector<Field>& fields, std::size_t& 
         for (; i + 8 <= n; i += 8) {
             std::uint64_t w;
             std::memcpy(&w, line.data() + i, 8);
-            if (zeros(w ^ (ones * '"')) | zeros(w ^ (ones * '\''))) return false;
-            for (std::uint64_t s = zeros(w ^ (ones * ',')) | zeros(w ^ (ones * ';')); s; s &= s - 1)
+            if (BytesEqual(w, '"') | BytesEqual(w, '\'')) return false;
+            for (std::uint64_t s = BytesEqual(w, ',') | BytesEqual(w, ';'); s; s &= s - 1)
                 cut(i + static_cast<size_t>(std::countr_zero(s) / 8));
         }
     }

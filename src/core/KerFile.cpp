@@ -15,6 +15,7 @@
 #include <typeinfo>
 
 #include "core/KerTypes.h"
+#include "core/WordScan.h"
 
 namespace kerno {
 
@@ -145,8 +146,7 @@ void CheckIsText(std::string_view text, const std::string& fileName) {
     for (; from + 8 <= text.size(); from += 8) {
         std::uint64_t w;
         std::memcpy(&w, text.data() + from, 8);
-        const std::uint64_t del = w ^ (ones * 0x7F);
-        if (((w - ones * 0x20) & ~w & highs) == 0 && ((del - ones) & ~del & highs) == 0) continue;
+        if (((w - ones * 0x20) & ~w & highs) == 0 && BytesEqual(w, 0x7F) == 0) continue;
         unsigned fault = 0;
         for (size_t k = 0; k < 8; ++k) fault |= kNonText[static_cast<unsigned char>(text[from + k])];
         if (fault) break;
