@@ -64,6 +64,12 @@ const double* TNeighbourSearch::Box(int node) const { return FBoxes.data() + At(
 namespace {
 bool HeapFull(const TNeighbourQuery& q) { return q.Heap.size() == At(q.Wanted); }
 
+// The order of std::pair (distance, then position; false when a distance is
+// not a number) without the three-way comparison it goes through.
+constexpr auto Before = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+    return a.first < b.first || (a.first == b.first && a.second < b.second);
+};
+
 // Only the set of cases kept matters (the answer is sorted at the end), so
 // the heap is made once it is full and a new case replaces its top in one
 // pass down.
@@ -71,21 +77,22 @@ void Offer(TNeighbourQuery& q, double reduced, int index) {
     auto& h = q.Heap;
     if (!HeapFull(q)) {
         h.emplace_back(reduced, index);
-        if (HeapFull(q)) std::make_heap(h.begin(), h.end());
+        if (HeapFull(q)) std::make_heap(h.begin(), h.end(), Before);
         return;
     }
     const std::pair<double, int> item(reduced, index);
+    std::pair<double, int>* heap = h.data();
     const size_t n = h.size();
     size_t i = 0;
     for (;;) {
         size_t child = 2 * i + 1;
         if (child >= n) break;
-        if (child + 1 < n && h[child] < h[child + 1]) ++child;
-        if (!(item < h[child])) break;
-        h[i] = h[child];
+        if (child + 1 < n && Before(heap[child], heap[child + 1])) ++child;
+        if (!Before(item, heap[child])) break;
+        heap[i] = heap[child];
         i = child;
     }
-    h[i] = item;
+    heap[i] = item;
 }
 }  // namespace
 
@@ -144,6 +151,7 @@ double Accumulate(double acc, double diff) {
 template <TDissimilarity M>
 double ReducedDistance(const double* p, const double* t, int dims) {
     double acc = 0;
+#pragma GCC unroll 4
     for (int j = 0; j < dims; ++j) acc = Accumulate<M>(acc, p[j] - t[j]);
     return acc;
 }
@@ -154,6 +162,7 @@ template <TDissimilarity M>
 double BoxNearDistance(const double* lo, const double* t, int dims) {
     const double* hi = lo + dims;
     double acc = 0;
+#pragma GCC unroll 4
     for (int j = 0; j < dims; ++j) {
         const double gap = t[j] < lo[j] ? lo[j] - t[j] : (t[j] > hi[j] ? t[j] - hi[j] : 0.0);
         acc = Accumulate<M>(acc, gap);
@@ -226,7 +235,7 @@ void TNeighbourSearch::Nearest(const double* target, int count, const TCaseSelec
             if (!HeapFull(q) || d < q.Heap.front().first) Offer(q, d, i);
         }
     }
-    std::sort(q.Heap.begin(), q.Heap.end());
+    std::sort(q.Heap.begin(), q.Heap.end(), Before);
     for (const auto& [r, i] : q.Heap) {
         q.Distances.push_back(FTree ? FromReduced(r) : r);
         q.Positions.push_back(FOrigin[At(i)]);
