@@ -70,29 +70,32 @@ constexpr auto Before = [](const std::pair<double, int>& a, const std::pair<doub
     return a.first < b.first || (a.first == b.first && a.second < b.second);
 };
 
+using TItem = std::pair<double, int>;
+
+void Fill(TNeighbourQuery& q, double reduced, int index) {
+    q.Heap.emplace_back(reduced, index);
+    if (HeapFull(q)) std::make_heap(q.Heap.begin(), q.Heap.end(), Before);
+}
+
 // Only the set of cases kept matters (the answer is sorted at the end), so
 // the heap is made once it is full and a new case replaces its top in one
 // pass down.
-void Offer(TNeighbourQuery& q, double reduced, int index) {
-    auto& h = q.Heap;
+inline void Offer(TNeighbourQuery& q, double reduced, int index) {
     if (!HeapFull(q)) {
-        h.emplace_back(reduced, index);
-        if (HeapFull(q)) std::make_heap(h.begin(), h.end(), Before);
+        Fill(q, reduced, index);
         return;
     }
-    const std::pair<double, int> item(reduced, index);
-    std::pair<double, int>* heap = h.data();
-    const size_t n = h.size();
+    const TItem item(reduced, index);
+    TItem* h = q.Heap.data();
+    const size_t n = q.Heap.size();
     size_t i = 0;
-    for (;;) {
-        size_t child = 2 * i + 1;
-        if (child >= n) break;
-        if (child + 1 < n && Before(heap[child], heap[child + 1])) ++child;
-        if (!Before(item, heap[child])) break;
-        heap[i] = heap[child];
+    for (size_t child = 1; child < n; child = 2 * i + 1) {
+        if (child + 1 < n && Before(h[child], h[child + 1])) ++child;
+        if (!Before(item, h[child])) break;
+        h[i] = h[child];
         i = child;
     }
-    heap[i] = item;
+    h[i] = item;
 }
 }  // namespace
 
