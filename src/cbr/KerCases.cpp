@@ -219,6 +219,11 @@ void TWeightedMeans::Add(double weight, const double* usable, bool complete) {
     }
 }
 
+bool TWeightedMeans::CanFill(int more) const {
+    if (FTaken >= 0) return FOpen == 0 || FL + 1 - FTaken <= more;
+    return std::all_of(FN.begin(), FN.end(), [&](int n) { return n > FL || FL + 1 - n <= more; });
+}
+
 TWeightedPrediction TWeightedMeans::Result(int r, TKerTransform transform, bool movingAverage) const {
     const size_t i = static_cast<size_t>(r);
     const int n = FTaken >= 0 ? FTaken : FN[i];

@@ -95,6 +95,8 @@ public:
     void Add(double weight, const double* usable, bool complete = false);
     // Some response still takes cases.
     bool Open() const { return FOpen > 0; }
+    // Whether `more` further cases could give every response its last case.
+    bool CanFill(int more) const;
     // Response r's prediction on the data's scale and its number of cases;
     // the moving average divides the same weighted sum by the count.
     TWeightedPrediction Result(int r, TKerTransform transform, bool movingAverage) const;

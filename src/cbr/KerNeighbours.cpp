@@ -74,6 +74,7 @@ using TItem = std::pair<double, int>;
 
 void Fill(TNeighbourQuery& q, double reduced, int index) {
     q.Heap.emplace_back(reduced, index);
+    if (std::isnan(reduced)) q.Ordered = false;
     if (HeapFull(q)) std::make_heap(q.Heap.begin(), q.Heap.end(), Before);
 }
 
@@ -221,6 +222,7 @@ void TNeighbourSearch::SearchNearest(int node, const double* t, double bound, co
 void TNeighbourSearch::Nearest(const double* target, int count, const TCaseSelection& selection,
                                TNeighbourQuery& q) const {
     q.Heap.clear();
+    q.Ordered = true;
     q.Distances.clear();
     q.Positions.clear();
     q.Wanted = std::min(count, FCount);
@@ -255,6 +257,25 @@ bool TNeighbourSearch::Answers(const TNeighbourQuery& q, int count) const {
     // Every case nearer than the farthest found is found: the nearest
     // `wanted` are those found first, unless a tie straddles the cut.
     return wanted <= 0 || q.Heap[At(wanted - 1)].first < q.Heap[At(wanted)].first;
+}
+
+bool TNeighbourSearch::Covers(const TNeighbourQuery& q, int count) const {
+    return std::min(count, FCount) <= q.Wanted || q.Heap.size() < At(q.Wanted);
+}
+
+// A search keeps every case nearer than the farthest it found, and the ties
+// of the farthest distance in the order it met them; with the distances in
+// order (none "not a number") every search that finds as many cases as the
+// cut or more has the cases before the tie at the cut alike, in the order of
+// (distance, position).
+int TNeighbourSearch::Settled(const TNeighbourQuery& q, int count) const {
+    const int found = static_cast<int>(q.Heap.size());
+    if (Answers(q, count)) return std::clamp(count, 0, found);
+    if (!q.Ordered || count > found) return 0;
+    const double cut = q.Heap[At(count - 1)].first;
+    int first = count - 1;
+    while (first > 0 && q.Heap[At(first - 1)].first == cut) --first;
+    return first;
 }
 
 void TNeighbourSearch::Nearest(const double* target, int count, TCaseList& out, std::vector<int>& positions) {

@@ -52,6 +52,7 @@ struct TNeighbourQuery {
     std::vector<int> Positions;
 
     std::vector<std::pair<double, int>> Heap;  // worst of the best on top
+    bool Ordered = true;  // no distance in Heap is "not a number"
     int Wanted = 0;
     double Best = -1;
 };
@@ -77,6 +78,13 @@ public:
     // Whether the first `count` of query's answer (for the same target and
     // selection) are the answer a search for `count` cases would give.
     bool Answers(const TNeighbourQuery& query, int count) const;
+    // Whether a search for `count` cases finds none beyond query's answer.
+    bool Covers(const TNeighbourQuery& query, int count) const;
+    // How many first cases of query's answer are, for a search that Covers,
+    // the first cases of the answer a search for `count` cases would give:
+    // all of them where Answers() says so, else those nearer than the tie at
+    // the cut (none when a distance is not a number).
+    int Settled(const TNeighbourQuery& query, int count) const;
 
     // Indexes the cases for Farthest with the selections of cross-validation,
     // which share `layout`'s State and Rank and differ in the range of ranks

@@ -193,18 +193,17 @@ void TKernoModel::PredictLeftOut(const double* target, int nSel, const TCaseSele
     int summed = 0, summedL = 0;
     double farthest = 0;
     bool farthestKnown = false;
+    auto search = [&](int count) {
+        s.Summed.assign(positions.begin(), positions.begin() + summed);
+        FSearch.Nearest(target, count, selection, s.Query);
+        searched = true;
+        if (positions.size() < s.Summed.size() || !std::equal(s.Summed.begin(), s.Summed.end(), positions.begin()))
+            summed = 0;
+    };
     for (;;) {
         // One search for as many cases as the last left-out case needed also
-        // answers for fewer (a search for fewer runs only where ties
-        // straddle the cut), so the answers do not depend on that number.
-        if (!searched || !FSearch.Answers(s.Query, wanted)) {
-            s.Summed.assign(positions.begin(), positions.begin() + summed);
-            FSearch.Nearest(target, std::max(wanted, std::min(nSel, s.Reach)), selection, s.Query);
-            if (!FSearch.Answers(s.Query, wanted)) FSearch.Nearest(target, wanted, selection, s.Query);
-            searched = true;
-            if (positions.size() < s.Summed.size() || !std::equal(s.Summed.begin(), s.Summed.end(), positions.begin()))
-                summed = 0;
-        }
+        // answers for fewer, so the answers do not depend on that number.
+        if (!searched || !FSearch.Covers(s.Query, wanted)) search(std::max(wanted, std::min(nSel, s.Reach)));
         const int count = std::min(wanted, static_cast<int>(distances.size()));
         const bool complete = count >= nSel;
         const int L = kerno::NumberOfNearestCases(distances.data(), count, nSel, K);
@@ -228,10 +227,19 @@ void TKernoModel::PredictLeftOut(const double* target, int nSel, const TCaseSele
             summed = 0;
             summedL = L;
         }
-        for (; summed < count && s.Means.Open(); ++summed) {
+        // Past `settled` a wider answer may hold other cases of a tie at the
+        // cut than the search for `wanted` cases: they matter only when they
+        // could end the sums, and then that search picks them.
+        const int settled = FSearch.Settled(s.Query, wanted);
+        for (; summed < settled && s.Means.Open(); ++summed) {
             const int pos = positions[At(summed)];
             s.Means.Add(CaseWeight(scale.Scale(distances[At(summed)]), DistPower), FTransResp.Row(pos, nResp),
                         FRespComplete[pos]);
+        }
+        if (settled < count &&
+            (summed > settled || complete || (s.Means.Open() && s.Means.CanFill(count - summed)))) {
+            search(wanted);
+            continue;
         }
         if (complete || !s.Means.Open()) break;
         wanted = std::min(nSel, 2 * wanted);

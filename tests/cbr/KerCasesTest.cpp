@@ -201,6 +201,22 @@ TEST(WeightedAverage, CompleteCasesSumAsAnyOther) {
     }
 }
 
+TEST(WeightedAverage, CanFillCountsTheCasesTheLeastFilledResponseLacks) {
+    // Two responses of L + 1 = 3 cases each; after each row, the fewest
+    // further cases that could fill both.
+    const double rows[][2] = {{1, 2}, {3, M}, {M, M}, {4, 5}, {6, 7}};
+    const int fewest[] = {2, 2, 2, 1, 0};
+    TWeightedMeans means;
+    means.Start(2, 2);
+    EXPECT_FALSE(means.CanFill(2));
+    EXPECT_TRUE(means.CanFill(3));
+    for (size_t i = 0; i < 5; ++i) {
+        means.Add(1, rows[i], i == 0);
+        EXPECT_FALSE(fewest[i] > 0 && means.CanFill(fewest[i] - 1)) << "row " << i;
+        EXPECT_TRUE(means.CanFill(fewest[i])) << "row " << i;
+    }
+}
+
 TEST(ErrorDistance, CorrelationOrMinus99) {
     CaseBase cb{{1, 2, 3}, {11, 12, 13}};
     EXPECT_NEAR(ErrorDistanceCorrelation(cb.list, 0, 10), 1, 1e-12);

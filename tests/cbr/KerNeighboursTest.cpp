@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 
@@ -175,4 +176,48 @@ TEST(NeighbourSearch, ALargerSearchAnswersForFewerCasesWhereItSaysSo) {
     }
     EXPECT_GT(answered, 0);
     EXPECT_GT(refused, 0);
+}
+
+TEST(NeighbourSearch, AWiderSearchSettlesTheCasesBeforeATieAtTheCut) {
+    // Where a tie straddles the cut, the search for fewer cases may keep
+    // other cases of the tie, but those before it are the same, in order;
+    // with a distance that is not a number nothing is settled.
+    const int dims = 2;
+    for (bool withNaN : {false, true}) {
+        Cloud cloud(500, dims, 17);
+        if (withNaN) cloud.coords[2 * 41] = std::nan("");
+        TNeighbourSearch search;
+        search.Build(cloud.list, cloud.coords, dims, EuclideanDistance);
+        TNeighbourQuery wide, narrow;
+        int partial = 0, unordered = 0;
+        for (int q = 0; q < 50; ++q) {
+            const double* target = cloud.coords.data() + q * 9 * dims;
+            for (int reach : {40, 120, 1000}) {
+                search.Nearest(target, reach, TCaseSelection{}, wide);
+                search.Nearest(target, reach, TCaseSelection{}, narrow);
+                for (int count : {1, 7, 20, 39, 40, 41, 119, 400, 600}) {
+                    const bool answered = search.Answers(wide, count);
+                    ASSERT_EQ(search.Covers(wide, count), count <= reach || wide.Distances.size() < size_t(reach));
+                    if (!search.Covers(wide, count)) continue;
+                    const int settled = search.Settled(wide, count);
+                    const int found = static_cast<int>(wide.Distances.size());
+                    if (answered) {
+                        EXPECT_EQ(settled, std::min(count, found));
+                        continue;
+                    }
+                    if (!wide.Ordered) {
+                        EXPECT_EQ(settled, 0);
+                        ++unordered;
+                        continue;
+                    }
+                    EXPECT_LT(settled, count);
+                    partial += settled > 0;
+                    search.Nearest(target, count, TCaseSelection{}, narrow);
+                    for (int i = 0; i < settled; ++i)
+                        ASSERT_EQ(narrow.Positions[size_t(i)], wide.Positions[size_t(i)]) << q << " " << reach << " " << count;
+                }
+            }
+        }
+        EXPECT_GT(withNaN ? unordered : partial, 0);
+    }
 }
