@@ -64,13 +64,13 @@ const double* TNeighbourSearch::Box(int node) const { return FBoxes.data() + At(
 namespace {
 bool HeapFull(const TNeighbourQuery& q) { return q.Heap.size() == At(q.Wanted); }
 
+using TItem = std::pair<double, int>;  // a case's distance and position
+
 // The order of std::pair (distance, then position; false when a distance is
 // not a number) without the three-way comparison it goes through.
-constexpr auto Before = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+constexpr auto Before = [](const TItem& a, const TItem& b) {
     return a.first < b.first || (a.first == b.first && a.second < b.second);
 };
-
-using TItem = std::pair<double, int>;
 
 void Fill(TNeighbourQuery& q, double reduced, int index) {
     q.Heap.emplace_back(reduced, index);
