@@ -14,13 +14,6 @@
 
 namespace kerno {
 
-std::string_view TrimmedView(std::string_view t) {
-    size_t b = 0, e = t.size();
-    while (b < e && static_cast<unsigned char>(t[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(t[e - 1]) <= ' ') --e;
-    return t.substr(b, e - b);
-}
-
 std::string TrimText(std::string_view t) { return std::string(TrimmedView(t)); }
 
 TFileContent::TFileContent(const std::string& aFile) : fileName_(aFile) {
