@@ -131,21 +131,23 @@ constexpr bool IsTextByte(unsigned char c) {
 }  // namespace
 
 void CheckIsText(std::string_view text, const std::string& fileName) {
-    // Eight bytes at a time: the control bytes of a word (below 0x20, found
-    // exactly: no carry runs between the bytes) must all be the allowed ones,
-    // and no byte a 0x7F. The word of a fault is looked at byte by byte below.
+    // Eight bytes at a time: the control bytes of a word (below 0x20) must
+    // all be the allowed ones, and no byte a 0x7F. Below 0x80, adding 0x60 to
+    // a byte leaves its high bit clear just for the control bytes, adding 1
+    // sets it just for 0x7F, and no carry runs into the next byte. The word
+    // of a fault is looked at byte by byte below.
     constexpr std::uint64_t ones = 0x0101010101010101ull, lows = 0x7F7F7F7F7F7F7F7Full,
                             highs = 0x8080808080808080ull;
     size_t from = 0;
     for (; from + 8 <= text.size(); from += 8) {
         std::uint64_t w;
         std::memcpy(&w, text.data() + from, 8);
-        if (BytesEqual(w, 0x7F)) break;
-        const std::uint64_t control = ~(((w & lows) + ones * 0x60) | w) & highs;
-        if (control == 0) continue;
+        const std::uint64_t x = w & lows;
+        const std::uint64_t odd = (~(x + ones * 0x60) | (x + ones)) & ~w & highs;
+        if (odd == 0) continue;
         const std::uint64_t allowed = BytesEqual(w, '\n') | BytesEqual(w, '\r') | BytesEqual(w, '\t') |
                                       BytesEqual(w, '\f') | BytesEqual(w, 0x1A);
-        if (control & ~allowed) break;
+        if (odd & ~allowed) break;
     }
     for (size_t i = from; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
