@@ -14,13 +14,6 @@
 
 namespace kerno {
 
-std::string_view TrimmedView(std::string_view t) {
-    size_t b = 0, e = t.size();
-    while (b < e && static_cast<unsigned char>(t[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(t[e - 1]) <= ' ') --e;
-    return t.substr(b, e - b);
-}
-
 std::string TrimText(std::string_view t) { return std::string(TrimmedView(t)); }
 
 TFileContent::TFileContent(const std::string& aFile) : fileName_(aFile) {
@@ -286,7 +279,7 @@ size_t TakeField(std::string_view line, std::string_view& field) {
 // Sets fields[count] (strings or views, whose entries are kept from line to
 // line) and counts it.
 template <class Field>
-void PutField(std::vector<Field>& fields, std::size_t& count, std::string_view field) {
+[[gnu::always_inline]] inline void PutField(std::vector<Field>& fields, std::size_t& count, std::string_view field) {
     if (fields.size() <= count) fields.emplace_back();
     fields[count++] = field;
 }
@@ -303,12 +296,24 @@ bool SplitPlain(std::string_view line, std::vector<Field>& fields, std::size_t& 
         start = separator + 1;
     };
     if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, line.data() + i, 8);
+        // The bytes of w from `at` on; false at a quote.
+        auto scan = [&](std::uint64_t w, size_t at) {
             if (BytesEqual(w, '"') | BytesEqual(w, '\'')) return false;
             for (std::uint64_t s = BytesEqual(w, ',') | BytesEqual(w, ';'); s; s &= s - 1)
-                cut(i + static_cast<size_t>(std::countr_zero(s) / 8));
+                cut(at + static_cast<size_t>(std::countr_zero(s) / 8));
+            return true;
+        };
+        std::uint64_t w;
+        for (; i + 8 <= n; i += 8) {
+            std::memcpy(&w, line.data() + i, 8);
+            if (!scan(w, i)) return false;
+        }
+        // The rest is the end of the line's last eight bytes: shifted down,
+        // with zero bytes (which match nothing) above it.
+        if (i < n && n >= 8) {
+            std::memcpy(&w, line.data() + n - 8, 8);
+            if (!scan(w >> (8 * (i + 8 - n)), i)) return false;
+            i = n;
         }
     }
     for (; i < n; ++i) {

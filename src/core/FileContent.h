@@ -78,7 +78,12 @@ std::string QuoteField(const std::string& text);
 
 // Trims characters up to and including blank at both ends.
 std::string TrimText(std::string_view text);
-// The same without a copy.
-std::string_view TrimmedView(std::string_view text);
+// The same without a copy (inline: every field of a data line passes here).
+inline std::string_view TrimmedView(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    return text.substr(b, e - b);
+}
 
 }  // namespace kerno

@@ -95,11 +95,14 @@ void TCategoryList::Order() const {
 
 
 bool TCategoryList::AddNew(std::string text, std::unique_ptr<TAbstrVariable> view) {
+    return AddNewWith(text, [&] { return std::move(view); });
+}
+
+void TCategoryList::Append(std::string text, std::unique_ptr<TAbstrVariable> view, std::uint64_t hash) {
     auto e = std::make_unique<Entry>();
     e->text = std::move(text);
-    if (index_.Find(e->text)) return false;
     // The key is the entry's own text.
-    index_.Add(e->text, e.get());
+    index_.Add(e->text, e.get(), hash);
     e->view = std::move(view);
     e->pos = static_cast<int>(items_.size());
     // Texts that come in order (numbered keys) keep a sorted list in order.
@@ -107,7 +110,6 @@ bool TCategoryList::AddNew(std::string text, std::unique_ptr<TAbstrVariable> vie
         unordered_.store(true, std::memory_order_release);
     longest_ = std::max(longest_, e->text.size());
     items_.push_back(std::move(e));
-    return true;
 }
 
 int TCategoryList::Add(std::string text, std::unique_ptr<TAbstrVariable> view) {
@@ -250,28 +252,48 @@ void TAbstrVariable::Assign(const TAbstrVariable& AVariable) {
     FCurrentCategory = AVariable.FCurrentCategory;
 }
 
-std::unique_ptr<TAbstrVariable> TAbstrVariable::NewCategoryView() const {
-    return std::make_unique<TAbstrVariable>(std::string(), std::string(), vt_nothing);
+TAbstrVariable::TAbstrVariable(const TAbstrVariable& parent, std::string category)
+    : FName(parent.FName),
+      FNameHash(parent.FNameHash),
+      FValidName(parent.FValidName),
+      FFullName(parent.FFullName),
+      FCurrentCategory(std::move(category)) {
+    // From no type to the parent's, as Assign changes a new variable's type.
+    ChangeValueType(parent.FValueType);
+    if (parent.FCategories) {
+        FCategories = parent.FCategories;
+        FIsAssigned = true;
+    }
+}
+
+std::unique_ptr<TAbstrVariable> TAbstrVariable::NewCategoryView(std::string category) const {
+    return std::unique_ptr<TAbstrVariable>(new TAbstrVariable(*this, std::move(category)));
 }
 
 void TAbstrVariable::CheckCategory(const std::string& aValue) {
-    if (!FCategories || FCategories->Contains(aValue)) return;
-    auto view = NewCategoryView();
-    view->Assign(*this);
-    view->SetCurrentCategory(aValue);
-    FCategories->AddNew(aValue, std::move(view));
+    if (FCategories) FCategories->AddNewWith(aValue, [&] { return NewCategoryView(aValue); });
 }
 
+namespace {
+// The value object of the variable's type as its class's constructor makes it.
+std::unique_ptr<TValue> FreshValue(TAbstrVariable& variable) {
+    return WithValueClass<std::unique_ptr<TValue>>(
+        variable.ValueType(),
+        [&]<class V>(std::type_identity<V>) -> std::unique_ptr<TValue> { return std::make_unique<V>(&variable); });
+}
+}  // namespace
+
 std::unique_ptr<TValue> TAbstrVariable::CreateValue(const std::string& aValue) {
-    auto v = WithValueClass<std::unique_ptr<TValue>>(
-        FValueType, [this]<class V>(std::type_identity<V>) -> std::unique_ptr<TValue> { return std::make_unique<V>(this); });
+    auto v = FreshValue(*this);
     if (v) v->SetAsString(aValue);
     return v;
 }
 
 std::unique_ptr<TValue> TAbstrVariable::CreateCheckedValue(const std::string& aValue, bool& refused) {
     refused = false;
-    auto v = CreateValue({});
+    // What WriteCheckedText writes does not depend on what the value held, so
+    // the fresh value need not be cleared first.
+    auto v = FreshValue(*this);
     if (!v) return nullptr;
     if (!WriteCheckedText(*v, aValue)) {
         refused = true;

@@ -64,6 +64,14 @@ public:
     // As Add, without asking for the position (so a sorted list need not sort
     // yet); false when the text was there.
     bool AddNew(std::string text, std::unique_ptr<TAbstrVariable> view);
+    // The same with the view made by makeView() only for a new text.
+    template <class MakeView>
+    bool AddNewWith(std::string_view text, MakeView&& makeView) {
+        const std::uint64_t hash = index_.HashOf(text);
+        if (index_.Find(text, hash)) return false;
+        Append(std::string(text), makeView(), hash);
+        return true;
+    }
     void Delete(int i);
     // Ordinal lists only: moves an entry to another position.
     void Move(int from, int to);
@@ -77,6 +85,7 @@ private:
         int pos = 0;
     };
     const Entry& At(int i) const;
+    void Append(std::string text, std::unique_ptr<TAbstrVariable> view, std::uint64_t hash);
     Entry* Find(std::string_view text) const;
     // Sorts the texts added at the end into place (sorted lists).
     void Order() const;
@@ -232,8 +241,11 @@ public:
     TVarDefaults Defaults;
 
 protected:
-    // A new, empty variable of the same class, to become a category view.
-    virtual std::unique_ptr<TAbstrVariable> NewCategoryView() const;
+    // The view of one category: a variable of the same class with this one's
+    // names, type and category list (not its group or defaults), as a new
+    // variable given Assign(*this) and the category would be.
+    TAbstrVariable(const TAbstrVariable& parent, std::string category);
+    virtual std::unique_ptr<TAbstrVariable> NewCategoryView(std::string category) const;
 
 private:
     // SetValueType without making the category list; true when it changed.

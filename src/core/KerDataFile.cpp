@@ -122,8 +122,9 @@ std::vector<std::pair<std::string, int>> TKernoTable::ReadFields(TFileContent& c
             FailAt(content, e.what());
         }
         // Left out: an unknown variable (or a refused text, which is no news).
+        if (stored) return;
         const std::string_view name = TrimmedView(fields[n]);
-        if (!stored && !FindAdditionalField(name)) skipped.emplace_back(name, content.LastSourceLine());
+        if (!FindAdditionalField(name)) skipped.emplace_back(name, content.LastSourceLine());
     });
     return skipped;
 }

@@ -128,28 +128,26 @@ namespace {
 constexpr bool IsTextByte(unsigned char c) {
     return (c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0x1A;
 }
-
-constexpr std::array<std::uint8_t, 256> MakeNonTextTable() {
-    std::array<std::uint8_t, 256> t{};
-    for (unsigned c = 0; c < 256; ++c) t[c] = IsTextByte(static_cast<unsigned char>(c)) ? 0 : 1;
-    return t;
-}
-constexpr std::array<std::uint8_t, 256> kNonText = MakeNonTextTable();
 }  // namespace
 
 void CheckIsText(std::string_view text, const std::string& fileName) {
-    // Eight bytes at a time: a word without a byte below 0x20 or a 0x7F, the
-    // most of a good file, passes at once, the others (line ends, tabs) are
-    // looked at byte by byte.
-    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    // Eight bytes at a time: the control bytes of a word (below 0x20) must
+    // all be the allowed ones, and no byte a 0x7F. Below 0x80, adding 0x60 to
+    // a byte leaves its high bit clear just for the control bytes, adding 1
+    // sets it just for 0x7F, and no carry runs into the next byte. The word
+    // of a fault is looked at byte by byte below.
+    constexpr std::uint64_t ones = 0x0101010101010101ull, lows = 0x7F7F7F7F7F7F7F7Full,
+                            highs = 0x8080808080808080ull;
     size_t from = 0;
     for (; from + 8 <= text.size(); from += 8) {
         std::uint64_t w;
         std::memcpy(&w, text.data() + from, 8);
-        if (((w - ones * 0x20) & ~w & highs) == 0 && BytesEqual(w, 0x7F) == 0) continue;
-        unsigned fault = 0;
-        for (size_t k = 0; k < 8; ++k) fault |= kNonText[static_cast<unsigned char>(text[from + k])];
-        if (fault) break;
+        const std::uint64_t x = w & lows;
+        const std::uint64_t odd = (~(x + ones * 0x60) | (x + ones)) & ~w & highs;
+        if (odd == 0) continue;
+        const std::uint64_t allowed = BytesEqual(w, '\n') | BytesEqual(w, '\r') | BytesEqual(w, '\t') |
+                                      BytesEqual(w, '\f') | BytesEqual(w, 0x1A);
+        if (odd & ~allowed) break;
     }
     for (size_t i = from; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);

@@ -116,8 +116,11 @@ void TVariable::Assign(const TAbstrVariable& AVariable) {
     }
 }
 
-std::unique_ptr<TAbstrVariable> TVariable::NewCategoryView() const {
-    return std::make_unique<TVariable>(FTable, std::string(), std::string(), std::string_view(), FIDTable);
+TVariable::TVariable(const TVariable& parent, std::string category)
+    : TAbstrVariable(parent, std::move(category)), FIDTable(parent.FIDTable), FTable(parent.FTable) {}
+
+std::unique_ptr<TAbstrVariable> TVariable::NewCategoryView(std::string category) const {
+    return std::unique_ptr<TAbstrVariable>(new TVariable(*this, std::move(category)));
 }
 
 std::string TVariable::Expression() const { return FCalculatedField ? FCalculatedField->Expression() : std::string(); }
@@ -675,7 +678,8 @@ std::int32_t TKernoTable::AddID(std::span<const std::string> keys) {
 std::int32_t TKernoTable::AddKey(std::span<const std::string_view> keys) {
     if (static_cast<int>(keys.size()) < FUniqueFields.Count()) throw EKernoError("Not enough fields");
     std::string keyText = KeyText(keys);
-    if (TUniqueTableRecord* found = FindKey(keyText)) return found->ID();
+    const std::uint64_t hash = FKeyLookup.HashOf(keyText);
+    if (TUniqueTableRecord* found = FKeyLookup.Find(keyText, hash)) return found->ID();
     std::int32_t id = 1;
     if (auto* last = FUniqueRecIDs.Last()) {
         if (last->ID() == INT32_MAX) throw EKernoError("Too many records in table " + FTableName);
@@ -685,7 +689,7 @@ std::int32_t TKernoTable::AddKey(std::span<const std::string_view> keys) {
     rec->SetID(id);
     SetKeys(*rec, keys, std::move(keyText));
     TUniqueTableRecord* p = rec.get();
-    FKeyLookup.Add(p->FValueString, p);
+    FKeyLookup.Add(p->FValueString, p, hash);
     {
         std::lock_guard<std::mutex> lock(FNewKeysLock);
         FNewKeys.push_back(std::move(rec));

@@ -59,7 +59,8 @@ public:
     void UpdateCalculatedField(std::vector<std::unique_ptr<TTableRecord>>& pending);
 
 protected:
-    std::unique_ptr<TAbstrVariable> NewCategoryView() const override;
+    TVariable(const TVariable& parent, std::string category);
+    std::unique_ptr<TAbstrVariable> NewCategoryView(std::string category) const override;
 
 private:
     friend class TKernoTable;

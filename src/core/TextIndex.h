@@ -15,9 +15,13 @@ namespace kerno {
 template <class T>
 class TTextIndex {
 public:
-    T* Find(std::string_view text) const {
+    // The hash the index files a text under: a caller that looks a text up
+    // and then adds it hashes it once.
+    static std::uint64_t HashOf(std::string_view text) { return TTextHashNoCase()(text); }
+
+    T* Find(std::string_view text) const { return Find(text, HashOf(text)); }
+    T* Find(std::string_view text, std::uint64_t h) const {
         if (slots_.empty()) return nullptr;
-        const std::uint64_t h = HashOf(text);
         for (std::size_t i = Home(h);; i = (i + 1) & Mask()) {
             const TSlot& s = slots_[i];
             if (!s.value) return nullptr;
@@ -26,9 +30,10 @@ public:
     }
     // Adds an entry for a text that has none; the text must stay where it is
     // as long as the entry.
-    void Add(std::string_view text, T* value) {
+    void Add(std::string_view text, T* value) { Add(text, value, HashOf(text)); }
+    void Add(std::string_view text, T* value, std::uint64_t hash) {
         if ((count_ + 1) * 2 > slots_.size()) Grow();
-        Place(TSlot{HashOf(text), text, value});
+        Place(TSlot{hash, text, value});
         ++count_;
     }
     void Remove(std::string_view text) {
@@ -65,7 +70,6 @@ private:
         T* value = nullptr;
     };
 
-    static std::uint64_t HashOf(std::string_view text) { return TTextHashNoCase()(text); }
     std::size_t Mask() const { return slots_.size() - 1; }
     // The hash's high bits, mixed, pick the home slot.
     std::size_t Home(std::uint64_t h) const {

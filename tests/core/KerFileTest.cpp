@@ -68,3 +68,18 @@ TEST(SafeSave, UnwritableFolderNamesTheFile) {
     }
     EXPECT_THROW(ReadTextFile("/nonexistent-folder/x.dat"), EFileError);
 }
+
+// Every byte at every place of an eight-byte step: control bytes other than
+// tab, line ends, form feed and the end-of-file mark, and 0x7F, are no text.
+TEST(TextCheck, AllowsOnlyTextBytesWherever) {
+    for (int c = 0; c < 256; ++c) {
+        const bool text = (c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0x1A;
+        for (std::size_t at = 0; at <= 9; ++at) {
+            const std::string bytes = std::string(at, 'a') + static_cast<char>(c) + "bcdefghijklmnop";
+            if (text)
+                EXPECT_NO_THROW(CheckIsText(bytes, "f")) << c << " at " << at;
+            else
+                EXPECT_THROW(CheckIsText(bytes, "f"), EFileError) << c << " at " << at;
+        }
+    }
+}

@@ -203,6 +203,32 @@ TEST_F(Tables, CategoryViewsReadThroughTheTable) {
     EXPECT_EQ(v->Parent(), hyd);  // switched back after the read
 }
 
+// A view is its variable's names, type, table and categories under one
+// category, with a group and defaults of its own.
+TEST_F(Tables, CategoryViewsTakeTheVariablesNamesTypeAndTable) {
+    db->Put(rec, {"A", "1", "Hydrology", "lentic"});
+    TVariable* hyd = db->GetVariable("Hydrology");
+    hyd->SetFullName("Kind of water");
+    hyd->SetVarGroup("Site");
+    hyd->Defaults.Weight = 3;
+    db->Put(rec, {"A", "2", "Hydrology", "lotic"});
+    auto* view = static_cast<TVariable*>(hyd->GetCategoryVariable("lotic"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Name(), hyd->Name());
+    EXPECT_EQ(view->NameHash(), hyd->NameHash());
+    EXPECT_EQ(view->ValidName(), hyd->ValidName());
+    EXPECT_EQ(view->FullName(), "Kind of water");
+    EXPECT_EQ(view->ValueType(), hyd->ValueType());
+    EXPECT_EQ(view->Table(), hyd->Table());
+    EXPECT_EQ(view->IDTable(), hyd->IDTable());
+    EXPECT_EQ(view->Categories(), hyd->Categories());
+    EXPECT_TRUE(view->IsAssigned());
+    EXPECT_EQ(view->CurrentCategory(), "lotic");
+    EXPECT_EQ(view->VarGroup(), "Other");
+    EXPECT_EQ(view->Defaults.Weight, 1);
+    EXPECT_EQ(view->CalculatedField(), nullptr);
+}
+
 // Reading changes nothing, so threads may read one table at once, also
 // right after loading, when the category lists and the key index still have
 // to put their new entries in order.
