@@ -9,6 +9,7 @@
 
 #include "core/FileContent.h"
 #include "core/KerBase.h"
+#include "core/KerParallel.h"
 #include "core/KerStr.h"
 #include "core/KerVariable.h"
 #include "core/ScopeGuard.h"
@@ -141,13 +142,18 @@ void TVariable::UpdateCalculatedField(std::vector<std::unique_ptr<TTableRecord>>
     for (auto* ur : FTable->UniqueRecords()) ids.push_back(ur->ID());
     TTableFilter::TPathScope paths(FCalculatedField.get());
     TCalculatedResults results(*FTable, *this);
-    for (std::int32_t id : ids) {
-        double v = 0;
-        bool prot = false;
-        if (FCalculatedField->GetAsDouble(id, v, prot))
-            FTable->StoreCalculated(id, this, &results.Of(v), prot, &pending);
+    std::vector<TCalculatedField::TResult> computed;
+    const bool ahead = FCalculatedField->GetAllAsDouble(ids, *this, computed);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        TCalculatedField::TResult r;
+        if (ahead)
+            r = computed[k];
         else
-            FTable->StoreCalculated(id, this, nullptr, false, &pending);
+            r.Ok = FCalculatedField->GetAsDouble(ids[k], r.Value, r.Protected);
+        if (r.Ok)
+            FTable->StoreCalculated(ids[k], this, &results.Of(r.Value), r.Protected, &pending);
+        else
+            FTable->StoreCalculated(ids[k], this, nullptr, false, &pending);
     }
 }
 
@@ -249,6 +255,20 @@ bool TValuePath::GetAsDouble(std::int32_t AID, double& Val) const {
     if (!Get(AID, v) || v->Missing()) return false;
     Val = TKernoTable::NumberOf(*v, *FVariable);
     return true;
+}
+
+bool TValuePath::MeetsFilter() const {
+    return std::any_of(FSteps.begin(), FSteps.end(),
+                       [](const TStep& s) { return s.Table->Filtered() && s.Table->TableFilter(); });
+}
+
+bool TValuePath::Reads(const TVariable& field) const {
+    const TKernoTable* table = field.Table();
+    const int column = table ? table->ColumnOf(&field) : -1;
+    if (column < 0) return false;
+    return std::any_of(FSteps.begin(), FSteps.end(), [&](const TStep& s) {
+        return s.Table == table && (s.Column == column || s.RefColumn == column);
+    });
 }
 
 // ---- TTableFilter
@@ -383,24 +403,37 @@ bool TTableFilter::LoadValues(std::int32_t AID, bool absentFails, bool* anyProte
             }
         return LoadCachedValues(AID, absentFails);
     }
+    Paths();
+    for (size_t i = 0; i < FVars.size(); ++i) {
+        TParserVariable* word = FVarList[i];
+        const TValue* value = InputValue(i, AID, anyProtected);
+        if (!value && absentFails) return false;
+        if (word->IsStringKind())
+            word->SetText(value ? LowerCase(value->AsStringFor(*FVars[i], true)) : std::string());
+        else
+            word->SetNumber(NumberOf(i, value));
+    }
+    return true;
+}
+
+const std::vector<TValuePath>& TTableFilter::Paths() {
     if (FPathScopes > 0 && FPaths.size() != FVars.size()) {
         FPaths.clear();
         for (const TVariable* v : FVars) FPaths.emplace_back(*FTable, *v);
     }
-    for (size_t i = 0; i < FVars.size(); ++i) {
-        TParserVariable* word = FVarList[i];
-        // As the table's GetAsString and GetAsDouble read it.
-        TValue* value = nullptr;
-        const bool found = FPaths.empty() ? FTable->GetValue(AID, FVars[i], value) : FPaths[i].Get(AID, value);
-        if (anyProtected && found && value->IsProtected()) *anyProtected = true;
-        const bool ok = found && !value->Missing();
-        if (!ok && absentFails) return false;
-        if (word->IsStringKind())
-            word->SetText(ok ? LowerCase(value->AsStringFor(*FVars[i], true)) : std::string());
-        else
-            word->SetNumber(ok ? TKernoTable::NumberOf(*value, *FVars[i]) : ParserNaN());
-    }
-    return true;
+    return FPaths;
+}
+
+const TValue* TTableFilter::InputValue(size_t i, std::int32_t AID, bool* anyProtected) const {
+    // As the table's GetAsString and GetAsDouble read it.
+    TValue* value = nullptr;
+    const bool found = FPaths.empty() ? FTable->GetValue(AID, FVars[i], value) : FPaths[i].Get(AID, value);
+    if (anyProtected && found && value->IsProtected()) *anyProtected = true;
+    return found && !value->Missing() ? value : nullptr;
+}
+
+double TTableFilter::NumberOf(size_t i, const TValue* value) const {
+    return value ? TKernoTable::NumberOf(*value, *FVars[i]) : ParserNaN();
 }
 
 bool TTableFilter::HasID(std::int32_t AID) {
@@ -441,6 +474,41 @@ bool TCalculatedField::GetAsDouble(std::int32_t AID, double& Val, bool& Protecte
     // Calculated values do not depend on which records a filter shows.
     TFilterOff off(FTable);
     LoadValues(AID, false, &Protected);
+    return Evaluate(AID, Val);
+}
+
+bool TCalculatedField::GetAllAsDouble(std::span<const std::int32_t> ids, const TVariable& written,
+                                      std::vector<TResult>& results) {
+    if (!FBound || Caching()) return false;
+    TFilterOff off(FTable);
+    const std::vector<TValuePath>& paths = Paths();
+    if (paths.size() != FVars.size()) return false;
+    for (size_t i = 0; i < FVars.size(); ++i)
+        if (FVarList[i]->IsStringKind() || paths[i].MeetsFilter() || paths[i].Reads(written)) return false;
+    // Reading changes nothing, so the records' inputs are read in blocks on
+    // several threads, each block into its own place.
+    const size_t n = FVars.size();
+    std::vector<double> numbers(ids.size() * n);
+    std::vector<char> prot(ids.size(), 0);
+    constexpr size_t kBlock = 512;
+    ParallelFor(static_cast<int>((ids.size() + kBlock - 1) / kBlock), [&](int block, int) {
+        const size_t end = std::min(ids.size(), (static_cast<size_t>(block) + 1) * kBlock);
+        for (size_t k = static_cast<size_t>(block) * kBlock; k < end; ++k) {
+            bool anyProtected = false;
+            for (size_t i = 0; i < n; ++i) numbers[k * n + i] = NumberOf(i, InputValue(i, ids[k], &anyProtected));
+            prot[k] = anyProtected;
+        }
+    });
+    results.assign(ids.size(), TResult());
+    for (size_t k = 0; k < ids.size(); ++k) {
+        for (size_t i = 0; i < n; ++i) FVarList[i]->SetNumber(numbers[k * n + i]);
+        results[k].Protected = prot[k] != 0;
+        results[k].Ok = Evaluate(ids[k], results[k].Value);
+    }
+    return true;
+}
+
+bool TCalculatedField::Evaluate(std::int32_t AID, double& Val) {
     FCurrentID = AID;
     double r = 0;
     // A math error (an overflow, say) leaves this record without a value, as
