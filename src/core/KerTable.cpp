@@ -456,11 +456,34 @@ void TTableFilter::CheckCondition() {
 
 void TTableFilter::DefineVariable(const std::string& AVarName, double AValue) {
     FDefined.push_back(AValue);
-    FParser->DefineVariable(AVarName, &FDefined.back());
+    DefineVariable(AVarName, &FDefined.back());
 }
 
 void TTableFilter::DefineVariable(const std::string& AVarName, double* AValue) {
     FParser->DefineVariable(AVarName, AValue);
+    FAnyDefined = true;
+}
+
+std::unique_ptr<TKernoParser> TTableFilter::NewBoundParser(std::vector<TParserVariable*>& words) const {
+    if (!FBound || FAnyDefined) return nullptr;
+    std::unique_ptr<TKernoParser> parser = DatabaseForExpressions().CreateParser();
+    if (!parser) return nullptr;
+    // As Bind compiles it.
+    try {
+        parser->AddExpression(FExpression);
+        parser->GetGeneratedVars(words);
+        if (!words.empty()) {
+            parser->AddExpression(FExpression);
+            parser->GetGeneratedVars(words);
+        }
+    } catch (const EKernoError&) {
+        return nullptr;
+    }
+    if (words.size() != FVarList.size()) return nullptr;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (words[i]->Name() != FVarList[i]->Name() || words[i]->IsStringKind() != FVarList[i]->IsStringKind())
+            return nullptr;
+    return parser;
 }
 
 bool TCalculatedField::GetAsDouble(std::int32_t AID, double& Val) {
@@ -485,36 +508,70 @@ bool TCalculatedField::GetAllAsDouble(std::span<const std::int32_t> ids, const T
     if (paths.size() != FVars.size()) return false;
     for (size_t i = 0; i < FVars.size(); ++i)
         if (FVarList[i]->IsStringKind() || paths[i].MeetsFilter() || paths[i].Reads(written)) return false;
-    // Reading changes nothing, so the records' inputs are read in blocks on
-    // several threads, each block into its own place.
     const size_t n = FVars.size();
     std::vector<double> numbers(ids.size() * n);
-    std::vector<char> prot(ids.size(), 0);
+    results.assign(ids.size(), TResult());
+    auto compute = [&](TKernoParser& parser, const std::vector<TParserVariable*>& bound, size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            for (size_t i = 0; i < n; ++i) bound[i]->SetNumber(numbers[k * n + i]);
+            results[k].Ok = Evaluate(parser, results[k].Value);
+        }
+    };
+    // Reading changes nothing, so the records' inputs are read in blocks on
+    // several threads, each block into its own place. An expression that
+    // draws no random numbers gives a record the same whichever parser runs
+    // it and when: then each thread also computes its blocks, with a parser
+    // of its own (the first thread with this one). Blocks left are computed
+    // here afterwards, in record order.
     constexpr size_t kBlock = 512;
-    ParallelFor(static_cast<int>((ids.size() + kBlock - 1) / kBlock), [&](int block, int) {
-        const size_t end = std::min(ids.size(), (static_cast<size_t>(block) + 1) * kBlock);
-        for (size_t k = static_cast<size_t>(block) * kBlock; k < end; ++k) {
+    const int blocks = static_cast<int>((ids.size() + kBlock - 1) / kBlock);
+    const bool repeatable = FParser->CurrentIsRepeatable();
+    std::vector<std::unique_ptr<TKernoParser>> parsers(static_cast<size_t>(WorkersFor(blocks)));
+    std::vector<std::vector<TParserVariable*>> words(parsers.size());
+    std::vector<char> tried(parsers.size(), 0), computed(static_cast<size_t>(blocks), 0);
+    auto range = [&](int block) {
+        const size_t begin = static_cast<size_t>(block) * kBlock;
+        return std::pair(begin, std::min(ids.size(), begin + kBlock));
+    };
+    ParallelFor(blocks, [&](int block, int worker) {
+        const auto [begin, end] = range(block);
+        for (size_t k = begin; k < end; ++k) {
             bool anyProtected = false;
             for (size_t i = 0; i < n; ++i) numbers[k * n + i] = NumberOf(i, InputValue(i, ids[k], &anyProtected));
-            prot[k] = anyProtected;
+            results[k].Protected = anyProtected;
         }
+        if (!repeatable) return;
+        const auto w = static_cast<size_t>(worker);
+        if (w == 0) {
+            compute(*FParser, FVarList, begin, end);
+        } else {
+            if (!tried[w]) parsers[w] = NewBoundParser(words[w]);
+            tried[w] = 1;
+            if (!parsers[w]) return;
+            compute(*parsers[w], words[w], begin, end);
+        }
+        computed[static_cast<size_t>(block)] = 1;
     });
-    results.assign(ids.size(), TResult());
-    for (size_t k = 0; k < ids.size(); ++k) {
-        for (size_t i = 0; i < n; ++i) FVarList[i]->SetNumber(numbers[k * n + i]);
-        results[k].Protected = prot[k] != 0;
-        results[k].Ok = Evaluate(ids[k], results[k].Value);
-    }
+    for (int block = 0; block < blocks; ++block)
+        if (!computed[static_cast<size_t>(block)]) {
+            const auto [begin, end] = range(block);
+            compute(*FParser, FVarList, begin, end);
+        }
+    if (!ids.empty()) FCurrentID = ids.back();
     return true;
 }
 
 bool TCalculatedField::Evaluate(std::int32_t AID, double& Val) {
     FCurrentID = AID;
+    return Evaluate(*FParser, Val);
+}
+
+bool TCalculatedField::Evaluate(TKernoParser& parser, double& Val) {
     double r = 0;
     // A math error (an overflow, say) leaves this record without a value, as
     // a NaN result does, rather than stopping the whole recomputation.
     try {
-        r = FParser->EvaluateCurrent();
+        r = parser.EvaluateCurrent();
     } catch (const EKernoError&) {
         return false;
     }

@@ -265,6 +265,10 @@ protected:
     const TValue* InputValue(size_t i, std::int32_t AID, bool* anyProtected) const;
     // The number LoadValues gives a number word for input i's value.
     double NumberOf(size_t i, const TValue* value) const;
+    // Another parser with the expression compiled and bound as in this one,
+    // and its words in FVarList's order; null where that does not come out
+    // the same (defined numbers, other words).
+    std::unique_ptr<TKernoParser> NewBoundParser(std::vector<TParserVariable*>& words) const;
 
     std::vector<TVariable*> FVars;
     std::unique_ptr<TKernoParser> FParser;
@@ -278,6 +282,7 @@ protected:
     bool FCompiled = false;
     bool FBound = false;
     std::deque<double> FDefined;
+    bool FAnyDefined = false;
 
 private:
     struct TLoaded {
@@ -321,6 +326,7 @@ public:
 private:
     // Runs the expression on the values given to the parser for the ID.
     bool Evaluate(std::int32_t AID, double& Val);
+    static bool Evaluate(TKernoParser& parser, double& Val);
 };
 
 class TKernoTable : public TKernoObject {
