@@ -318,9 +318,10 @@ public:
     // GetAsDouble for each of the IDs in turn, while a TPathScope lives, for
     // a run that stores each result in `written` before the next: the inputs
     // of all IDs are read first, spread over the engine's threads, and the
-    // expression then runs record by record in their order. False, with
-    // nothing done, where reading first could read otherwise: the inputs
-    // reach `written` or a filter in force, or include texts.
+    // expression runs there too unless it draws random numbers (then record
+    // by record in their order). False, with nothing done, where reading
+    // first could read otherwise: the inputs reach `written` or a filter in
+    // force, or include texts.
     bool GetAllAsDouble(std::span<const std::int32_t> ids, const TVariable& written, std::vector<TResult>& results);
 
 private:
