@@ -65,6 +65,10 @@ public:
     // Raises the error GetAsBoolean would raise for an expression that gives
     // no truth value, without evaluating it.
     virtual void CheckBoolean(int index) = 0;
+    // True when the current expression gives the same result for the same
+    // values however often and in whatever order it runs (it draws no random
+    // numbers), so that several parsers may share its records.
+    virtual bool CurrentIsRepeatable() const { return false; }
 };
 
 }  // namespace kerno

@@ -9,6 +9,7 @@
 
 #include "core/FileContent.h"
 #include "core/KerBase.h"
+#include "core/KerParallel.h"
 #include "core/KerStr.h"
 #include "core/KerVariable.h"
 #include "core/ScopeGuard.h"
@@ -144,13 +145,18 @@ void TVariable::UpdateCalculatedField(std::vector<std::unique_ptr<TTableRecord>>
     for (auto* ur : FTable->UniqueRecords()) ids.push_back(ur->ID());
     TTableFilter::TPathScope paths(FCalculatedField.get());
     TCalculatedResults results(*FTable, *this);
-    for (std::int32_t id : ids) {
-        double v = 0;
-        bool prot = false;
-        if (FCalculatedField->GetAsDouble(id, v, prot))
-            FTable->StoreCalculated(id, this, &results.Of(v), prot, &pending);
+    std::vector<TCalculatedField::TResult> computed;
+    const bool ahead = FCalculatedField->GetAllAsDouble(ids, *this, computed);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        TCalculatedField::TResult r;
+        if (ahead)
+            r = computed[k];
         else
-            FTable->StoreCalculated(id, this, nullptr, false, &pending);
+            r.Ok = FCalculatedField->GetAsDouble(ids[k], r.Value, r.Protected);
+        if (r.Ok)
+            FTable->StoreCalculated(ids[k], this, &results.Of(r.Value), r.Protected, &pending);
+        else
+            FTable->StoreCalculated(ids[k], this, nullptr, false, &pending);
     }
 }
 
@@ -252,6 +258,20 @@ bool TValuePath::GetAsDouble(std::int32_t AID, double& Val) const {
     if (!Get(AID, v) || v->Missing()) return false;
     Val = TKernoTable::NumberOf(*v, *FVariable);
     return true;
+}
+
+bool TValuePath::MeetsFilter() const {
+    return std::any_of(FSteps.begin(), FSteps.end(),
+                       [](const TStep& s) { return s.Table->Filtered() && s.Table->TableFilter(); });
+}
+
+bool TValuePath::Reads(const TVariable& field) const {
+    const TKernoTable* table = field.Table();
+    const int column = table ? table->ColumnOf(&field) : -1;
+    if (column < 0) return false;
+    return std::any_of(FSteps.begin(), FSteps.end(), [&](const TStep& s) {
+        return s.Table == table && (s.Column == column || s.RefColumn == column);
+    });
 }
 
 // ---- TTableFilter
@@ -386,24 +406,37 @@ bool TTableFilter::LoadValues(std::int32_t AID, bool absentFails, bool* anyProte
             }
         return LoadCachedValues(AID, absentFails);
     }
+    Paths();
+    for (size_t i = 0; i < FVars.size(); ++i) {
+        TParserVariable* word = FVarList[i];
+        const TValue* value = InputValue(i, AID, anyProtected);
+        if (!value && absentFails) return false;
+        if (word->IsStringKind())
+            word->SetText(value ? LowerCase(value->AsStringFor(*FVars[i], true)) : std::string());
+        else
+            word->SetNumber(NumberOf(i, value));
+    }
+    return true;
+}
+
+const std::vector<TValuePath>& TTableFilter::Paths() {
     if (FPathScopes > 0 && FPaths.size() != FVars.size()) {
         FPaths.clear();
         for (const TVariable* v : FVars) FPaths.emplace_back(*FTable, *v);
     }
-    for (size_t i = 0; i < FVars.size(); ++i) {
-        TParserVariable* word = FVarList[i];
-        // As the table's GetAsString and GetAsDouble read it.
-        TValue* value = nullptr;
-        const bool found = FPaths.empty() ? FTable->GetValue(AID, FVars[i], value) : FPaths[i].Get(AID, value);
-        if (anyProtected && found && value->IsProtected()) *anyProtected = true;
-        const bool ok = found && !value->Missing();
-        if (!ok && absentFails) return false;
-        if (word->IsStringKind())
-            word->SetText(ok ? LowerCase(value->AsStringFor(*FVars[i], true)) : std::string());
-        else
-            word->SetNumber(ok ? TKernoTable::NumberOf(*value, *FVars[i]) : ParserNaN());
-    }
-    return true;
+    return FPaths;
+}
+
+const TValue* TTableFilter::InputValue(size_t i, std::int32_t AID, bool* anyProtected) const {
+    // As the table's GetAsString and GetAsDouble read it.
+    TValue* value = nullptr;
+    const bool found = FPaths.empty() ? FTable->GetValue(AID, FVars[i], value) : FPaths[i].Get(AID, value);
+    if (anyProtected && found && value->IsProtected()) *anyProtected = true;
+    return found && !value->Missing() ? value : nullptr;
+}
+
+double TTableFilter::NumberOf(size_t i, const TValue* value) const {
+    return value ? TKernoTable::NumberOf(*value, *FVars[i]) : ParserNaN();
 }
 
 bool TTableFilter::HasID(std::int32_t AID) {
@@ -426,11 +459,34 @@ void TTableFilter::CheckCondition() {
 
 void TTableFilter::DefineVariable(const std::string& AVarName, double AValue) {
     FDefined.push_back(AValue);
-    FParser->DefineVariable(AVarName, &FDefined.back());
+    DefineVariable(AVarName, &FDefined.back());
 }
 
 void TTableFilter::DefineVariable(const std::string& AVarName, double* AValue) {
     FParser->DefineVariable(AVarName, AValue);
+    FAnyDefined = true;
+}
+
+std::unique_ptr<TKernoParser> TTableFilter::NewBoundParser(std::vector<TParserVariable*>& words) const {
+    if (!FBound || FAnyDefined) return nullptr;
+    std::unique_ptr<TKernoParser> parser = DatabaseForExpressions().CreateParser();
+    if (!parser) return nullptr;
+    // As Bind compiles it.
+    try {
+        parser->AddExpression(FExpression);
+        parser->GetGeneratedVars(words);
+        if (!words.empty()) {
+            parser->AddExpression(FExpression);
+            parser->GetGeneratedVars(words);
+        }
+    } catch (const EKernoError&) {
+        return nullptr;
+    }
+    if (words.size() != FVarList.size()) return nullptr;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (words[i]->Name() != FVarList[i]->Name() || words[i]->IsStringKind() != FVarList[i]->IsStringKind())
+            return nullptr;
+    return parser;
 }
 
 bool TCalculatedField::GetAsDouble(std::int32_t AID, double& Val) {
@@ -444,12 +500,81 @@ bool TCalculatedField::GetAsDouble(std::int32_t AID, double& Val, bool& Protecte
     // Calculated values do not depend on which records a filter shows.
     TFilterOff off(FTable);
     LoadValues(AID, false, &Protected);
+    return Evaluate(AID, Val);
+}
+
+bool TCalculatedField::GetAllAsDouble(std::span<const std::int32_t> ids, const TVariable& written,
+                                      std::vector<TResult>& results) {
+    if (!FBound || Caching()) return false;
+    TFilterOff off(FTable);
+    const std::vector<TValuePath>& paths = Paths();
+    if (paths.size() != FVars.size()) return false;
+    for (size_t i = 0; i < FVars.size(); ++i)
+        if (FVarList[i]->IsStringKind() || paths[i].MeetsFilter() || paths[i].Reads(written)) return false;
+    const size_t n = FVars.size();
+    std::vector<double> numbers(ids.size() * n);
+    results.assign(ids.size(), TResult());
+    auto compute = [&](TKernoParser& parser, const std::vector<TParserVariable*>& bound, size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            for (size_t i = 0; i < n; ++i) bound[i]->SetNumber(numbers[k * n + i]);
+            results[k].Ok = Evaluate(parser, results[k].Value);
+        }
+    };
+    // Reading changes nothing, so the records' inputs are read in blocks on
+    // several threads, each block into its own place. An expression that
+    // draws no random numbers gives a record the same whichever parser runs
+    // it and when: then each thread also computes its blocks, with a parser
+    // of its own (the first thread with this one). Blocks left are computed
+    // here afterwards, in record order.
+    constexpr size_t kBlock = 512;
+    const int blocks = static_cast<int>((ids.size() + kBlock - 1) / kBlock);
+    const bool repeatable = FParser->CurrentIsRepeatable();
+    std::vector<std::unique_ptr<TKernoParser>> parsers(static_cast<size_t>(WorkersFor(blocks)));
+    std::vector<std::vector<TParserVariable*>> words(parsers.size());
+    std::vector<char> tried(parsers.size(), 0), computed(static_cast<size_t>(blocks), 0);
+    auto range = [&](int block) {
+        const size_t begin = static_cast<size_t>(block) * kBlock;
+        return std::pair(begin, std::min(ids.size(), begin + kBlock));
+    };
+    ParallelFor(blocks, [&](int block, int worker) {
+        const auto [begin, end] = range(block);
+        for (size_t k = begin; k < end; ++k) {
+            bool anyProtected = false;
+            for (size_t i = 0; i < n; ++i) numbers[k * n + i] = NumberOf(i, InputValue(i, ids[k], &anyProtected));
+            results[k].Protected = anyProtected;
+        }
+        if (!repeatable) return;
+        const auto w = static_cast<size_t>(worker);
+        if (w == 0) {
+            compute(*FParser, FVarList, begin, end);
+        } else {
+            if (!tried[w]) parsers[w] = NewBoundParser(words[w]);
+            tried[w] = 1;
+            if (!parsers[w]) return;
+            compute(*parsers[w], words[w], begin, end);
+        }
+        computed[static_cast<size_t>(block)] = 1;
+    });
+    for (int block = 0; block < blocks; ++block)
+        if (!computed[static_cast<size_t>(block)]) {
+            const auto [begin, end] = range(block);
+            compute(*FParser, FVarList, begin, end);
+        }
+    if (!ids.empty()) FCurrentID = ids.back();
+    return true;
+}
+
+bool TCalculatedField::Evaluate(std::int32_t AID, double& Val) {
     FCurrentID = AID;
+    return Evaluate(*FParser, Val);
+}
+
+bool TCalculatedField::Evaluate(TKernoParser& parser, double& Val) {
     double r = 0;
     // A math error (an overflow, say) leaves this record without a value, as
     // a NaN result does, rather than stopping the whole recomputation.
     try {
-        r = FParser->EvaluateCurrent();
+        r = parser.EvaluateCurrent();
     } catch (const EKernoError&) {
         return false;
     }

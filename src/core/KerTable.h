@@ -163,6 +163,12 @@ public:
     bool Get(std::int32_t AID, TValue*& Val) const { return GetAt(0, AID, Val, 0); }
     // As the table's GetAsDouble.
     bool GetAsDouble(std::int32_t AID, double& Val) const;
+    // Whether a read may meet a table's filter in force, which tests records
+    // through its parser.
+    bool MeetsFilter() const;
+    // Whether a read may find a datum of `field`, a data field of its table,
+    // itself or as the reference that leads to another table.
+    bool Reads(const TVariable& field) const;
 
 private:
     // GetValueAt's search in one table.
@@ -252,6 +258,18 @@ protected:
     // value is absent and `absentFails`. With `anyProtected`, also tells
     // whether a value read is protected.
     bool LoadValues(std::int32_t AID, bool absentFails, bool* anyProtected = nullptr);
+    // FVars' paths while a TPathScope lives (made at the first call), else none.
+    const std::vector<TValuePath>& Paths();
+    bool Caching() const { return FCaching > 0; }
+    // Input i's value for the ID as LoadValues reads it: null when absent or
+    // missing. Sets *anyProtected when the value found is protected.
+    const TValue* InputValue(size_t i, std::int32_t AID, bool* anyProtected) const;
+    // The number LoadValues gives a number word for input i's value.
+    double NumberOf(size_t i, const TValue* value) const;
+    // Another parser with the expression compiled and bound as in this one,
+    // and its words in FVarList's order; null where that does not come out
+    // the same (defined numbers, other words).
+    std::unique_ptr<TKernoParser> NewBoundParser(std::vector<TParserVariable*>& words) const;
 
     std::vector<TVariable*> FVars;
     std::unique_ptr<TKernoParser> FParser;
@@ -265,6 +283,7 @@ protected:
     bool FCompiled = false;
     bool FBound = false;
     std::deque<double> FDefined;
+    bool FAnyDefined = false;
 
 private:
     struct TLoaded {
@@ -290,6 +309,26 @@ public:
     bool GetAsDouble(std::int32_t AID, double& Val, bool& Protected);
     // True when any bound input has a protected value for the ID.
     bool IsProtected(std::int32_t AID);
+
+    // What the three-argument GetAsDouble tells for one ID.
+    struct TResult {
+        double Value = 0;
+        bool Ok = false;
+        bool Protected = false;
+    };
+    // GetAsDouble for each of the IDs in turn, while a TPathScope lives, for
+    // a run that stores each result in `written` before the next: the inputs
+    // of all IDs are read first, spread over the engine's threads, and the
+    // expression runs there too unless it draws random numbers (then record
+    // by record in their order). False, with nothing done, where reading
+    // first could read otherwise: the inputs reach `written` or a filter in
+    // force, or include texts.
+    bool GetAllAsDouble(std::span<const std::int32_t> ids, const TVariable& written, std::vector<TResult>& results);
+
+private:
+    // Runs the expression on the values given to the parser for the ID.
+    bool Evaluate(std::int32_t AID, double& Val);
+    static bool Evaluate(TKernoParser& parser, double& Val);
 };
 
 class TKernoTable : public TKernoObject {

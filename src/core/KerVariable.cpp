@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "core/KerStr.h"
 
@@ -18,6 +19,20 @@ std::optional<std::int32_t> WholeNumber(const std::string& text) {
     double r = std::nearbyint(*d);
     if (r < -2147483647.0 || r > 2147483647.0) return std::nullopt;
     return static_cast<std::int32_t>(r);
+}
+
+// Class texts are mostly a few plain digits ("2"), read for every record of
+// every calculated field: those are taken digit by digit, which gives exactly
+// what ParseNumber gives for them (a whole number this small is a double
+// without rounding); anything else (blanks, signs, points) is left to it.
+std::optional<double> PlainWholeNumber(const std::string& text) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    std::int32_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
 }
 
 std::vector<std::uint8_t> DecryptExactly(const std::string& text, std::size_t n) {
@@ -61,6 +76,7 @@ void TStringValue::SetValueText(const std::string& text) {
 
 double TStringValue::FloatFor(const TAbstrVariable& P) const {
     if (P.IsCategoryView()) return SameText(FValue, P.CurrentCategory()) ? 1 : 0;
+    if (auto v = PlainWholeNumber(FValue)) return *v;
     if (auto v = ParseNumber(FValue)) return *v;
     return P.CategoryOf(FValue);
 }

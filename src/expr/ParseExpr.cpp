@@ -196,6 +196,15 @@ double TCustomExpressionParser::Evaluate(const std::string& AnExpression) {
 
 double TCustomExpressionParser::EvaluateCurrent() { return RunList(FCurrentList ? FCurrentList->Head : nullptr); }
 
+bool TCustomExpressionParser::CurrentIsRepeatable() const {
+    // A function that can vary with the same arguments draws random numbers;
+    // text functions are counted with them, as their words may vary.
+    if (FCurrentList)
+        for (PExpressionRec r = FCurrentList->Head; r; r = r->Next)
+            if (r->ExprWord->IsFunction() && r->ExprWord->CanVary()) return false;
+    return true;
+}
+
 void TCustomExpressionParser::GetGeneratedVars(std::vector<TGeneratedVariable*>& AList) const {
     AList.clear();
     for (const auto& [name, word] : WordsList)

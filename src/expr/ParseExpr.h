@@ -70,6 +70,7 @@ public:
     // NaN for an empty text; otherwise adds the expression and runs it.
     double Evaluate(const std::string& AnExpression);
     double EvaluateCurrent() override;
+    bool CurrentIsRepeatable() const override;
 
     void GetGeneratedVars(std::vector<TGeneratedVariable*>& AList) const;
     void GetGeneratedVars(std::vector<TParserVariable*>& AList) override;

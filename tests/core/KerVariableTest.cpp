@@ -163,6 +163,23 @@ TEST(Categories, StringListsAreSortedAndCaseBlind) {
     EXPECT_EQ(late.CategoryOf("x"), 0);
 }
 
+// A category text reads as the number ParseNumber gives for it, to the last
+// bit (signs, zeros, blanks, exponents, long digit runs), and otherwise as its
+// category's position.
+TEST(Categories, NumberTextsReadAsParseNumberReadsThem) {
+    TAbstrVariable s("s", "", "String");
+    const char* texts[] = {"2",   "0",   "007", "-0",  "+3",  " 4",        "5 ",         "1.5",
+                           "1e2", "-12", "0x1", "2a",  "inf", "123456789", "1234567890", "99999999999999999999",
+                           "nan", "abc", "1,5"};
+    for (const char* t : texts) {
+        const auto v = s.CreateValue(t);
+        const auto want = ParseNumber(t);
+        const double expected = want ? *want : s.CategoryOf(t);
+        EXPECT_EQ(std::signbit(v->AsFloat()), std::signbit(expected)) << t;
+        EXPECT_EQ(v->AsFloat(), expected) << t;
+    }
+}
+
 // Texts met in any order, positions asked between additions, deletions and
 // texts differing only in case: the list matches a plain sorted set of the
 // lower-case texts at every step, and every text finds its own view.

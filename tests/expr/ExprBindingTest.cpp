@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "core/KerBase.h"
+#include "core/KerParallel.h"
+#include "core/KerRandom.h"
 #include "core/KerStr.h"
+#include "core/ScopeGuard.h"
 #include "expr/ParseExpr.h"
 #include "platform/Platform.h"
 
@@ -201,6 +204,66 @@ TEST_F(ExprBinding, MathErrorsLeaveNoValueAndKeepTheRest) {
     EXPECT_EQ(Text("A", "1", "Grow"), "-");  // exp(1200) overflows
     EXPECT_EQ(Text("A", "2", "Grow"), "1.4036e+217");
     EXPECT_EQ(Passing("exp(Conc*200)>1"), "A2");
+}
+
+// A recomputation reads the inputs of all records first, on several threads,
+// and then runs the expression record by record: each field must store what
+// it gives record by record (random draws in the same order, math errors,
+// missing and protected inputs, class texts, links), with any thread count.
+TEST_F(ExprBinding, CalculatedFieldsReadAheadStoreWhatEachRecordGives) {
+    rec->AddAdditionalField("Cls", "", "String");
+    rec->AddAdditionalField("Capped", "", "Calculated string", nullptr, "if(Cls<2,Cls,2)");
+    rec->AddAdditionalField("Noisy", "", "Calculated", nullptr, "Conc+random");
+    rec->AddAdditionalField("TU2", "", "Calculated", nullptr, "TU*2");
+    rec->AddAdditionalField("Own", "", "Calculated", nullptr, "if(Conc>0,Conc,Own)");
+    const char* classes[] = {"0", "1", "3", "07", "x", "-0", ""};
+    TAbstrVariable plain("t", "", "Float");
+    for (int i = 1; i <= 1300; ++i) {
+        const std::string cas = i % 5 == 0 ? "B" : "A", numrec = std::to_string(i);
+        if (i % 11 != 0)
+            Put(cas, numrec, "Conc", i % 13 == 0 ? plain.CreateValue(std::to_string(i))->AsEncrypted()
+                                                 : FormatGeneral(6, i * 0.37 - 100));
+        Put(cas, numrec, "Cls", classes[i % 7]);
+    }
+    std::vector<TVariable*> fields;
+    for (TVariable* v : db->AllVariables())
+        if (v->CalculatedField() && v->Table() == rec) fields.push_back(v);
+    // Each field's datum per record: its text and protection, "-" for none.
+    auto stored = [&] {
+        std::vector<std::string> out;
+        for (TVariable* v : fields)
+            for (auto* ur : rec->UniqueRecords()) {
+                TValue* value = nullptr;
+                out.push_back(rec->GetValue(ur->ID(), v, value)
+                                  ? value->AsStringNoProt() + (value->IsProtected() ? " p" : "")
+                                  : "-");
+            }
+        return out;
+    };
+    const ScopeGuard threadsBack([] { SetThreadCount(0); });
+    std::vector<std::vector<std::string>> runs;
+    for (int threads : {1, 3}) {
+        SetThreadCount(threads);
+        SetRandomSeed(7);
+        db->SetDataChanged(true);
+        runs.push_back(stored());
+    }
+    SetRandomSeed(7);
+    std::vector<std::string> oneByOne;
+    for (TVariable* v : fields)
+        for (auto* ur : rec->UniqueRecords()) {
+            double x = 0;
+            bool prot = false;
+            if (!v->CalculatedField()->GetAsDouble(ur->ID(), x, prot)) {
+                oneByOne.push_back("-");
+                continue;
+            }
+            const TCalculatedDatum d = rec->CalculatedDatum(v, FormatGeneral(5, x));
+            const TValue* value = d.Written ? d.Written->Value() : nullptr;
+            oneByOne.push_back(value && !value->Missing() ? value->AsStringNoProt() + (prot ? " p" : "") : "-");
+        }
+    EXPECT_EQ(runs[0], oneByOne);
+    EXPECT_EQ(runs[1], oneByOne);
 }
 
 }  // namespace

@@ -385,6 +385,23 @@ TEST(ExpressionParser, FoldingShrinksTheListAndKeepsBooleans) {
     EXPECT_THROW(plain.GetResults(late), EMathError);
 }
 
+// Only an expression that draws no random numbers may be run by several
+// parsers at once on records in any order.
+TEST(ExpressionParser, RandomDrawsMakeAnExpressionUnrepeatable) {
+    const struct {
+        const char* text;
+        bool repeatable;
+    } cases[] = {
+        {"if(x<3,x,3)", true},   {"max(a,b)*2", true}, {"exp(x)/ln(2)", true}, {"x+random", false},
+        {"randg(x,1)>0", false}, {"if(x>0,1,random)", false},
+    };
+    for (const auto& c : cases) {
+        TExpressionParser p;
+        p.AddExpression(c.text);
+        EXPECT_EQ(p.CurrentIsRepeatable(), c.repeatable) << c.text;
+    }
+}
+
 TEST(ExpressionParser, DefinedVariableIsReadThroughItsPointer) {
     TExpressionParser p;
     double v = 2;
