@@ -525,8 +525,10 @@ bool TCalculatedField::GetAllAsDouble(std::span<const std::int32_t> ids, const T
     // draws no random numbers gives a record the same whichever parser runs
     // it and when: then each thread also computes its blocks, with a parser
     // of its own (the first thread with this one). Blocks left are computed
-    // here afterwards, in record order.
-    constexpr size_t kBlock = 512;
+    // here afterwards, in record order. A block is large enough that a table
+    // of a couple of thousand records stays on one thread: a thread and a
+    // parser of its own for each field cost more than they save there.
+    constexpr size_t kBlock = 2048;
     const int blocks = static_cast<int>((ids.size() + kBlock - 1) / kBlock);
     const bool repeatable = FParser->CurrentIsRepeatable();
     std::vector<std::unique_ptr<TKernoParser>> parsers(static_cast<size_t>(WorkersFor(blocks)));

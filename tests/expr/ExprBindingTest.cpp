@@ -218,7 +218,7 @@ TEST_F(ExprBinding, CalculatedFieldsReadAheadStoreWhatEachRecordGives) {
     rec->AddAdditionalField("Own", "", "Calculated", nullptr, "if(Conc>0,Conc,Own)");
     const char* classes[] = {"0", "1", "3", "07", "x", "-0", ""};
     TAbstrVariable plain("t", "", "Float");
-    for (int i = 1; i <= 1300; ++i) {
+    for (int i = 1; i <= 4500; ++i) {
         const std::string cas = i % 5 == 0 ? "B" : "A", numrec = std::to_string(i);
         if (i % 11 != 0)
             Put(cas, numrec, "Conc", i % 13 == 0 ? plain.CreateValue(std::to_string(i))->AsEncrypted()
