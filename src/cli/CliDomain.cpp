@@ -105,16 +105,18 @@ TPredictionReport SubstanceReport(const TCommand& cmd, TSubstanceModel& m, const
     kerno::TKernoModel& model = *m.Db->Model();
     TPredictionReport r = NewReport(cmd, *m.Db, model, "Predicted effects of " + m.Substance.Name);
     const TSubstance& s = m.Substance;
-    std::string note;
-    const TExposureScheme scheme = SituationScheme(s, o.Exposure, note);
+    // The exposure the model was built from: the options', over what a
+    // settings file kept.
+    const std::optional<TExposureScheme>& scheme = m.Choice.Scheme;
+    const bool oneConcentration =
+        scheme && (scheme->Kind == TExposureKind::Pulses || scheme->Kind == TExposureKind::Continuous);
     r.SubstanceType = s.Type;
     r.Substances.push_back({s.CAS, s.Name, s.Type, s.ModeOfAction, s.HC50, s.DT50,
-                            scheme.Kind == TExposureKind::Pulses || scheme.Kind == TExposureKind::Continuous
-                                ? kerno::FormatGeneral(6, scheme.Concentration)
-                                : std::string(),
+                            oneConcentration ? kerno::FormatGeneral(10, scheme->Concentration) : std::string(),
                             SituationUnits(s, m.Units, m.Kind)});
     const TToxicUnitKind kind = m.Kind;
-    r.Exposure = ReportExposureItems(scheme, m.Units, s.HC50, kind);
+    r.Exposure = scheme ? ReportExposureItems(*scheme, m.Units, s.HC50, kind)
+                        : ReportSavedUnits(SituationUnits(s, m.Units, kind), kind);
     r.Exposure.push_back({"Hydrology", m.Choice.Hydrology.empty() ? "not used" : m.Choice.Hydrology});
     r.Exposure.push_back({"Exposure regime", m.Choice.Exposure.empty() ? "not used" : m.Choice.Exposure});
     r.NClasses = m.Classes;

@@ -65,6 +65,47 @@ TExposureScheme TExposureOptions::Scheme_() const {
     return s;
 }
 
+TExposureScheme TExposureOptions::Over(const TExposureScheme& saved) const {
+    if (!Given()) return saved;
+    if (!Profile.empty() || !Scheme.empty() || Hours || Mg || saved.Kind == TExposureKind::Irregular ||
+        saved.Kind == TExposureKind::Profile)
+        return Scheme_();
+    const bool applicationsGiven = ApplicationsOption && ApplicationsOption->count() > 0;
+    TExposureScheme s = saved;
+    if (Conc.Given()) s.Concentration = Conc.Value();
+    if (s.Concentration < 0) throw TUsageError("--conc must not be negative");
+    if (Continuous) {
+        if (applicationsGiven || Interval.Given())
+            throw TUsageError("--continuous takes --duration, not --applications or --interval");
+        if (!Duration.Given() && saved.Kind != TExposureKind::Continuous)
+            throw TUsageError("--continuous needs --duration");
+        s.Kind = TExposureKind::Continuous;
+        s.NApplications = 1;
+        if (Duration.Given()) s.Interval = Duration.Value();
+    } else if (s.Kind == TExposureKind::Continuous && (applicationsGiven || Interval.Given())) {
+        // Applications replace the held concentration.
+        if (Duration.Given()) throw TUsageError("--duration applies to --continuous only");
+        s.Kind = TExposureKind::Pulses;
+        s.NApplications = Applications;
+        s.Interval = Interval.Given() ? Interval.Value() : 0;
+        if (Applications >= 2 && !Interval.Given()) throw TUsageError("--applications above 1 needs --interval");
+    } else if (s.Kind == TExposureKind::Continuous) {
+        if (Duration.Given()) s.Interval = Duration.Value();
+    } else {
+        if (Duration.Given()) throw TUsageError("--duration applies to --continuous only");
+        if (applicationsGiven) s.NApplications = Applications;
+        if (Interval.Given()) s.Interval = Interval.Value();
+        if (s.NApplications >= 2 && !Interval.Given() && saved.NApplications < 2)
+            throw TUsageError("--applications above 1 needs --interval");
+    }
+    if (s.NApplications < 1 || s.NApplications > MaxApplications)
+        throw TUsageError("--applications must lie between 1 and " + std::to_string(MaxApplications));
+    if (s.Interval < 0)
+        throw TUsageError(s.Kind == TExposureKind::Continuous ? "--duration must not be negative"
+                                                               : "--interval must not be negative");
+    return s;
+}
+
 std::string TExposureOptions::Regime() const {
     TExposureScheme s;
     s.Kind = !Profile.empty() ? TExposureKind::Profile
@@ -79,7 +120,7 @@ std::string RegimeOf(const TExposureScheme& scheme) { return ExposureRegimeOf(sc
 
 void AddExposureOptions(CLI::App& app, TExposureOptions& o, bool withConcentration) {
     if (withConcentration) AddNumberOption(app, "--conc", o.Conc, "Concentration per application (ug/l)");
-    app.add_option("--applications", o.Applications, "Number of applications (default 1)");
+    o.ApplicationsOption = app.add_option("--applications", o.Applications, "Number of applications (default 1)");
     AddNumberOption(app, "--interval", o.Interval, "Days between applications");
     app.add_flag("--continuous", o.Continuous, "Continuous exposure (with --duration)");
     AddNumberOption(app, "--duration", o.Duration, "Days a continuous concentration is held");

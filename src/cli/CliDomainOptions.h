@@ -23,14 +23,18 @@ struct TExposureOptions {
     bool Continuous = false;
     std::string Scheme, Profile;
     bool Hours = false, Mg = false;
-    CLI::Option* ConcOption = nullptr;
-    CLI::Option* SchemeOption = nullptr;
+    CLI::Option* ApplicationsOption = nullptr;
 
     // Whether any option describes an exposure.
     bool Given() const;
     // The scheme the options describe; a usage error when they contradict
     // each other or lack a value.
     TExposureScheme Scheme_() const;
+    // The scheme a saved model kept, with what the options name replaced
+    // (`--conc` the concentration only, `--applications` the number, and so
+    // on); a scheme file or a profile replaces it whole, as does any option
+    // for a saved irregular scheme or profile.
+    TExposureScheme Over(const TExposureScheme& saved) const;
     // The exposure regime of the scheme the options describe.
     std::string Regime() const;
 };

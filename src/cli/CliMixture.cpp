@@ -209,7 +209,9 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
                                      ": a mixture holds one type of substance (or use --type combined)");
         TExposureOptions exposure = o.Exposure;
         exposure.Conc.Text = given[i].ConcText;
-        scheme = exposure.Scheme_();
+        // A saved mixture's scheme holds unless the options name its parts.
+        const std::optional<TExposureScheme> saved = fromFile ? db.CurrentExposure : std::nullopt;
+        scheme = saved ? exposure.Over(*saved) : exposure.Scheme_();
         inputs.push_back({s.Name, s.CAS, s.Type, s.ModeOfAction, s.HC50, s.DT50, scheme.Concentration,
                           given[i].ConcText, kerno::MissingFloat()});
     }
@@ -230,6 +232,9 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
 
     TAquCombineModel& model = *db.MultiModel();
     model.BuildMixtureModel(choice);
+    // Kept with a saved model; each substance's concentration has its line.
+    scheme.Concentration = 0;
+    db.CurrentExposure = scheme;
     const std::vector<std::string> warnings = CheckMixtureRange(db, model);
     for (const auto& w : warnings) std::cerr << "aquarix: " << w << '\n';
     m.Warning = JoinWarnings(warnings);
@@ -260,8 +265,10 @@ TPredictionReport MixtureReport(const TCommand& cmd, TMixtureModel& m, const TMi
     TExposureOptions exposure = o.Exposure;
     exposure.Conc.Text = "1";
     const TToxicUnitKind kind = m.Choice.ToxicUnitKind;
-    r.Exposure = {{"Scheme", o.Exposure.Given() || o.Model.Settings.empty() ? SchemeText(exposure.Scheme_(), false)
-                                                                             : "as in " + o.Model.Settings},
+    const std::string schemeText = o.Exposure.Given() || o.Model.Settings.empty() ? SchemeText(exposure.Scheme_(), false)
+                                   : db.CurrentExposure ? SchemeText(*db.CurrentExposure, false)
+                                                        : "as in " + o.Model.Settings;
+    r.Exposure = {{"Scheme", schemeText},
                   {"Toxic units used", ToxicUnitKindTitle(kind)},
                   {std::string("Total toxic units, ") + ToxicUnitKindTitle(kind), kerno::FormatGeneral(5, m.Total)},
                   {"Hydrology", m.Choice.Hydrology.empty() ? "not used" : m.Choice.Hydrology},

@@ -531,6 +531,14 @@ void TMultSubstDialog::ShowModelSettings() {
     if (!db.isMultiple() || !db.MultiModel() || db.Model()->FOriginalRespVars.Empty()) return;
     const TToxicUnitKind kind = aquarix::ShowModelSettings(db).ToxicUnitKind;
     EffectKindCombo->setCurrentIndex(kind);
+    // The scheme the substances share, before their rows compute their units.
+    if (const std::optional<TExposureScheme>& e = db.CurrentExposure) {
+        for (std::size_t i = 0; i < ExposureList.size(); ++i)
+            if (ExposureList[i].Kind == e->Kind &&
+                (e->Kind != TExposureKind::Pulses || ExposureList[i].NApplications == e->NApplications))
+                ExpTypeCombo->setCurrentIndex(static_cast<int>(i));
+        IntervalEdit->setText(QStr(ExactNumberText(e->Interval)));
+    }
     int row = 0;
     for (const std::string& line : db.MultiModel()->Lines()) {
         if (row >= SubsGrid->rowCount()) break;
@@ -543,7 +551,9 @@ void TMultSubstDialog::ShowModelSettings() {
         PlaceSubstance(row, CasCombo->itemData(item).toInt());
         // The table shows the toxic units of the kind in use: only peak
         // units can be typed back; the averages come from the concentration.
-        const bool byConcentration = kind != tu_Peak && fields.size() > 5 &&
+        // With the scheme kept in the file the concentration as entered
+        // gives every kind of toxic units again.
+        const bool byConcentration = (kind != tu_Peak || db.CurrentExposure) && fields.size() > 5 &&
                                      !kerno::IsMissingFloat(CellNumber(fields[5]));
         const int column = byConcentration ? col_Concentration : col_Peak;
         SubsGrid->item(row, column)->setText(byConcentration ? fields[5] : fields.value(1));
@@ -574,6 +584,7 @@ void TMultSubstDialog::BuildModel() {
         return;
     }
     db.MultiModel()->BuildMixtureModel(MixtureChoice());
+    db.CurrentExposure = Scheme();
 }
 
 TSubstDialog::TBuilt TMultSubstDialog::BuildMixtureChecked() {

@@ -152,7 +152,7 @@ void ExpectSamePrediction(const json& cli, const TEnginePrediction& window) {
 
 TEST(CliPredict, WithoutDT50TheExposureIsOnePulseAsInTheWindow) {
     const TEnginePrediction window = WindowPrediction(Mancozeb, 100);
-    EXPECT_EQ(window.Title, "Mancozeb = 100 - Peak ToxUnit =     1");  // as the window titles it
+    EXPECT_EQ(window.Title, "Mancozeb = 100 \xC2\xB5g/l - Peak ToxUnit = 1");  // as the window titles it
     const std::string scheme = TempPath("mancozeb.txt");
     WriteFile(scheme, "0\t30\n3\t100\n5\t20\n");
     const std::string common = " --casebase '" + BundledCaseBase() + "' --cas " + Mancozeb +
@@ -340,6 +340,54 @@ TEST(CliGradient, DoublingStepsWithPredictions) {
     const json& insects = j["groups"][3];
     EXPECT_EQ(insects["variable"], "(Is) Insects");
     EXPECT_GE(insects["rows"][3]["p"][2].get<double>(), insects["rows"][0]["p"][2].get<double>());
+}
+
+
+// A saved model keeps the exposure entered: one that does not weigh the toxic
+// units reads back and predicts, the saved scheme holds when only the
+// concentration is given anew, and an older file without the exposure still
+// predicts from its toxic units.
+TEST(CliPredict, SettingsKeepTheExposure) {
+    const std::string settings = TempPath("exposure.ker");
+    const std::string scheme = std::string(" --cas ") + Traxefos + " --conc 3 --applications 3 --interval 7";
+    const std::string quiet = "predict --no-crossval --bootstrap 0 --kind twa7";
+    const json saved = AquarixJson(quiet + scheme + " --weight-using dt50,henry,koc --select-using none --save '" +
+                                   settings + "'");
+    const json again = AquarixJson("predict --no-crossval --bootstrap 0 --settings '" + settings + "'");
+    EXPECT_EQ(again["title"], saved["title"]);
+    EXPECT_EQ(again["groups"], saved["groups"]);
+    EXPECT_EQ(again["toxic_units"], saved["toxic_units"]);
+
+    ASSERT_EQ(Aquarix(quiet + scheme + " --save '" + settings + "'").Status, 0);
+    const json other = AquarixJson("predict --no-crossval --bootstrap 0 --settings '" + settings + "' --conc 5");
+    const json units = AquarixJson(std::string("toxic-units --cas ") + Traxefos + " --conc 5 --applications 3 --interval 7");
+    EXPECT_EQ(other["toxic_units"]["twa7"], units["twa7"]);
+    EXPECT_EQ(other["title"].get<std::string>().rfind("Traxefos = 3 x 5 \xC2\xB5g/l every 7 days - TWA7", 0), 0u)
+        << other["title"];
+
+    // Without the exposure's lines the toxic units stand as saved.
+    std::string text = ReadFile(settings);
+    std::string older;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        end = end == std::string::npos ? text.size() : end + 2;
+        const std::string line = text.substr(at, end - at);
+        if (!(line.size() > 4 && line[0] == 'c' && line[4] == ',' &&
+              std::string("cExp cCon cApp cInt cDur cTun cAdd").find(line.substr(0, 4)) != std::string::npos))
+            older += line;
+        at = end;
+    }
+    ASSERT_NE(older, text);
+    WriteFile(settings, older);
+    const json before = AquarixJson(quiet + scheme);
+    const json read = AquarixJson("predict --no-crossval --bootstrap 0 --settings '" + settings + "'");
+    ASSERT_EQ(read["groups"].size(), before["groups"].size());
+    // An older file holds its target value to 10 digits.
+    for (size_t g = 0; g < before["groups"].size(); ++g)
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(read["groups"][g]["p"][k].get<double>(), before["groups"][g]["p"][k].get<double>(), 1e-9);
+    EXPECT_NEAR(read["toxic_units"]["twa7"].get<double>(), before["toxic_units"]["twa7"].get<double>(),
+                1e-9 * before["toxic_units"]["twa7"].get<double>());
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -373,6 +376,65 @@ TEST(ToxicUnits, SchemeAndNumberTexts) {
     EXPECT_EQ(ReadTypedNumber("-", 0), -1);
     EXPECT_EQ(ReadTypedNumber("1e-", 0), 0.1);
     EXPECT_THROW(ReadTypedNumber("abc", 0), kerno::EKernoError);
+}
+
+// The exposure a settings file keeps reads back as it was entered, and says
+// itself in words with its unit.
+TEST(ToxicUnits, ExposureKeptInSettingsAndInWords) {
+    TExposureScheme pulse;
+    pulse.Concentration = 0.2;
+    TExposureScheme repeated = pulse;
+    repeated.NApplications = 3;
+    repeated.Interval = 7;
+    TExposureScheme held;
+    held.Kind = TExposureKind::Continuous;
+    held.Concentration = 0.1664646221;
+    held.Interval = 14;
+    TExposureScheme irregular;
+    irregular.Kind = TExposureKind::Irregular;
+    irregular.TimeUnit = TTimeUnit::Hours;
+    irregular.Times = {0, 12, 48};
+    irregular.Added = {0.1, 0.061696206518683294, 0.3};
+    const struct {
+        const TExposureScheme& scheme;
+        const char* words;
+    } cases[] = {
+        {pulse, "0.2 \xC2\xB5g/l"},
+        {repeated, "3 x 0.2 \xC2\xB5g/l every 7 days"},
+        {held, "0.1664646221 \xC2\xB5g/l held for 14 days"},
+        {irregular, "3 irregular applications over 2 days, mean 0.1539 \xC2\xB5g/l"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExposureText(c.scheme), c.words);
+        TExposureScheme back;
+        back.Interval = -5;  // nothing of an earlier scheme may stay
+        for (const auto& [key, value] : ExposureSettingsLines(c.scheme))
+            EXPECT_TRUE(ReadExposureSettingsLine(key, value, back)) << key;
+        EXPECT_EQ(back.Kind, c.scheme.Kind) << c.words;
+        EXPECT_EQ(back.Concentration, c.scheme.Concentration) << c.words;
+        EXPECT_EQ(back.NApplications, c.scheme.NApplications) << c.words;
+        if (c.scheme.Kind != TExposureKind::Irregular) {
+            EXPECT_EQ(back.Interval, c.scheme.Interval) << c.words;
+        }
+        EXPECT_EQ(back.Times, c.scheme.Times) << c.words;
+        EXPECT_EQ(back.Added, c.scheme.Added) << c.words;
+        EXPECT_EQ(back.TimeUnit, c.scheme.TimeUnit) << c.words;
+    }
+    TExposureScheme any;
+    EXPECT_FALSE(ReadExposureSettingsLine("cCas", "2921-88-2", any));
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"cExp", "weekly"}, {"cCon", "nan"}, {"cCon", "1e999"}, {"cApp", "2.5"}, {"cApp", "0"}, {"cAdd", "3"}})
+        EXPECT_THROW(ReadExposureSettingsLine(key, value, any), kerno::EKernoError) << key << " " << value;
+}
+
+TEST(ToxicUnits, ExactNumberTextReadsBackBitForBit) {
+    const double values[] = {0.2, 1.0 / 3, 0.061696206518683294, 1e-300, 123456789.123, -2.5e17, 0};
+    for (double v : values) {
+        const std::string text = ExactNumberText(v);
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
+    }
+    EXPECT_EQ(ExactNumberText(0.2), "0.2");
+    EXPECT_EQ(ExactNumberText(0.1664646221), "0.1664646221");
 }
 
 }  // namespace

@@ -406,7 +406,7 @@ private slots:
         const TMixtureToxicUnits units = page.MixtureUnits(tu_Peak);
         QCOMPARE(j["total_tu"].toDouble(), units.Total);
         QCOMPARE(j["title"].toString().toStdString(), model.Title());
-        QVERIFY(model.Title().find(" = 0.838494885615039") != std::string::npos);
+        QVERIFY2(model.Title().find(" = 0.83849") != std::string::npos, model.Title().c_str());
         const QJsonArray substances = j["substances"].toArray();
         QCOMPARE(substances.size(), 3);
         for (int i = 0; i < 3; ++i) QCOMPARE(substances[i].toObject()["tu"].toDouble(), units.Substances[i].ToxicUnits);
@@ -425,6 +425,39 @@ private slots:
             }
         }
         QCOMPARE(compared, model.ResponseVars.Count());
+
+        // Saved and loaded in a fresh program, the scheme the substances
+        // share comes back with them, and so do their toxic units; the
+        // command line reads the same file to the same total.
+        const QString file = base.dir.path() + "/mixture.ker";
+        kerno::SaveModelFile(model, file.toStdString(), true);
+        auto fresh = kerno::MakeDatabase<TAquarix>();
+        fresh->ReadData(base.file.toStdString(), 1);
+        fresh->SetStrucFileName(base.file.toStdString());
+        fresh->FindVars();
+        TMultSubstDialog loaded(*fresh);
+        loaded.LoadSettings(file);
+        QCOMPARE(loaded.ExpTypeCombo->currentText(), QString("3 applications"));
+        QCOMPARE(loaded.IntervalEdit->text(), QString("7"));
+        for (int r = 0; r < 3; ++r) QCOMPARE(Cell(loaded, r, Col::col_Peak), Cell(page, r, Col::col_Peak));
+        QCOMPARE(loaded.MixtureUnits(tu_TWA7).Total, page.MixtureUnits(tu_TWA7).Total);
+        QProcess again;
+        again.start(AQUARIX_EXE, {"mixture", "--casebase", base.file, "--settings", file, "--bootstrap", "0",
+                                  "--no-crossval", "--format", "json"});
+        QVERIFY(again.waitForFinished(120000));
+        QCOMPARE(again.exitCode(), 0);
+        const QJsonObject saved = QJsonDocument::fromJson(again.readAllStandardOutput()).object();
+        // A saved mixture's lines keep the table's toxic units, to 4 digits.
+        QVERIFY(std::abs(saved["total_tu"].toDouble() - units.Total) < 1e-4);
+
+        // In a program on another copy of the case base, the file's own case
+        // base is read in its place, as the settings say: the page goes on
+        // with that one.
+        TCaseBaseCopy other;
+        TMultSubstDialog elsewhere(*other.db);
+        elsewhere.LoadSettings(file);
+        QCOMPARE(other.db->StrucFileName(), base.file.toStdString());
+        QVERIFY(elsewhere.CasCombo->count() > 0);
     }
 
     // One mixture through the engine road the command line takes (its

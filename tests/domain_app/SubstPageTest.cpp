@@ -208,10 +208,10 @@ private slots:
 
         const QJsonObject cli = Aquarix(base, {"predict", "--settings", file, "--bootstrap", "0", "--no-crossval"});
         QCOMPARE(cli["kind"].toString(), QString("twa7"));
-        // The title names the concentration the command line restored.
-        QVERIFY2(cli["title"].toString().startsWith("Chlorpyrifos = " + page.ConcEdit->text() + " - TWA7 ToxUnit = "),
-                 qPrintable(cli["title"].toString() + " / " + page.ConcEdit->text()));
-        QVERIFY(page.ConcEdit->text() != "3");
+        // The concentration entered comes back, with its unit in the title.
+        QCOMPARE(page.ConcEdit->text(), QString("0.5"));
+        QVERIFY2(cli["title"].toString().startsWith("Chlorpyrifos = 0.5 \u00b5g/l - TWA7 ToxUnit = "),
+                 qPrintable(cli["title"].toString()));
     }
 
     // A value outside the case base's range is told once; Next stays on the
