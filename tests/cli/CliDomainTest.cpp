@@ -291,7 +291,7 @@ TEST(CliPredict, AdjustedR2WarnsOnStandardError) {
     const std::string settings = TempPath("gof.ker");
     const std::string predict = std::string("predict --no-crossval --bootstrap 0 --cas ") + Traxefos + " --conc 3";
     ASSERT_EQ(Aquarix(predict + " --save '" + settings + "'").Status, 0);
-    const std::string saved = ReadFile(settings);
+    const std::string saved = WithoutCheckLines(ReadFile(settings));
     const size_t at = saved.find("gofm,");
     ASSERT_NE(at, std::string::npos) << saved;
     const size_t end = saved.find("\r\n", at);
