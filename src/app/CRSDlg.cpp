@@ -318,6 +318,7 @@ void TCRSDialog::FormClose() {
 TStepCRSDialog::TStepCRSDialog(TKernoOptimBase& aDb, QWidget* parent) : TCRSDialog(aDb, parent) {
     setWindowTitle("Stepwise optimization");
     auto* layout = static_cast<QVBoxLayout*>(Client->layout());
+    const int at = layout->indexOf(ParamsGrid);
     layout->removeWidget(ParamsGrid);
     auto* split = new QSplitter(Qt::Vertical, Client);
     split->addWidget(ParamsGrid);
@@ -325,7 +326,7 @@ TStepCRSDialog::TStepCRSDialog(TKernoOptimBase& aDb, QWidget* parent) : TCRSDial
     split->addWidget(StepsMemo);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
-    layout->addWidget(split, 1);
+    layout->insertWidget(at, split, 1);
     resize(600, 520);
 }
 

@@ -394,9 +394,12 @@ void ReadConditionLine(TKernoModel& m, const TSettingsLine& L, const TFileConten
     const std::string category = L.Field(3);
     if (!category.empty())
         if (auto* view = dynamic_cast<TVariable*>(var->GetCategoryVariable(category))) cv->SetVariable(view);
-    // A missing weight is written as an empty field.
+    // A missing weight is written as an empty field. A weight the optimiser
+    // could not have set would make every distance infinite.
     const std::string weight = L.Field(5);
     cv->FWeight = weight.empty() ? MissingFloat() : RealField(c, weight);
+    if (!IsMissingFloat(cv->FWeight) && !(cv->FWeight >= 0 && cv->FWeight <= 1e6))
+        Fail(c, "the weight of " + L.Field(2) + " must lie between 0 and 1000000, not " + weight);
     if (cv->FValue) cv->FValue->SetAsString(L.Field(6));
     m.AddConditionalVar(std::move(cv));
 }

@@ -298,6 +298,8 @@ TEST(SettingsFile, MalformedLinesNameFileAndLine) {
         {"cnvr,nan", "the value of cnvr must lie between 0 and 1000000, not nan"},
         {"gofi,1e300", "the value of gofi must lie between 0 and 1000000, not 1e300"},
         {"fsiz,0", "the value of fsiz must lie between 1 and 1000, not 0"},
+        {"CondVar,z,,0,1e308,3", "the weight of z must lie between 0 and 1000000, not 1e308"},
+        {"CondVar,z,,0,-1,3", "the weight of z must lie between 0 and 1000000, not -1"},
         {"fcol,red", "the value of fcol must lie between"},
     };
     for (const auto& c : cases) {
