@@ -352,13 +352,19 @@ TEST(CliModel, OptimizeWritesTheSearchLog) {
 // run that fails leaves no partly optimised model, and says so.
 TEST(CliOptimize, OutIsWrittenOnlyByARunThatEndsNormally) {
     const std::string out = TempPath("failed-run.ker");
+    const std::string log = TempPath("failing-log.txt");
+    // Files may grow to 2 KB only: the log fills that after some dozens of
+    // evaluations, and its next row fails as on a full disk.
+    const std::string limited = "--version >/dev/null; trap '' XFSZ; ulimit -f 2; '" AQUARIX_EXE "' ";
     struct Case {
         const char* Name;
-        std::string Log;
+        std::string Prefix, Log;
         const char* Message;
     } cases[] = {
-        {"a log the disk cannot take", "/dev/full", "No model was written to "},
-        {"a log in a folder that is not there", TempPath("no-such-folder") + "/log.txt", "log.txt"},
+        {"a log that fills the disk during the run", limited, log,
+         "File too large\nNo model was written to "},
+        {"a log the disk cannot take from the start", "", "/dev/full", "\"/dev/full\": No space left on device"},
+        {"a log in a folder that is not there", "", TempPath("no-such-folder") + "/log.txt", "log.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -367,8 +373,8 @@ TEST(CliOptimize, OutIsWrittenOnlyByARunThatEndsNormally) {
                 WriteFile(out, "an earlier result\r\n");
             else
                 std::remove(out.c_str());
-            const TRun r = Aquarix(SmallModel("optimize") + " --weights all --evaluations 30 --log '" + c.Log +
-                                   "' --out '" + out + "'");
+            const TRun r = Aquarix(c.Prefix + SmallModel("optimize") + " --weights all --evaluations 1000 --log '" +
+                                   c.Log + "' --out '" + out + "'");
             EXPECT_EQ(r.Status, 1) << r.Err;
             EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
             EXPECT_EQ(ReadFile(out), existed ? "an earlier result\r\n" : "") << r.Err;
