@@ -342,5 +342,28 @@ TEST(CliGradient, DoublingStepsWithPredictions) {
     EXPECT_GE(insects["rows"][3]["p"][2].get<double>(), insects["rows"][0]["p"][2].get<double>());
 }
 
+// A saved model cut short (a failed copy, a download that stopped) is
+// refused with the file's name and line; it never predicts as another model.
+TEST(CliPredict, CutSettingsFilesAreRefused) {
+    const std::string whole = TempPath("whole-predict.ker"), cut = TempPath("cut-predict.ker");
+    const std::string predict = std::string("predict --no-crossval --bootstrap 0 --cas ") + Traxefos + " --conc 3";
+    ASSERT_EQ(Aquarix(predict + " --save '" + whole + "'").Status, 0);
+    const std::string text = ReadFile(whole);
+    std::vector<size_t> cuts;
+    for (size_t n = text.find('\n'); n != std::string::npos && n + 1 < text.size(); n = text.find('\n', n + 1))
+        cuts.push_back(n + 1);
+    ASSERT_GT(cuts.size(), 20u);
+    // The first lines, some in the middle, the last ones, and bytes within lines.
+    const std::vector<size_t> chosen = {1, 3, cuts[0], cuts[1], cuts[cuts.size() / 2], cuts[cuts.size() - 2],
+                                        cuts.back(), cuts.back() - 5, text.size() - 1};
+    for (size_t n : chosen) {
+        WriteFile(cut, text.substr(0, n));
+        const TRun r = Aquarix("predict --no-crossval --bootstrap 0 --settings '" + cut + "'");
+        EXPECT_EQ(r.Status, 1) << n << ": " << r.Out;
+        EXPECT_NE(r.Err.find("\"" + cut + "\", line "), std::string::npos) << n << ": " << r.Err;
+    }
+    EXPECT_EQ(Aquarix("predict --no-crossval --bootstrap 0 --settings '" + whole + "'").Status, 0);
+}
+
 }  // namespace
 }  // namespace aquarix::clitest
