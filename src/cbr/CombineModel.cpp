@@ -13,7 +13,7 @@
 namespace kerno {
 
 namespace {
-const char* const kCombineHeader = "*** combinemodel ***";
+const char* const kCombineHeader = CombinedModelMark;
 const char* const kBlockEnd = "*** end ***";
 }  // namespace
 

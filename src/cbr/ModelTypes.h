@@ -48,6 +48,26 @@ inline constexpr TOptionLimit MinNearestPoints{"mine", 0, 2147483647};
 inline constexpr TOptionLimit MaxNearestPoints{"mane", 0, 2147483647};
 // Threads of parallel work, 0 for one per core.
 inline constexpr TOptionLimit Threads{"thrd", 0, MaxThreadCount};
+// A case's weight is its distance to this power: beyond 100 either way the
+// weights of ordinary distances are 0 or infinite.
+inline constexpr TOptionLimit DistPower{"dpow", -100, 100};
+// The interval the distances are scaled to (each may be missing for none).
+inline constexpr TOptionLimit MinDistance{"mind", 0, 1e6};
+inline constexpr TOptionLimit MaxDistance{"maxd", 0, 1e6};
+// A percentage of the distance of the nearest cases.
+inline constexpr TOptionLimit CritDissimPerc{"crdi", 0, 100};
+// The ranges the optimiser draws weights, range factors and distance powers
+// from, and when it stops.
+inline constexpr TOptionLimit MinWeight{"miwe", 0, 1e6};
+inline constexpr TOptionLimit MaxWeight{"mawe", 0, 1e6};
+inline constexpr TOptionLimit MinRange{"mira", 0, 1e6};
+inline constexpr TOptionLimit MaxRange{"mara", 0, 1e6};
+inline constexpr TOptionLimit MinDistPower{"midi", -100, 100};
+inline constexpr TOptionLimit MaxDistPower{"madi", -100, 100};
+inline constexpr TOptionLimit ConvCrit{"cnvr", 0, 1e6};
+inline constexpr TOptionLimit GofInc{"gofi", 0, 1e6};
+// Points of the windows' font.
+inline constexpr TOptionLimit FontSize{"fsiz", 1, 1000};
 }  // namespace OptionLimits
 
 struct TAdvancedOptions {

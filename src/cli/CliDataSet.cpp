@@ -4,6 +4,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "cbr/KerSettings.h"
 #include "cli/CliCaseBase.h"
 #include "cli/CliCommon.h"
 #include "core/FileContent.h"
@@ -15,7 +16,9 @@
 
 namespace aquarix::cli {
 
-void TDataSet::WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) { aModel.SaveModel(F, true); }
+void TDataSet::WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) {
+    F << kerno::ModelSettingsText(aModel, true);
+}
 
 TFileType FileTypeOf(const std::string& path, const std::string& given) {
     const std::string kind = given.empty() ? Extension(path) : kerno::LowerCase(given);
@@ -48,7 +51,8 @@ void TDataSet::ReadSettingsKey(const std::string& key, const std::string& value)
 }
 
 std::string SettingsDataFile(const std::string& settingsFile, TFileType& type) {
-    kerno::TFileContent content(settingsFile);
+    // A file cut short could name a data file that is not the one meant.
+    const kerno::TFileContent content = kerno::ReadSettingsFile(settingsFile);
     std::string path;
     type = ftData;
     for (int i = 0; i < content.Count(); ++i) {

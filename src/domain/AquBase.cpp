@@ -62,7 +62,7 @@ void TAquarix::SetisMultiple(bool value) {
 void TAquarix::ReadModelFile(const std::string& aFileName, bool ReadFileList) {
     std::error_code ec;
     if (aFileName.empty() || !std::filesystem::exists(aFileName, ec)) return;
-    kerno::TFileContent content(aFileName);
+    kerno::TFileContent content = kerno::ReadSettingsFile(aFileName);
     SetisMultiple(content.Count() > 0 && content.Line(0) == "*** combinemodel ***");
     CurrentProfile = {};
     CurrentExposure.reset();

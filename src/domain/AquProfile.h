@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cbr/KerSettings.h"
+
 namespace aquarix {
 
 // A profile longer than this is refused: a century of hourly values fits.
@@ -81,7 +83,7 @@ std::string ProfileConcentrationText(const TProfileSource& source);
 
 // A settings value holds one line between commas; these keep any file name
 // intact through it.
-std::string EncodeSettingsText(std::string_view text);
-std::string DecodeSettingsText(std::string_view text);
+using kerno::DecodeSettingsText;
+using kerno::EncodeSettingsText;
 
 }  // namespace aquarix

@@ -291,7 +291,7 @@ TEST(CliPredict, AdjustedR2WarnsOnStandardError) {
     const std::string settings = TempPath("gof.ker");
     const std::string predict = std::string("predict --no-crossval --bootstrap 0 --cas ") + Traxefos + " --conc 3";
     ASSERT_EQ(Aquarix(predict + " --save '" + settings + "'").Status, 0);
-    const std::string saved = ReadFile(settings);
+    const std::string saved = WithoutCheckLines(ReadFile(settings));
     const size_t at = saved.find("gofm,");
     ASSERT_NE(at, std::string::npos) << saved;
     const size_t end = saved.find("\r\n", at);
@@ -365,7 +365,8 @@ TEST(CliPredict, SettingsKeepTheExposure) {
     EXPECT_EQ(other["title"].get<std::string>().rfind("Traxefos = 3 x 5 \xC2\xB5g/l every 7 days - TWA7", 0), 0u)
         << other["title"];
 
-    // Without the exposure's lines the toxic units stand as saved.
+    // Without the exposure's lines (and the check line, which would no longer
+    // match) the toxic units stand as saved, as in a file of an older version.
     std::string text = ReadFile(settings);
     std::string older;
     for (size_t at = 0; at < text.size();) {
@@ -373,7 +374,8 @@ TEST(CliPredict, SettingsKeepTheExposure) {
         end = end == std::string::npos ? text.size() : end + 2;
         const std::string line = text.substr(at, end - at);
         if (!(line.size() > 4 && line[0] == 'c' && line[4] == ',' &&
-              std::string("cExp cCon cApp cInt cDur cTun cAdd").find(line.substr(0, 4)) != std::string::npos))
+              std::string("cExp cCon cApp cInt cDur cTun cAdd cKnd").find(line.substr(0, 4)) != std::string::npos) &&
+            line.rfind("kver,", 0) != 0 && line.rfind("kchk,", 0) != 0)
             older += line;
         at = end;
     }
@@ -388,6 +390,29 @@ TEST(CliPredict, SettingsKeepTheExposure) {
             EXPECT_NEAR(read["groups"][g]["p"][k].get<double>(), before["groups"][g]["p"][k].get<double>(), 1e-9);
     EXPECT_NEAR(read["toxic_units"]["twa7"].get<double>(), before["toxic_units"]["twa7"].get<double>(),
                 1e-9 * before["toxic_units"]["twa7"].get<double>());
+}
+
+// A saved model cut short (a failed copy, a download that stopped) is
+// refused with the file's name and line; it never predicts as another model.
+TEST(CliPredict, CutSettingsFilesAreRefused) {
+    const std::string whole = TempPath("whole-predict.ker"), cut = TempPath("cut-predict.ker");
+    const std::string predict = std::string("predict --no-crossval --bootstrap 0 --cas ") + Traxefos + " --conc 3";
+    ASSERT_EQ(Aquarix(predict + " --save '" + whole + "'").Status, 0);
+    const std::string text = ReadFile(whole);
+    std::vector<size_t> cuts;
+    for (size_t n = text.find('\n'); n != std::string::npos && n + 1 < text.size(); n = text.find('\n', n + 1))
+        cuts.push_back(n + 1);
+    ASSERT_GT(cuts.size(), 20u);
+    // The first lines, some in the middle, the last ones, and bytes within lines.
+    const std::vector<size_t> chosen = {1, 3, cuts[0], cuts[1], cuts[cuts.size() / 2], cuts[cuts.size() - 2],
+                                        cuts.back(), cuts.back() - 5, text.size() - 1};
+    for (size_t n : chosen) {
+        WriteFile(cut, text.substr(0, n));
+        const TRun r = Aquarix("predict --no-crossval --bootstrap 0 --settings '" + cut + "'");
+        EXPECT_EQ(r.Status, 1) << n << ": " << r.Out;
+        EXPECT_NE(r.Err.find("\"" + cut + "\", line "), std::string::npos) << n << ": " << r.Err;
+    }
+    EXPECT_EQ(Aquarix("predict --no-crossval --bootstrap 0 --settings '" + whole + "'").Status, 0);
 }
 
 }  // namespace

@@ -143,13 +143,14 @@ std::unique_ptr<TAquarix> FreshProgram(const TCaseBaseCopy& base) {
     return db;
 }
 
-// The settings file as an older program wrote it: without the exposure.
+// The settings file as an older program wrote it: without the exposure (nor
+// the check line a newer file ends with).
 void DropExposureKeys(const QString& file) {
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QStringList kept;
     for (const QString& line : QString::fromUtf8(f.readAll()).split("\r\n"))
-        if (!QRegularExpression("^c(Exp|Con|App|Int|Dur|Tun|Add),").match(line).hasMatch()) kept << line;
+        if (!QRegularExpression("^(c(Exp|Con|App|Int|Dur|Tun|Add|Knd)|kver|kchk),").match(line).hasMatch()) kept << line;
     f.close();
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(kept.join("\r\n").toUtf8());
