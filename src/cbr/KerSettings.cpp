@@ -172,6 +172,7 @@ bool ReadOption(TKernoModel& m, TFontDesc* font, const std::string& key, const T
     else if (key == "gofm") o.GofMethod = static_cast<TGofMethod>(v.Integer(L::GofMethod));
     else if (key == "vase") o.VaseSize = static_cast<std::uint32_t>(v.Integer(L::VaseSize));
     else if (key == "thrd") o.Threads = v.Integer(L::Threads);
+    else if (key == "clmt") o.LimitsRule = static_cast<TLimitsRule>(v.Integer(L::LimitsRule));
     else if (key == "fsiz") f.Size = v.Integer();
     else if (key == "fcol") f.Color = v.Integer();
     else if (key == "dpow") m.DistPower = v.Real();
@@ -419,6 +420,7 @@ void TKernoModel::SaveModel(std::ostream& F, bool SaveVariables) {
     line("gofi", SettingsRealText(o.GofInc));
     // Only when set: files of every other setting stay as they were.
     if (o.Threads != 0) line("thrd", integer(o.Threads));
+    if (o.LimitsRule != cl_Percentile) line("clmt", integer(o.LimitsRule));
     line("fsiz", integer(font.Size));
     line("fnam", Field(font.Name));
     line("fcol", integer(font.Color));
