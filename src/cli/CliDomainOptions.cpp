@@ -161,6 +161,10 @@ void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o) {
                      "Number of bootstrap samples for the confidence limits");
     AddLimitsOption(app, o.Limits);
     app.add_flag("--no-crossval", o.NoCrossval, "Skip the cross-validation (no goodness of fit)");
+    app.footer("Confidence limits (CL): the " + kerno::LimitsDescription(0.05, kerno::cl_Percentile) +
+               " of the bootstrap predictions with the default cl_p 0.05; the prediction itself may lie outside "
+               "them (\"outside_limits\" in the JSON).\nn: the number of cases a prediction used. " +
+               kerno::NearestCasesRule(50));
 }
 
 void TModelChoiceOptions::ApplyLimits(kerno::TAdvancedOptions& options) const {
