@@ -115,14 +115,17 @@ TEST(ConfidenceLimits, BiasCorrectedFollowTheBootstrapsBias) {
         EXPECT_EQ(cl.MinCL, c.min) << c.name;
         EXPECT_EQ(cl.MaxCL, c.max) << c.name;
     }
-    // The percentile rule leaves a prediction of 100 outside [50, 950]; the
-    // corrected limits hold it.
-    auto s = store();
-    const auto plain = MakeCL(s, 0.05, cl_Percentile, 100);
-    EXPECT_TRUE(OutsideLimits(100, plain.MinCL, plain.MaxCL));
-    s = store();
-    const auto corrected = MakeCL(s, 0.05, cl_BiasCorrected, 100);
-    EXPECT_FALSE(OutsideLimits(100, corrected.MinCL, corrected.MaxCL));
+    // Either rule leaves a prediction outside exactly when fewer than p of
+    // the draws lie below (or above) it: the correction moves the limits with
+    // the bootstrap's lean, not that.
+    for (double prediction : {30.0, 100.0, 960.0}) {
+        auto a = store(), b = store();
+        const auto plain = MakeCL(a, 0.05, cl_Percentile, prediction);
+        const auto corrected = MakeCL(b, 0.05, cl_BiasCorrected, prediction);
+        const bool outside = prediction < 50 || prediction > 950;
+        EXPECT_EQ(OutsideLimits(prediction, plain.MinCL, plain.MaxCL), outside) << prediction;
+        EXPECT_EQ(OutsideLimits(prediction, corrected.MinCL, corrected.MaxCL), outside) << prediction;
+    }
     EXPECT_FALSE(OutsideLimits(M, 0, 1));
 
     // Every bootstrap prediction equal to the prediction: no bias, no width.

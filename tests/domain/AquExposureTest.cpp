@@ -401,7 +401,9 @@ TEST(ToxicUnits, ExposureValuesThatOverflowAreRefused) {
     for (const auto& c : cases) {
         const auto fault = ConcentrationFault(c.ug, c.zeroAllowed);
         EXPECT_EQ(fault.has_value(), *c.message != 0) << c.name;
-        if (fault && *c.message) EXPECT_NE(fault->find(c.message), std::string::npos) << *fault;
+        if (fault && *c.message) {
+            EXPECT_NE(fault->find(c.message), std::string::npos) << *fault;
+        }
     }
     TExposureScheme scheme;
     scheme.Concentration = 1e9;
