@@ -305,6 +305,7 @@ const TOption* FindOption(const std::string& key) {
         {L::GofMethod, true, false},
         {L::VaseSize, true, false},
         {L::Threads, true, false},
+        {L::LimitsRule, true, false},
         {L::FontSize, true, false},
         {{"fcol", -2147483648.0, 2147483647.0}, true, false},
         {L::DistPower, false, false},
@@ -356,6 +357,7 @@ void SetOption(TKernoModel& m, TFontDesc* font, const std::string& key, double x
     else if (key == "gofm") o.GofMethod = static_cast<TGofMethod>(i);
     else if (key == "vase") o.VaseSize = static_cast<std::uint32_t>(i);
     else if (key == "thrd") o.Threads = i;
+    else if (key == "clmt") o.LimitsRule = static_cast<TLimitsRule>(i);
     else if (key == "fsiz") f.Size = i;
     else if (key == "fcol") f.Color = i;
     else if (key == "dpow") m.DistPower = x;
@@ -606,6 +608,7 @@ void TKernoModel::SaveModel(std::ostream& F, bool SaveVariables) {
     line("gofi", SettingsRealText(o.GofInc));
     // Only when set: files of every other setting stay as they were.
     if (o.Threads != 0) line("thrd", integer(o.Threads));
+    if (o.LimitsRule != cl_Percentile) line("clmt", integer(o.LimitsRule));
     line("fsiz", integer(font.Size));
     line("fnam", Field(font.Name));
     line("fcol", integer(font.Color));

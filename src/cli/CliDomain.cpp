@@ -141,6 +141,7 @@ TReport RunPredict(const TCommand& cmd, const TPredictOptions& o) {
     FillModelHeader(m, r);
     const auto groups = GroupResults(model, m.Classes, limits);
     r.Data["groups"] = GroupsJson(groups);
+    r.Data["limits"] = LimitsJson(model, limits);
     Json cases;
     TTextTable casesTable;
     AnalogousCases(*m.Db, model, o.Cases, cases, casesTable);
@@ -197,16 +198,18 @@ TReport RunGradient(const TCommand& cmd, const TGradientOptions& o) {
         t.Title = "Effect on " + first.Variable;
         t.Header = {"Step", "Conc.", "Tox.Unit"};
         for (const auto& l : labels) t.Header.push_back(l);
-        for (const auto& l : labels) t.Header.push_back("CL5% " + l);
-        for (const auto& l : labels) t.Header.push_back("CL95% " + l);
+        const double clp = m.Db->Model()->Opt().CL_p;
+        for (const auto& l : labels) t.Header.push_back("CL" + kerno::FormatGeneral(4, clp * 100) + "% " + l);
+        for (const auto& l : labels) t.Header.push_back("CL" + kerno::FormatGeneral(4, (1 - clp) * 100) + "% " + l);
         for (size_t i = 0; i < steps.size(); ++i) {
             const TGroupResult& res = steps[i].Groups[g];
-            Json p = Json::array(), lo = Json::array(), hi = Json::array();
+            Json p = Json::array(), lo = Json::array(), hi = Json::array(), outside = Json::array();
             std::vector<std::string> row = {std::to_string(i + 1), Cell(steps[i].Conc, 5), Cell(steps[i].TU, 5)};
             for (size_t c = 0; c < res.P.size(); ++c) {
                 p.push_back(JsonNumber(res.P[c]));
                 lo.push_back(JsonNumber(res.Low[c]));
                 hi.push_back(JsonNumber(res.High[c]));
+                outside.push_back(limits && kerno::OutsideLimits(res.P[c], res.Low[c], res.High[c]));
             }
             for (double v : res.P) row.push_back(Cell(v, 5));
             for (double v : res.Low) row.push_back(Cell(v, 5));
@@ -217,13 +220,15 @@ TReport RunGradient(const TCommand& cmd, const TGradientOptions& o) {
                             {"n_cases", res.NCases},
                             {"p", std::move(p)},
                             {"cl_low", std::move(lo)},
-                            {"cl_high", std::move(hi)}});
+                            {"cl_high", std::move(hi)},
+                            {"outside_limits", std::move(outside)}});
             t.Rows.push_back(std::move(row));
         }
         groups.push_back({{"variable", first.Variable}, {"name", first.Name}, {"rows", std::move(rows)}});
         r.Tables.push_back(std::move(t));
     }
     r.Data["groups"] = std::move(groups);
+    r.Data["limits"] = LimitsJson(*m.Db->Model(), limits);
     return r;
 }
 

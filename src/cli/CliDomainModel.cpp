@@ -237,6 +237,7 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
         throw TUsageError(std::string(e.what()) + " (--weight-using needs at least one feature)");
     }
     if (o.Bootstrap) db.AdvancedOptions().NBootstrap = *o.Bootstrap;
+    o.ApplyLimits(db.AdvancedOptions());
     return m;
 }
 

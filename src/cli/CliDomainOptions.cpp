@@ -44,7 +44,7 @@ TExposureScheme TExposureOptions::Scheme_() const {
     if (Hours) throw TUsageError("--hours applies to --scheme and --profile only");
     if (!Conc.Given()) throw TUsageError("--conc is required (or --scheme or --profile)");
     s.Concentration = Conc.Value();
-    if (s.Concentration < 0) throw TUsageError("--conc must not be negative");
+    if (auto fault = ConcentrationFault(s.Concentration, false)) throw TUsageError("--conc " + Conc.Text + ": " + *fault);
     if (Continuous) {
         if (Applications != 1 || Interval.Given())
             throw TUsageError("--continuous takes --duration, not --applications or --interval");
@@ -52,6 +52,7 @@ TExposureScheme TExposureOptions::Scheme_() const {
         s.Kind = TExposureKind::Continuous;
         s.Interval = Duration.Value();
         if (s.Interval < 0) throw TUsageError("--duration must not be negative");
+        if (auto fault = DaysFault(s.Interval, "--duration " + Duration.Text)) throw TUsageError(*fault);
         return s;
     }
     if (Duration.Given()) throw TUsageError("--duration applies to --continuous only");
@@ -62,6 +63,7 @@ TExposureScheme TExposureOptions::Scheme_() const {
     if (Applications >= 2 && !Interval.Given()) throw TUsageError("--applications above 1 needs --interval");
     s.Interval = Interval.Given() ? Interval.Value() : 0;
     if (s.Interval < 0) throw TUsageError("--interval must not be negative");
+    if (auto fault = DaysFault(s.Interval, "--interval " + Interval.Text)) throw TUsageError(*fault);
     return s;
 }
 
@@ -198,7 +200,16 @@ void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o) {
     app.add_option("--save", o.Save, "Save the model to a settings file (.ker)");
     AddLimitedOption(app, "--bootstrap", o.Bootstrap, kerno::OptionLimits::NBootstrap,
                      "Number of bootstrap samples for the confidence limits");
+    AddLimitsOption(app, o.Limits);
     app.add_flag("--no-crossval", o.NoCrossval, "Skip the cross-validation (no goodness of fit)");
+    app.footer("Confidence limits (CL): the " + kerno::LimitsDescription(0.05, kerno::cl_Percentile) +
+               " of the bootstrap predictions with the default cl_p 0.05; the prediction itself may lie outside "
+               "them (\"outside_limits\" in the JSON).\nn: the number of cases a prediction used. " +
+               kerno::NearestCasesRule(50));
+}
+
+void TModelChoiceOptions::ApplyLimits(kerno::TAdvancedOptions& options) const {
+    if (!Limits.empty()) options.LimitsRule = LimitsRuleOf(Limits);
 }
 
 const std::vector<std::string>& ItemNames(bool select, bool mixture) {

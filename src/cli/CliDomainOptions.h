@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cbr/ModelTypes.h"
 #include "cli/CliCaseBase.h"
 #include "cli/CliCommon.h"
 #include "domain/AquExposure.h"
@@ -55,14 +56,18 @@ struct TModelChoiceOptions {
     int Classes = 3;
     std::string WeightUsing, SelectUsing, Hydrology, Exposure, Settings, Save;
     std::optional<std::uint32_t> Bootstrap;
+    std::string Limits;  // empty: as the settings file or the defaults say
     bool NoCrossval = false;
     CLI::Option *KindOption = nullptr, *ClassesOption = nullptr, *WeightOption = nullptr,
                 *SelectOption = nullptr;
 
     TToxicUnitKind TuKind() const;
+    // Puts --limits into the options, when given.
+    void ApplyLimits(kerno::TAdvancedOptions& options) const;
 };
 
 void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o);
+
 
 // The features' names on the command line, in list order: of "Weight
 // using" or of "Select using", of all features or of a mixture's.

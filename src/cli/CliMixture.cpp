@@ -76,9 +76,10 @@ std::vector<TGivenSubstance> ParseSubstances(const std::vector<std::string>& ite
             throw TUsageError("--substance \"" + item + "\": expected CAS=CONC, a CAS number and the concentration "
                               "in ug/l (e.g. 2921-88-2=0.1)");
         const auto value = kerno::ParseNumber(conc);
-        if (!value) throw TUsageError("--substance " + item + ": \"" + conc + "\" is not a number");
+        if (!value) throw TUsageError("--substance " + item + ": " + NotANumber(conc));
         if (!std::isfinite(*value) || !(*value > 0))
             throw TUsageError("--substance " + item + ": the concentration must be a number above 0");
+        if (auto fault = ConcentrationFault(*value, false)) throw TUsageError("--substance " + item + ": " + *fault);
         for (const auto& earlier : list)
             if (kerno::SameText(earlier.Cas, cas))
                 throw TUsageError("--substance: " + cas +
@@ -172,6 +173,7 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
     const bool fromFile = !mo.Settings.empty();
     if (fromFile && ReadSavedMixture(m, o, !given.empty())) {
         if (mo.Bootstrap) db.AdvancedOptions().NBootstrap = *mo.Bootstrap;
+        mo.ApplyLimits(db.AdvancedOptions());
         return m;
     }
     if (given.empty())
@@ -239,6 +241,7 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
     for (const auto& w : warnings) std::cerr << "aquarix: " << w << '\n';
     m.Warning = JoinWarnings(warnings);
     if (mo.Bootstrap) db.AdvancedOptions().NBootstrap = *mo.Bootstrap;
+    mo.ApplyLimits(db.AdvancedOptions());
     return m;
 }
 

@@ -169,6 +169,10 @@ std::optional<TSchemeFault> ApplicationFault(int row, double time, double added,
         return TSchemeFault{row, TSchemeCell::Added,
                             "the concentration added, " + NumberText(added) +
                                 ", is negative: an application cannot take the substance away"};
+    if (added > MaxConcentration)
+        return TSchemeFault{row, TSchemeCell::Added, "the concentration added, " + *ConcentrationFault(added, true)};
+    if (time > MaxExposureDays)
+        return TSchemeFault{row, TSchemeCell::Time, *DaysFault(time, "the time " + NumberText(time))};
     return std::nullopt;
 }
 
@@ -239,7 +243,23 @@ bool TakeAsOnePulse(TExposureScheme& scheme, double DT50) {
     return several;
 }
 
+namespace {
+TToxicUnits UncheckedToxicUnits(const TExposureScheme& scheme, double HC50, double DT50);
+}
+
 TToxicUnits ComputeToxicUnits(const TExposureScheme& scheme, double HC50, double DT50) {
+    const TToxicUnits tu = UncheckedToxicUnits(scheme, HC50, DT50);
+    // A result too large for a number tells the user nothing and would select
+    // no case at all: refuse the exposure instead.
+    for (double v : {tu.Peak, tu.TWA7, tu.TWA21})
+        if (!kerno::IsMissingFloat(v) && !std::isfinite(v))
+            throw EKernoError("The toxic units of this exposure are too large to compute (HC50 " +
+                              NumberText(HC50) + " \u00b5g/l): check the concentrations and their unit");
+    return tu;
+}
+
+namespace {
+TToxicUnits UncheckedToxicUnits(const TExposureScheme& scheme, double HC50, double DT50) {
     const double missing = kerno::MissingFloat();
     TToxicUnits tu{missing, missing, missing, missing, 0};
     if (std::isnan(HC50) || !(HC50 > 0)) return tu;
@@ -301,6 +321,7 @@ TToxicUnits ComputeToxicUnits(const TExposureScheme& scheme, double HC50, double
     tu.TWA21 = OrMissing(MaxWindowAverage(units, intervals, 21, k));
     return tu;
 }
+}  // namespace
 
 std::vector<TExposureItem> ExposureItems(bool forMixture) {
     std::vector<TExposureItem> items{{"1 pulse", TExposureKind::Pulses, 1}};

@@ -264,6 +264,8 @@ std::vector<TReportItem> ModelSettings(TAquarix& db, kerno::TKernoModel& model,
         items.push_back({"Confidence level", Number((1 - 2 * o.CL_p) * 100, 4) + " % (limits at " +
                                                  Number(o.CL_p * 100, 4) + " % and " +
                                                  Number((1 - o.CL_p) * 100, 4) + " %)"});
+    if (o.NBootstrap > 0 && o.LimitsRule != kerno::cl_Percentile)
+        items.push_back({"Confidence limits", kerno::LimitsDescription(o.CL_p, o.LimitsRule)});
     items.push_back({"Seed", seed ? std::to_string(*seed)
                                   : std::string("none: drawn from the clock, so the limits vary slightly between runs")});
     return items;

@@ -444,6 +444,7 @@ std::vector<TReportItem> TSubstDialog::ReportExposure(TToxicUnitKind kind) const
 void TSubstDialog::ComputeToxicUnits() {
     const double missing = kerno::MissingFloat();
     peakTU = twa7TU = twa21TU = missing;
+    tuFault_.clear();
     for (auto* l : {ToxUnitLabel, TWA7Label, TWA21Label}) l->clear();
     if (SavedUnits) {
         double* units[] = {&peakTU, &twa7TU, &twa21TU};
@@ -494,6 +495,7 @@ void TSubstDialog::ComputeToxicUnits() {
             ConcEdit->setText(buf);
         }
     } catch (const std::exception& e) {
+        tuFault_ = e.what();
         ToxUnitLabel->setText(QString("Cannot compute the toxic units: ") + e.what());
         return;
     }
@@ -674,7 +676,11 @@ bool TSubstDialog::CheckEntries() {
     } else if (ConcentrationInUse()) {
         if (ConcEdit->text().trimmed().isEmpty()) return refuse(ConcEdit, "Error: no concentration entered");
         // The question that comes up says what is wrong.
-        if (!kerno::AskValidNumberIn(ConcEdit, false)) return refuse(ConcEdit, {});
+        if (!kerno::AskValidNumberIn(ConcEdit, false) || !kerno::AskAmbiguousCommaIn(ConcEdit))
+            return refuse(ConcEdit, {});
+        // Zero is refused below, where it matters.
+        if (auto fault = ConcentrationFault(ReadTypedNumber(StdStr(ConcEdit->text().trimmed()), 0), true))
+            return refuse(ConcEdit, *fault);
     }
     if (ProfileInUse() && !Profile)
         return refuse(ProfileButton, ProfileSource.Empty()
@@ -684,10 +690,16 @@ bool TSubstDialog::CheckEntries() {
         const bool duration = ExposureItem().Kind == TExposureKind::Continuous;
         if (IntervalEdit->text().trimmed().isEmpty())
             return refuse(IntervalEdit, duration ? "Error: no duration entered" : "Error: no interval entered");
-        if (!kerno::AskValidNumberIn(IntervalEdit, false)) return refuse(IntervalEdit, {});
+        if (!kerno::AskValidNumberIn(IntervalEdit, false) || !kerno::AskAmbiguousCommaIn(IntervalEdit))
+            return refuse(IntervalEdit, {});
+        if (auto fault = DaysFault(ReadTypedNumber(StdStr(IntervalEdit->text().trimmed()), 0),
+                                   duration ? "The duration" : "The interval"))
+            return refuse(IntervalEdit, *fault);
     }
     // An answer to a question above may have changed a field.
     ComputeToxicUnits();
+    if (!tuFault_.empty()) return refuse(ConcentrationInUse() ? static_cast<QWidget*>(ConcEdit) : ExpTypeCombo,
+                                         "Cannot compute the toxic units: " + tuFault_);
     const TSubstanceChoice c = Choice();
     if ((c.Weight[wh_Toxic_unit] || c.Select[sel_Nearby_toxic_unit]) &&
         (kerno::IsMissingFloat(c.ToxicUnits) || !(c.ToxicUnits > 0)))

@@ -168,6 +168,7 @@ protected:
     bool updating_ = false;
     std::vector<TExposureItem> ExposureList;
     bool outOfRange_ = false;  // the last CheckAndBuildModel warned
+    std::string tuFault_;      // why the last toxic units could not be computed
 };
 
 }  // namespace aquarix

@@ -415,5 +415,70 @@ TEST(CliPredict, CutSettingsFilesAreRefused) {
     EXPECT_EQ(Aquarix("predict --no-crossval --bootstrap 0 --settings '" + whole + "'").Status, 0);
 }
 
+// Exposure numbers are refused where they are typed, in the user's words: a
+// comma that may separate thousands, a concentration no water holds, one
+// that is not above 0; a selection that keeps no case says what it asked.
+TEST(CliPredict, ExposureNumbersAreCheckedWhereTyped) {
+    const std::string tu = std::string("toxic-units --cas ") + Traxefos;
+    ExpectErrors({
+        {"thousands or decimals", tu + " --conc 1,000", 2,
+         "\"1,000\" is not a number: write 1000 if the comma separates thousands, or 1.000 if it is a decimal mark"},
+        {"decimal comma", tu + " --conc 0,5", 2, "\"0,5\" is not a number: write 0.5"},
+        {"grouped thousands", tu + " --conc 12,500.5", 2, "write 12500.5"},
+        {"more than water holds", tu + " --conc 1e308", 2, "is more than any water holds"},
+        {"zero", tu + " --conc 0", 2, "The concentration 0 \u00b5g/l is not above 0"},
+        {"interval beyond any study", tu + " --conc 1 --applications 2 --interval 1e308", 2, "lies beyond"},
+        {"mixture", "mixture --substance " + std::string(Traxefos) + "=1e300", 2, "more than any water holds"},
+    });
+    const TRun r = Aquarix(std::string("predict --seed 1 --no-crossval --bootstrap 0 --cas ") + Traxefos +
+                           " --conc 1e9");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("No case in the case base passes the selection: "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("within a factor 10 of"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("Widen the range factor"), std::string::npos) << r.Err;
+    for (const char* internal : {"MEAN", "_ToxUnit"}) EXPECT_EQ(r.Err.find(internal), std::string::npos) << r.Err;
+}
+
+// The limits say what they are, mark a prediction outside them, and can be
+// bias-corrected; the rule goes into a saved model only when it is not the
+// default, and a seeded run gives the same limits with any number of threads.
+TEST(CliPredict, ConfidenceLimitRules) {
+    const std::string args = std::string("predict --seed 7 --no-crossval --cas ") + Traxefos +
+                             " --conc 3 --applications 2 --interval 7 --bootstrap 300";
+    json plain = AquarixJson(args);
+    EXPECT_EQ(plain["limits"]["rule"], "percentile");
+    EXPECT_EQ(plain["limits"]["description"], "5-95 % bootstrap percentiles, a 90 % interval");
+    json corrected = AquarixJson(args + " --limits bias-corrected");
+    EXPECT_EQ(corrected["limits"]["rule"], "bias-corrected");
+    EXPECT_EQ(corrected["limits"]["description"], "bias-corrected 5-95 % bootstrap percentiles, a 90 % interval");
+    bool differ = false;
+    for (const json* j : {&plain, &corrected})
+        for (const auto& g : (*j)["groups"])
+            for (size_t c = 0; c < g["p"].size(); ++c) {
+                if (g["p"][c].is_null()) continue;
+                const double p = g["p"][c], low = g["cl_low"][c], high = g["cl_high"][c];
+                EXPECT_EQ(g["outside_limits"][c].get<bool>(), p < low || p > high) << g["name"];
+            }
+    for (size_t g = 0; g < plain["groups"].size(); ++g) {
+        EXPECT_EQ(plain["groups"][g]["p"], corrected["groups"][g]["p"]);
+        differ = differ || plain["groups"][g]["cl_low"] != corrected["groups"][g]["cl_low"] ||
+                 plain["groups"][g]["cl_high"] != corrected["groups"][g]["cl_high"];
+    }
+    EXPECT_TRUE(differ);
+    EXPECT_EQ(AquarixJson(args + " --limits bias-corrected --threads 1"), AquarixJson(args + " --limits bias-corrected --threads 2"));
+
+    const std::string saved = TempPath("bc.ker"), plainSaved = TempPath("plain.ker");
+    AquarixJson(args + " --limits bias-corrected --save '" + saved + "'");
+    AquarixJson(args + " --save '" + plainSaved + "'");
+    EXPECT_NE(ReadFile(saved).find("\r\nclmt,1\r\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(plainSaved).find("clmt"), std::string::npos);
+    json again = AquarixJson("predict --seed 7 --no-crossval --bootstrap 300 --settings '" + saved + "'");
+    EXPECT_EQ(again["limits"]["rule"], "bias-corrected");
+
+    json gradient = AquarixJson(std::string("gradient --seed 3 --steps 2 --bootstrap 50 --cas ") + Traxefos +
+                                " --conc 1 --limits bias-corrected");
+    EXPECT_EQ(gradient["limits"]["rule"], "bias-corrected");
+    EXPECT_TRUE(gradient["groups"][0]["rows"][0]["outside_limits"].is_array());
+}
 }  // namespace
 }  // namespace aquarix::clitest

@@ -438,5 +438,21 @@ TEST(CliSettings, CutFilesAreRefused) {
     EXPECT_EQ(full["title"], "Response from dose and temperature");
 }
 
+
+// A continuous response has no log likelihood or fraction correct: the table
+// leaves them out and the JSON keeps its keys without a value.
+TEST(CliModel, GoodnessOfFitOfAContinuousResponse) {
+    json j = AquarixJson(SmallModel("crossval"));
+    EXPECT_TRUE(j["log_likelihood"].is_null());
+    EXPECT_TRUE(j["fraction_correct"].is_null());
+    const TRun table = Aquarix(SmallModel("crossval"));
+    EXPECT_EQ(table.Status, 0);
+    EXPECT_EQ(table.Out.find("Log likelihood"), std::string::npos) << table.Out;
+    EXPECT_NE(table.Out.find("Mean adj. R2"), std::string::npos) << table.Out;
+
+    json p = AquarixJson(SmallModel("predict") + " --limits bias-corrected");
+    EXPECT_EQ(p["limits_rule"], "bias-corrected");
+    EXPECT_TRUE(p["responses"][0]["outside_limits"].is_boolean());
+}
 }  // namespace
 }  // namespace aquarix::clitest

@@ -234,6 +234,10 @@ TEST(ToxicUnits, SchemeRowsThatCannotBeHonoured) {
         {"decimal comma", {{5, "0", "1,5"}}, 5, Added, "the concentration added \"1,5\" is not a number"},
         {"missing-number text", {{1, "nan", "1"}}, 1, Time, "is not a number"},
         {"infinity", {{1, "0", "inf"}}, 1, Added, "is not a number"},
+        {"more than water holds", {{1, "0", "1"}, {2, "3", "1e308"}}, 2, Added,
+         "the concentration added, The concentration 1e+308 \u00b5g/l is more than any water holds (at most "
+         "1000000000 \u00b5g/l, a kilogram per litre): check the number and its unit"},
+        {"time beyond any study", {{1, "1e308", "1"}}, 1, Time, "lies beyond 10000000 days"},
         {"equal times and zero additions are fine", {{1, "0", "1"}, {2, "0", "0"}, {3, " 2 ", "1"}}, 0, Time, ""},
         {"incomplete rows are skipped", {{1, "0", "1"}, {2, "", "-1"}, {3, "-4", " "}, {4, "2", "1"}}, 0, Time, ""},
     };
@@ -438,3 +442,37 @@ TEST(ToxicUnits, ExactNumberTextReadsBackBitForBit) {
 }
 
 }  // namespace
+
+// A typed concentration is a finite number above 0 that water can hold, and
+// toxic units too large for a number are refused, not shown as "inf".
+TEST(ToxicUnits, ExposureValuesThatOverflowAreRefused) {
+    const struct {
+        const char* name;
+        double ug;
+        bool zeroAllowed;
+        const char* message;  // empty: accepted
+    } cases[] = {
+        {"ordinary", 0.2, false, ""},
+        {"the most water holds", MaxConcentration, false, ""},
+        {"zero where allowed", 0, true, ""},
+        {"zero", 0, false, "The concentration 0 \u00b5g/l is not above 0"},
+        {"negative", -1, true, "is not above 0"},
+        {"1e308", 1e308, true, "is more than any water holds"},
+        {"infinite", HUGE_VAL, true, "The concentration is not a finite number"},
+    };
+    for (const auto& c : cases) {
+        const auto fault = ConcentrationFault(c.ug, c.zeroAllowed);
+        EXPECT_EQ(fault.has_value(), *c.message != 0) << c.name;
+        if (fault && *c.message) {
+            EXPECT_NE(fault->find(c.message), std::string::npos) << *fault;
+        }
+    }
+    TExposureScheme scheme;
+    scheme.Concentration = 1e9;
+    try {
+        ComputeToxicUnits(scheme, 1e-305, 5);
+        ADD_FAILURE() << "accepted";
+    } catch (const kerno::EKernoError& e) {
+        EXPECT_NE(std::string(e.what()).find("too large to compute"), std::string::npos) << e.what();
+    }
+}

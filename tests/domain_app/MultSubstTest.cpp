@@ -587,6 +587,43 @@ private slots:
         }
     }
 
+    // A concentration typed as "1,000" is asked about before the mixture is
+    // built, and one that no water holds is refused with its line.
+    void thousandsCommaAndImpossibleConcentrations() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy base;
+        TAquarix& db = *base.db;
+        const std::int32_t insecticide = base.Substance("Insecticide");
+        TMultSubstDialog page(db);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        EnterSubstance(page, 0, insecticide, {});
+        QTest::keyClicks(page.ConcEdit, "1,000");
+        QCOMPARE(Cell(page, 0, Col::col_Concentration), QString("1.000"));
+        // Nothing weighs, so that the checks run and the page stays.
+        page.WeighCheckList->item(wh_Toxic_unit)->setCheckState(Qt::Unchecked);
+        page.WeighCheckList->item(wh_Mode_of_action)->setCheckState(Qt::Unchecked);
+        ui->ScriptedAnswers = {kerno::TDialogAnswer::Yes};
+        page.OKBtn->click();
+        QVERIFY(Logged(ui, "question: Thousands or decimals?"));
+        QVERIFY(Logged(ui, "You typed 1,000."));
+        QCOMPARE(Cell(page, 0, Col::col_Concentration), QString("1000"));
+        QVERIFY(Logged(ui, "No conditional variables selected"));
+
+        ui->Log.clear();
+        page.OKBtn->click();  // answered: not asked again
+        QVERIFY(!Logged(ui, "Thousands or decimals?"));
+
+        page.PageControl->setCurrentIndex(0);
+        ClickCell(page.SubsGrid, 0, Col::col_Concentration);
+        QVERIFY(page.ConcEdit->isVisible());
+        page.ConcEdit->selectAll();
+        QTest::keyClicks(page.ConcEdit, "1e300");
+        page.OKBtn->click();
+        QVERIFY(Logged(ui, "Line 1: The concentration 1e+300 \u00b5g/l is more than any water holds"));
+        QCOMPARE(page.PageControl->currentIndex(), 0);
+    }
+
     void checksAndMessages() {
         kerno::TScopedHeadless ui;
         TCaseBaseCopy base;
