@@ -194,7 +194,7 @@ TReport RunAppend(TCommand& cmd, const TAppendOptions& o) {
     auto db = OpenDataFile(base, ftData);
     RequireFile(o.In);
     const kerno::TDataSnapshot before(*db);
-    const kerno::TImportResult read = ImportInto(*db, o.In, type, options, !o.Read.SkipBad);
+    const kerno::TImportResult read = ImportInto(*db, o.In, type, options, true);
     CheckNothingLost(read, o.Read.SkipBad, o.Out);
     const kerno::TAppendCount count = before.Compare(*db);
     if (!target.Unchanged())
