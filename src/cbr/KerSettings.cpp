@@ -543,7 +543,14 @@ void ReadModelLines(TKernoModel& m, TFileContent& content, int endLine, bool Rea
         } else if (key == "fsty") {
             if (font) font->SetStyleLetters(value);
         } else {
-            PassToHost(m, key, value, anyVariables);
+            try {
+                PassToHost(m, key, value, anyVariables);
+            } catch (const EKernoError& e) {
+                // The host's keys are refused where they stand, as the model's own.
+                const std::string what = e.what();
+                if (what.find(FileLabel(content)) != std::string::npos) throw;
+                Fail(content, what);
+            }
         }
         noteCriteria();
     }

@@ -223,14 +223,22 @@ void TAquarix::ReadSettingsKey(const std::string& key, const std::string& value)
     }
     const auto number = kerno::ParseNumber(v);
     if (!number) return;
+    // A weight or range of nan or beyond any sense would make every
+    // prediction empty.
+    auto checked = [&](double low, double high) {
+        if (!std::isfinite(*number) || *number < low || *number > high)
+            throw kerno::EKernoError("the value of " + k + " must lie between " + kerno::FormatGeneral(6, low) +
+                                     " and " + kerno::FormatGeneral(6, high) + ", not " + v);
+        return *number;
+    };
     if (k == "fTU") {
-        FDefaultSettings.fTu = *number;
+        FDefaultSettings.fTu = checked(1e-4, 1e6);
         return;
     }
     for (const TFeature& f : Features) {
         TSetting& s = FDefaultSettings.*f.Setting;
         if (k == f.WeightKey) {
-            s.Weight = *number;
+            s.Weight = checked(0, 1e6);
         } else if (k == f.TransformKey) {
             // A number that names no transformation leaves the default.
             const double r = std::nearbyint(*number);

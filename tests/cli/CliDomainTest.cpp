@@ -480,5 +480,38 @@ TEST(CliPredict, ConfidenceLimitRules) {
     EXPECT_EQ(gradient["limits"]["rule"], "bias-corrected");
     EXPECT_TRUE(gradient["groups"][0]["rows"][0]["outside_limits"].is_array());
 }
+// The domain's own keys are checked as the model's are: a weight, range
+// factor or exposure that would not predict is refused with the file and its
+// line.
+TEST(CliPredict, DomainKeysOfASettingsFileAreChecked) {
+    const std::string settings = TempPath("domain-keys.ker"), edited = TempPath("domain-keys-edited.ker");
+    ASSERT_EQ(Aquarix(std::string("predict --no-crossval --bootstrap 0 --cas ") + Traxefos +
+                      " --conc 3 --applications 2 --interval 7 --save '" + settings + "'")
+                  .Status,
+              0);
+    const std::string saved = WithoutCheckLines(ReadFile(settings));
+    const struct {
+        const char* Line;
+        const char* Replacement;
+        const char* Message;
+    } cases[] = {
+        {"wTOX,", "wTOX, nan", "the value of wTOX must lie between 0 and 1e+06, not nan"},
+        {"fTU ,", "fTU , 1e308", "the value of fTU must lie between 0.0001 and 1e+06"},
+        {"cApp,", "cApp, 2.5", "the number of applications 2.5 is not a whole number"},
+        {"cCon,", "cCon, inf", "the value of cCon is not a finite number"},
+        {"cExp,", "cExp, weekly", "unknown kind of exposure \"weekly\""},
+    };
+    for (const auto& c : cases) {
+        const size_t at = saved.find(std::string("\r\n") + c.Line);
+        ASSERT_NE(at, std::string::npos) << c.Line;
+        const size_t end = saved.find("\r\n", at + 2);
+        WriteFile(edited, saved.substr(0, at + 2) + c.Replacement + saved.substr(end));
+        const TRun r = Aquarix("predict --no-crossval --bootstrap 0 --settings '" + edited + "'");
+        EXPECT_EQ(r.Status, 1) << c.Replacement;
+        EXPECT_NE(r.Err.find("\"" + edited + "\", line "), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+    }
+}
+
 }  // namespace
 }  // namespace aquarix::clitest
