@@ -269,6 +269,8 @@ void TTableFrame::ProtectTable(bool prot) {
     if (!db || !FTable) return;
     FTable->ProtectRecords(prot);
     if (prot) db->SetHasProtected(true);
+    // The protection lives in the file: closing must offer to save it.
+    db->SetDataChanged(true);
     DataChangeCount = -1;
     if (TKernoForm* form = TKernoForm::MainForm()) form->UpdateChildren();
     SetTable(FTable);

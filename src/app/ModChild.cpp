@@ -49,8 +49,7 @@ bool HasCategoryEditor(const TVariable* v) {
 TModelChild::TModelChild(TKernoModelBase& db, TModelCommands commands, QWidget* parent)
     : TMyChild(parent), db_(db), FModel(std::make_unique<TKernoModel>(db)), commands_(std::move(commands)) {
     setWindowTitle("CBR Model");
-    FModel->Assign(*db.Model());
-    FModel->SetTitle(db.Model()->Title());
+    TakeModel();
     if (!commands_.PredictionPlots)
         commands_.PredictionPlots = [this] { ShowPredictionPlots(parentWidget(), db_); };
     if (!commands_.CrossValidationPlots)
@@ -141,10 +140,24 @@ TModelChild::TModelChild(TKernoModelBase& db, TModelCommands commands, QWidget* 
 
 TModelChild::~TModelChild() = default;
 
+void TModelChild::TakeModel() {
+    resets_ = db_.ModelResets();
+    FModel->Assign(*db_.Model());
+    FModel->SetTitle(db_.Model()->Title());
+}
+
+void TModelChild::UpdateData() {
+    if (db_.ModelResets() != resets_) TakeModel();
+    FormShow();
+}
+
 void TModelChild::FormShow() {
     TKernoModel& m = *FModel;
     FilterEdit->setText(Q(m.Selection()));
     ProblemEdit->setText(m.Title().empty() ? QString("\"Problem case\"") : Q(m.Title()));
+    // A model with fewer variables leaves no rows of the one before.
+    ConditionalGrid->clearContents();
+    ResponseGrid->clearContents();
     ConditionalGrid->setRowCount(std::max(1, m.ConditionalVars.Count()));
     for (int i = 0; i < m.ConditionalVars.Count(); ++i) {
         const TConditionalVar* cv = m.ConditionalVars[i];
@@ -186,10 +199,32 @@ bool TModelChild::CheckValues(bool ask) {
     return true;
 }
 
-void TModelChild::ApplyToModel() {
+bool TModelChild::RefuseBadCells() {
+    const TKernoModel& m = *FModel;
+    const auto refuse = [this](int row, int col, const std::string& why) {
+        ConditionalGrid->setCurrentCell(row, col);
+        ConditionalGrid->setFocus();
+        Platform().ShowMessage(why);
+        return true;
+    };
+    for (int i = 0; i < m.ConditionalVars.Count(); ++i) {
+        const TConditionalVar* cv = m.ConditionalVars[i];
+        const TVariable* v = cv->Variable();
+        const std::string name = v ? v->Name() : std::string("this variable");
+        const std::string value = S(Cell(ConditionalGrid, i, 1));
+        if (cv->FValue && !value.empty() && !cv->FValue->Parent()->CheckValue(value))
+            return refuse(i, 1, "\"" + value + "\" is not a correct value for " + name + ", please change it");
+        const std::string weight = S(Cell(ConditionalGrid, i, 3));
+        if (!ParseNumber(weight))
+            return refuse(i, 3, "The weight of " + name + ", \"" + weight + "\", is not a correct number, please change it");
+    }
+    return false;
+}
+
+bool TModelChild::ApplyToModel() {
+    if (RefuseBadCells()) return false;
     TKernoModel& m = *FModel;
     TKernoTable* table = db_.Records();
-    std::string warnings;
     for (int i = 0; i < m.ConditionalVars.Count(); ++i) {
         TConditionalVar* cv = m.ConditionalVars[i];
         const QString value = Cell(ConditionalGrid, i, 1);
@@ -211,41 +246,43 @@ void TModelChild::ApplyToModel() {
     current.SetTitle(m.Title());
     current.SetChangedselection(true);
     current.Wap();
+    return true;
 }
 
 void TModelChild::PredictClick() {
-    if (!CheckValues(true)) return;
-    ApplyToModel();
+    if (!CheckValues(true) || !ApplyToModel()) return;
     Run(commands_.Predict);
 }
 
 void TModelChild::PredictionPlotsClick() {
-    if (!CheckValues(true)) return;
-    ApplyToModel();
+    if (!CheckValues(true) || !ApplyToModel()) return;
     Run(commands_.PredictionPlots);
 }
 
 void TModelChild::StepwisePredictClick() {
-    if (!CanPredictStepwise(*FModel) || !CheckValues(true)) return;
+    // The stepwise search starts from the values as typed.
+    if (!CanPredictStepwise(*FModel) || !CheckValues(true) || !ApplyToModel()) return;
     Run(commands_.StepwisePredict);
 }
 
 void TModelChild::CrossValidationClick() {
     CheckValues(false);
-    ApplyToModel();
+    if (!ApplyToModel()) return;
     Run(commands_.CrossValidationPlots);
 }
 
 void TModelChild::OptimizeClick() {
     CheckValues(false);
-    ApplyToModel();
+    if (!ApplyToModel()) return;
     if (const std::string why = OptimizeRefusal(*db_.Model()); !why.empty()) {
         Platform().ShowMessage(why);
         return;
     }
     if (!db_.Model()->HasPrediction()) return;
     Run(commands_.Optimize);
-    FModel->Assign(*db_.Model());
+    const std::string title = FModel->Title();
+    TakeModel();
+    FModel->SetTitle(title);
     FormShow();
 }
 
@@ -256,31 +293,30 @@ void TModelChild::OptionsClick() {
 
 void TModelChild::ChangeModelClick() {
     Run(commands_.ChangeModel);
-    FModel->Assign(*db_.Model());
-    FModel->SetTitle(db_.Model()->Title());
+    TakeModel();
     FormShow();
 }
 
 void TModelChild::NewModelClick() {
-    ApplyToModel();
+    if (!ApplyToModel()) return;
     Run(commands_.NewModel);
 }
 
 void TModelChild::OpenClick() {
     CheckValues(false);
-    ApplyToModel();
+    if (!ApplyToModel()) return;
     Run(commands_.Open);
 }
 
 void TModelChild::SaveClick() {
     CheckValues(false);
-    ApplyToModel();
+    if (!ApplyToModel()) return;
     Run(commands_.Save);
 }
 
 void TModelChild::PlotRelationsClick() {
     CheckValues(false);
-    ApplyToModel();
+    if (!ApplyToModel()) return;
     Run(commands_.PlotRelations);
 }
 
