@@ -429,8 +429,10 @@ private slots:
         // Saved under a name, Save writes there without asking.
         QVERIFY(form.SaveFile(Path("new.dat"), stData));
         form.Database()->SetDataChanged(true);
+        ui->ScriptedAnswers.push_back(TDialogAnswer::Yes);  // replace the file
         form.FileSave1Execute();
         QVERIFY(!form.Database()->DataChanged());
+        QVERIFY(!QFile::exists(here));
     }
 
     void regressionDialogShowsTheEnginesText() {

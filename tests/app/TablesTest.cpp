@@ -221,6 +221,7 @@ private slots:
         TKerno* db = form->Database();
         QVERIFY(db->ManagerLogin(std::optional<std::string>("morve4")));
         TTablesChild* tables = OpenTables();
+        tables->Frame->PageControl1->setCurrentIndex(0);
         TTableFrame* records = tables->Frame->FramesList[0];
         for (bool prot : {true, false}) {
             db->SetDataChanged(false);
