@@ -166,7 +166,8 @@ TTableFrame::TTableFrame(QWidget* parent) : QWidget(parent) {
     Free1 = PopupMenu1->addAction("Free Item", this, [this] { ProtectItem(false); });
     Protecttable1 = PopupMenu1->addAction("Protect table", this, [this] { ProtectTable(true); });
     Freetable1 = PopupMenu1->addAction("Free table", this, [this] { ProtectTable(false); });
-    for (QAction* a : {Copy1, Edit1, Paste1, Add1}) {
+    // Ctrl+V is the main window's Paste, the same command: one owner per key.
+    for (QAction* a : {Copy1, Edit1, Add1}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
     }

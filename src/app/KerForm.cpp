@@ -21,6 +21,8 @@
 
 #include "app/AddVarDlg.h"
 #include "app/PlotChild.h"
+#include "app/ModChild.h"
+#include "app/MyDlg.h"
 #include "app/MyWhiz.h"
 #include "app/OptionsDlg.h"
 #include "app/PasswordDlg.h"
@@ -222,7 +224,15 @@ void TKernoForm::CreateActions() {
     addAction(ManagerAction);  // reachable with its menu item hidden
     HelpContentsAction = make("&Contents", "Contents|Contents of the user guide", 124,
                               [] { ShowHelpPage(HelpContentsPage); });
-    HelpContentsAction->setShortcut(QKeySequence::HelpContents);
+    // F1: help on the active window when it has a page of its own.
+    HelpContextAction = make("Help on this window", {}, 0, [this] {
+        if (auto* model = qobject_cast<TModelChild*>(ActiveChild()))
+            model->HelpClick();
+        else
+            ShowHelpPage(HelpContentsPage);
+    });
+    HelpContextAction->setShortcut(QKeySequence::HelpContents);
+    addAction(HelpContextAction);
     HelpIndexAction = make("&Index", "Index|Keywords of the user guide", 125, [] { ShowHelpPage(HelpKeywordsPage); });
     WindowCascade1 = make("&Cascade", "Cascade", 126, [this] { MdiArea->cascadeSubWindows(); });
     WindowTileHorizontal1 = make("Tile &Horizontally", "Tile Horizontally", 127, [this] {
@@ -648,6 +658,11 @@ bool TKernoForm::SaveFile(const QString& fileName, int saveType) {
 }
 
 void TKernoForm::EditPasteActionExecute() {
+    // In the model window Paste fills the value being edited.
+    if (auto* model = qobject_cast<TModelChild*>(ActiveChild())) {
+        model->PasteClick();
+        return;
+    }
     if (FDatabase) {
         try {
             const TImportResult result = FDatabase->Paste();

@@ -11,6 +11,7 @@
 #include <QToolBar>
 
 #include "app/KerPlotChild.h"
+#include "app/MyDlg.h"
 #include "cbr/KerModelBase.h"
 #include "cbr/KerModelEdit.h"
 #include "core/KerStr.h"
@@ -65,24 +66,22 @@ TModelChild::TModelChild(TKernoModelBase& db, TModelCommands commands, QWidget* 
     };
     PredictItem = action("Predict", QKeySequence("Ctrl+P"), &TModelChild::PredictClick);
     PredPlotItem = action("Prediction Plots", QKeySequence("Ctrl+R"), &TModelChild::PredictionPlotsClick);
-    StepPredictItem = action("Stepwise Predict", QKeySequence("Ctrl+S"), &TModelChild::StepwisePredictClick);
+    // Ctrl+S, Ctrl+O, Ctrl+N, Ctrl+V and F1 belong to the main window (Save,
+    // Open, New, Paste and help on the active window); two owners of a key
+    // would leave it dead.
+    StepPredictItem = action("Stepwise Predict", {}, &TModelChild::StepwisePredictClick);
     CrossValItem = action("Cross Validation", QKeySequence("Ctrl+Alt+V"), &TModelChild::CrossValidationClick);
-    OptimizeItem = action("Optimize...", QKeySequence("Ctrl+O"), &TModelChild::OptimizeClick);
+    OptimizeItem = action("Optimize...", {}, &TModelChild::OptimizeClick);
     OptionsItem = action("Options...", QKeySequence("Ctrl+T"), &TModelChild::OptionsClick);
     ChangeModelItem = action("Change Model...", QKeySequence("Ctrl+M"), &TModelChild::ChangeModelClick);
-    NewModelItem = action("New Model...", QKeySequence("Ctrl+N"), &TModelChild::NewModelClick);
-    HelpItem = action("Help", QKeySequence("F1"), nullptr);
-    OpenItem = action("Open Model...", {}, nullptr);
+    NewModelItem = action("New Model...", {}, &TModelChild::NewModelClick);
+    HelpItem = action("Help", {}, &TModelChild::HelpClick);
+    OpenItem = action("Open Model...", {}, &TModelChild::OpenClick);
     SaveItem = action("Save Model...", {}, &TModelChild::SaveClick);
     PlotRelationsItem = action("Plot Relations...", {}, &TModelChild::PlotRelationsClick);
     CopyItem = action("Copy", QKeySequence("Ctrl+C"), nullptr);
-    PasteItem = action("Paste", QKeySequence("Ctrl+V"), nullptr);
-    connect(CopyItem, &QAction::triggered, this, [] {
-        if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->copy();
-    });
-    connect(PasteItem, &QAction::triggered, this, [] {
-        if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->paste();
-    });
+    PasteItem = action("Paste", {}, &TModelChild::PasteClick);
+    connect(CopyItem, &QAction::triggered, this, [this] { CopyClick(); });
 
     ChildPopupMenu->clear();
     ChildPopupMenu->addActions({PredictItem, PredPlotItem, StepPredictItem, CrossValItem, OptimizeItem, OptionsItem,
@@ -111,7 +110,7 @@ TModelChild::TModelChild(TKernoModelBase& db, TModelCommands commands, QWidget* 
     button("New", "Create a new model", [this] { NewModelClick(); });
     button("Open", "Open a saved CBR model", [this] { OpenClick(); });
     button("Save", "Save CBR model", [this] { SaveClick(); });
-    button("Help", "Help on this window", [] {});
+    button("Help", "Help on this window", [this] { HelpClick(); });
 
     ConditionalGrid = new QTableWidget(0, 4, this);
     ConditionalGrid->setHorizontalHeaderLabels({"Conditional variable", "Value in Case", "Transformation", "Weight"});
@@ -318,6 +317,59 @@ void TModelChild::PlotRelationsClick() {
     CheckValues(false);
     if (!ApplyToModel()) return;
     Run(commands_.PlotRelations);
+}
+
+void TModelChild::HelpClick() { ShowHelpKey(windowTitle()); }
+
+namespace {
+// The grid whose cell the user is on: the one with the focus, else the
+// conditional grid.
+QTableWidget* CurrentGridOf(QTableWidget* conditional, QTableWidget* response) {
+    QWidget* f = QApplication::focusWidget();
+    return f && (f == response || response->isAncestorOf(f)) ? response : conditional;
+}
+}  // namespace
+
+void TModelChild::CopyClick() {
+    if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget()); e && isAncestorOf(e) && e->hasSelectedText()) {
+        e->copy();
+        return;
+    }
+    // Without a selection in an editor: the cells the user selected.
+    QTableWidget* grid = CurrentGridOf(ConditionalGrid, ResponseGrid);
+    QString text;
+    for (const QTableWidgetSelectionRange& r : grid->selectedRanges())
+        for (int row = r.topRow(); row <= r.bottomRow(); ++row) {
+            QStringList cells;
+            for (int col = r.leftColumn(); col <= r.rightColumn(); ++col) cells << Cell(grid, row, col);
+            text += cells.join('\t') + '\n';
+        }
+    if (text.isEmpty() && grid->currentItem()) text = grid->currentItem()->text();
+    if (!text.isEmpty()) Platform().SetClipboardText(S(text));
+}
+
+void TModelChild::PasteClick() {
+    const QString text = QString::fromStdString(Platform().ClipboardText()).trimmed();
+    if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget()); e && isAncestorOf(e) && !e->isReadOnly()) {
+        e->insert(text);
+        return;
+    }
+    // Into the cell the user is on, as typing there would; its editor, when
+    // open, would otherwise write its own text back over it.
+    QTableWidget* grid = CurrentGridOf(ConditionalGrid, ResponseGrid);
+    const int row = grid->currentRow(), col = grid->currentColumn();
+    if (row < 0 || col <= 0 || text.contains('\n')) return;
+    QWidget* editor = grid->indexWidget(grid->currentIndex());
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->setText(text);
+        return;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        combo->setCurrentText(text);
+        return;
+    }
+    SetCell(grid, row, col, text);
+    FModel->SetChangedselection(true);
 }
 
 void TModelChild::resizeEvent(QResizeEvent* event) {

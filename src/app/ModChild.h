@@ -65,6 +65,12 @@ public:
     void OpenClick();
     void SaveClick();
     void PlotRelationsClick();
+    // The guide's page of the model window.
+    void HelpClick();
+    // The selected text of an open editor, else the selected cells.
+    void CopyClick();
+    // The clipboard into the open editor, else into the current cell.
+    void PasteClick();
 
     // The window's copy becomes the database's current model again.
     void TakeModel();

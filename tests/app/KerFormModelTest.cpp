@@ -1,8 +1,11 @@
 // The model windows as the main window opens them: the model window after
 // "Predict...", relation plots through the axes dialog, and the plot
 // commands of the menus with and without a model plot.
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QMdiArea>
@@ -19,6 +22,8 @@
 #include "app/ChangeVarDlg.h"
 #include "app/KerPlotChild.h"
 #include "app/ModChild.h"
+#include "app/QtPlatform.h"
+#include "app/TabChild.h"
 #include "app/SelVarDlg.h"
 #include "app/SelWAPAxesDlg.h"
 #include "cbr/KerModel.h"
@@ -318,6 +323,85 @@ private slots:
         for (TKernoPlotChild* p : plots) p->grab();
         QTest::qWait(20);
         testing_gui::SaveScreenshot(&form, "plots_after_new_and_open");
+    }
+
+    // Every key has one owner: pressed in a child window, the main window's
+    // command runs once (an ambiguous key would run none); the model
+    // window's own keys still reach it, and F1 opens its page.
+    void eachShortcutRunsOneCommandInEachChildWindow() {
+        TScopedHeadless ui;
+        ui->DefaultAnswer = TDialogAnswer::No;
+        TModelForm form;
+        InstallDelimDialogs(nullptr);  // a paste into the data asks nothing
+        TModelChild* w = PredictFromTheMenu(form);
+        QVERIFY(w);
+        std::vector<QUrl> opened;
+        const TUrlOpener previous = SetUrlOpener([&](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        form.EditViewTables->trigger();
+        const auto tablesWindows = ChildrenOf<TTablesChild>(form);
+        QCOMPARE(tablesWindows.size(), 1);
+        TTablesChild* tables = tablesWindows.front();
+        QCOMPARE(RelationPlotFromTheMenu(form).size(), 1);
+        TKernoPlotChild* plot = ChildrenOf<TKernoPlotChild>(form).front();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const auto activate = [&](QWidget* child) {
+            form.MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
+            QApplication::processEvents();
+        };
+
+        const struct {
+            const char* Name;
+            QWidget* Child;
+            QKeySequence Key;
+            QAction* Expected;
+            const char* Dialog;  // a modal window the command opens, closed at once
+        } cases[] = {
+            {"model window Ctrl+O: Open", w, QKeySequence("Ctrl+O"), form.FileOpen1, "Open"},
+            {"model window Ctrl+S: Save", w, QKeySequence("Ctrl+S"), form.FileSave1, "Save As"},
+            {"model window Ctrl+V: Paste", w, QKeySequence("Ctrl+V"), form.EditPasteAction, nullptr},
+            {"model window Ctrl+N: New", w, QKeySequence("Ctrl+N"), form.FileNew1, nullptr},
+            {"model window F1: its help", w, QKeySequence("F1"), form.HelpContextAction, nullptr},
+            {"model window Ctrl+M: its Change Model", w, QKeySequence("Ctrl+M"), w->ChangeModelItem,
+             "Select variables"},
+            {"tables Ctrl+V: Paste", tables, QKeySequence("Ctrl+V"), form.EditPasteAction, nullptr},
+            {"plot Ctrl+O: Open", plot, QKeySequence("Ctrl+O"), form.FileOpen1, "Open"},
+        };
+        for (const auto& c : cases) {
+            // A dialog that closed leaves no window active.
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            activate(c.Child);
+            QApplication::clipboard()->setText("7");
+            Platform().SetClipboardText(QApplication::clipboard()->text().toStdString());
+            form.UpdateMenu();
+            form.FileSave1->setEnabled(true);
+            w->ConditionalGrid->setCurrentCell(0, 1);
+            QSignalSpy spy(c.Expected, &QAction::triggered);
+            // New asks first: cancelled, the data stay for the next keys.
+            if (c.Expected == form.FileNew1) ui->ScriptedAnswers.push_back(TDialogAnswer::Cancel);
+            testing_gui::TModalScript script(5000);
+            if (c.Dialog) script.Then(c.Dialog, [](QDialog* d) { d->reject(); });
+            QWidget* target = c.Child == w ? static_cast<QWidget*>(w->ConditionalGrid) : c.Child;
+            target->setFocus();
+            QTest::keySequence(target, c.Key);
+            QApplication::processEvents();
+            QVERIFY2(spy.count() == 1, c.Name);
+            QVERIFY2(script.Done() && !script.Failed(), c.Name);
+            if (c.Child == w && c.Expected == form.EditPasteAction) {
+                // Into the value being edited, which moving on commits.
+                w->ConditionalGrid->setCurrentCell(1, 0);
+                QCOMPARE(w->ConditionalGrid->item(0, 1)->text(), QString("7"));
+            }
+        }
+        // The build writes the guide beside the program (the test depends on it).
+        QVERIFY(!opened.empty());
+        QCOMPARE(QFileInfo(opened.back().toLocalFile()).fileName(), QString("dlg_cbr_model.html"));
+        QCOMPARE(form.Database()->Records()->UniqueRecords().Count(), 40);
+        SetUrlOpener(previous);
     }
 };
 
