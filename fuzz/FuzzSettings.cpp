@@ -4,6 +4,7 @@
 #include "FuzzTargets.h"
 #include "SettingsFixture.h"
 #include "cbr/CombineModel.h"
+#include "cbr/KerSettings.h"
 #include "core/FileContent.h"
 #include "core/KerTypes.h"
 #include "expr/ParseExpr.h"
@@ -21,6 +22,11 @@ public:
 };
 
 void ReadAndWrite(kerno::TKernoModel& model, const std::string& text) {
+    // The check a file passes before it is read takes any text.
+    try {
+        kerno::CheckSettingsText(text, "fuzz.ker");
+    } catch (const kerno::EKernoError&) {
+    }
     kerno::TFileContent content = kerno::TFileContent::FromText(text, "fuzz.ker");
     try {
         model.ReadModel(&content, false);
@@ -33,7 +39,15 @@ void ReadAndWrite(kerno::TKernoModel& model, const std::string& text) {
     } catch (const kerno::EKernoError&) {
         return;
     }
-    kerno::TFileContent again = kerno::TFileContent::FromText(out.str(), "again.ker");
+    // Sealed as a file is, it passes its own check.
+    const std::string sealed = kerno::SealSettingsText(out.str());
+    try {
+        kerno::CheckSettingsText(sealed, "again.ker");
+    } catch (const kerno::EKernoError&) {
+        // Only a text that opens a comment it never closes may fail.
+        if (sealed.find('{') == std::string::npos) __builtin_trap();
+    }
+    kerno::TFileContent again = kerno::TFileContent::FromText(sealed, "again.ker");
     try {
         model.ReadModel(&again, false);
     } catch (const kerno::EKernoError&) {

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +21,7 @@
 #include "app/QtPlatform.h"
 #include "core/KerStr.h"
 #include "optim/KerOptimBase.h"
+#include "platform/Folders.h"
 
 namespace kerno {
 
@@ -58,6 +62,17 @@ TCRSDialog::TCRSDialog(TKernoOptimBase& aDb, QWidget* parent) : TMyDialog(parent
     ParamsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ParamsGrid->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(ParamsGrid, 1);
+    auto* logRow = new QHBoxLayout;
+    logRow->addWidget(new QLabel("Search log:", Client));
+    LogLabel = new QLabel(Client);
+    LogLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LogLabel->setWordWrap(true);
+    logRow->addWidget(LogLabel, 1);
+    layout->addLayout(logRow);
+    KeepLogCheck = new QCheckBox("Keep the search log when this window closes", Client);
+    KeepLogCheck->setToolTip("Without the tick the log is removed when the window closes, whether the model "
+                             "is saved or not");
+    layout->addWidget(KeepLogCheck);
 
     OKBtn->setText("Close");
     CancelBtn->setText("Cancel");
@@ -91,8 +106,26 @@ void TCRSDialog::ForgetRun() {
         } catch (const EKernoError&) {
         }
         db.SetKeepCRS(false);
+        // The search has closed its log with it.
+        RemoveLogUnlessKept();
     }
     if (CurrentDialog == this) CurrentDialog = nullptr;
+}
+
+void TCRSDialog::RemoveLogUnlessKept() {
+    if (FLogFile.isEmpty() || KeepLogCheck->isChecked()) return;
+    QFile::remove(FLogFile);
+}
+
+QString TCRSDialog::LogFileFor(const QString& saveFile) {
+    const QFileInfo model(saveFile);
+    const QString name = model.completeBaseName().isEmpty() ? QString("optimized-search.txt")
+                                                            : model.completeBaseName() + "-search.txt";
+    const QFileInfo folder(model.absolutePath());
+    if (!saveFile.isEmpty() && folder.isDir() && folder.isWritable()) return QDir(folder.filePath()).filePath(name);
+    const QString user = QStr(UserDataFolder());
+    QDir().mkpath(user);
+    return QDir(user).filePath(name);
 }
 
 void TCRSDialog::StartRun(const TOptimizeRec& Optim) {
@@ -103,8 +136,12 @@ void TCRSDialog::BeginRun(const std::function<void()>& start) {
     // Another run belongs to another window: this one must not touch it.
     if (db.OptimizeRunning()) throw EKernoError("An optimisation is already running");
     // The run writes nothing by itself: the model is saved only when the
-    // user confirms the result.
+    // user confirms the result. Its log goes beside that model, never into
+    // whatever folder the program was started in.
     db.SetSaveFileName("");
+    FLogFile = LogFileFor(FSaveFile);
+    db.SetOptimLogFileName(StdStr(FLogFile));
+    LogLabel->setText(QDir::toNativeSeparators(FLogFile));
     db.SetKeepCRS(true);
     try {
         start();
@@ -281,6 +318,7 @@ void TCRSDialog::FormClose() {
 TStepCRSDialog::TStepCRSDialog(TKernoOptimBase& aDb, QWidget* parent) : TCRSDialog(aDb, parent) {
     setWindowTitle("Stepwise optimization");
     auto* layout = static_cast<QVBoxLayout*>(Client->layout());
+    const int at = layout->indexOf(ParamsGrid);
     layout->removeWidget(ParamsGrid);
     auto* split = new QSplitter(Qt::Vertical, Client);
     split->addWidget(ParamsGrid);
@@ -288,7 +326,7 @@ TStepCRSDialog::TStepCRSDialog(TKernoOptimBase& aDb, QWidget* parent) : TCRSDial
     split->addWidget(StepsMemo);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
-    layout->addWidget(split, 1);
+    layout->insertWidget(at, split, 1);
     resize(600, 520);
 }
 

@@ -12,6 +12,7 @@
 #include "app/MyDlg.h"
 #include "optim/KerOptim.h"
 
+class QCheckBox;
 class QLabel;
 class QTableWidget;
 class QTimer;
@@ -32,6 +33,10 @@ public:
     QLabel *GofLabel = nullptr, *ConvergLabel = nullptr, *BestLabel = nullptr;
     QTableWidget* ParamsGrid = nullptr;
     QPushButton* StopBtn = nullptr;  // "Stop CRS" / "Resume"
+    // Where the search writes its log while it runs; it is removed when the
+    // window closes unless KeepLogCheck is ticked.
+    QLabel* LogLabel = nullptr;
+    QCheckBox* KeepLogCheck = nullptr;
     // OKBtn is "Close", CancelBtn "Cancel" (close without the result window,
     // saving nothing).
 
@@ -39,6 +44,11 @@ public:
     // change it); set before the run starts.
     void SetSaveFile(const QString& fileName) { FSaveFile = fileName; }
     const QString& SaveFile() const { return FSaveFile; }
+    // The search log of a run that will save into saveFile: beside that file
+    // ("optimized.ker" logs to "optimized-search.txt"), or in the user's data
+    // folder when that folder cannot be written.
+    static QString LogFileFor(const QString& saveFile);
+    const QString& LogFile() const { return FLogFile; }
 
     // Starts the run this dialog follows; errors pass to the caller, who
     // then calls Discard. The run itself writes no file.
@@ -85,10 +95,13 @@ private:
     // the file agreed on, and read back as the current model when asked.
     void SaveChosenModel();
     void ForgetRun();
+    // The log goes unless the user asked to keep it.
+    void RemoveLogUnlessKept();
 
     QTimer* FPoll = nullptr;
     std::uint64_t FSeen = ~std::uint64_t(0);
     QString FSaveFile;
+    QString FLogFile;
     bool FAbort = false;
     bool FEndSeen = false;
     // The result window has reported the end of the run; it does not come

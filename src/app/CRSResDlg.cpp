@@ -69,7 +69,8 @@ TCRSResDialog::TCRSResDialog(TKernoOptimBase& aDb, const QString& fileName, TRun
     NthBestUpDown->setToolTip("Select another parameterset");
     NthBestUpDown->setPrefix("Rank ");
     grid->addWidget(NthBestUpDown, 3, 2, Qt::AlignTop);
-    grid->addWidget(new QLabel("The resulting model is saved to:", Client), 4, 0, 1, 3);
+    // Nothing is written before OK: the label says what OK will do.
+    grid->addWidget(new QLabel("OK saves the resulting model to:", Client), 4, 0, 1, 3);
     grid->addWidget(ModelLabel, 5, 0, 1, 3);
     UseNowCheck = new QCheckBox("Use this model now", Client);
     grid->addWidget(UseNowCheck, 6, 0, 1, 3);

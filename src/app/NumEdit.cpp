@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "app/QtPlatform.h"
+#include "core/KerNumberText.h"
 #include "core/KerStr.h"
 #include "core/KerTypes.h"
 #include "platform/Platform.h"
@@ -19,6 +20,15 @@
 namespace kerno {
 
 namespace {
+
+// A field whose point the user typed (or pasted) as a comma carries the text
+// it then had, so that a later look can tell "1,000" typed from "1.000".
+constexpr const char* CommaPointProperty = "kernoCommaPoint";
+constexpr const char* EditedTextProperty = "kernoEditedText";
+
+void MarkCommaPoint(QObject* field) {
+    if (qobject_cast<QLineEdit*>(field)) field->setProperty(CommaPointProperty, true);
+}
 
 // Asks a key filter about a key without letting it speak to the user.
 bool Accepts(const std::function<void(char&)>& filter, char key) {
@@ -37,7 +47,10 @@ public:
         if (input.contains(',')) {
             QString dotted = input;
             dotted.replace(',', '.');
-            if (IsNumberText(StdStr(dotted.trimmed()), false)) input = dotted;
+            if (IsNumberText(StdStr(dotted.trimmed()), false)) {
+                input = dotted;
+                MarkCommaPoint(parent());
+            }
         }
         return inner_ ? inner_->validate(input, pos) : Acceptable;
     }
@@ -67,6 +80,7 @@ protected:
         if (text.size() != 1 || !text[0].isPrint()) return false;
         const char16_t u = text[0].unicode();
         if (u == ',' && decimalComma_) {
+            MarkCommaPoint(watched);
             QKeyEvent point(QEvent::KeyPress, Qt::Key_Period, key->modifiers(), ".", key->isAutoRepeat());
             QCoreApplication::sendEvent(watched, &point);
             return true;
@@ -130,8 +144,14 @@ private:
 void InstallKeyFilter(QWidget* field, std::function<void(char& Key)> filter) {
     auto* keys = new TKeyFilterObject(field, std::move(filter));
     field->installEventFilter(keys);
-    if (auto* edit = qobject_cast<QLineEdit*>(field); edit && keys->DecimalComma())
+    if (auto* edit = qobject_cast<QLineEdit*>(field); edit && keys->DecimalComma()) {
         edit->setValidator(new TDecimalCommaValidator(edit, edit->validator()));
+        // Only what the user edited counts; a point gone is no comma any more.
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+            edit->setProperty(EditedTextProperty, text);
+            if (!text.contains('.')) edit->setProperty(CommaPointProperty, false);
+        });
+    }
 }
 
 void InstallNumberKeyFilter(QWidget* field, int flags) {
@@ -158,6 +178,37 @@ bool AskValidNumberIn(QLineEdit* field, bool nanAllowed) {
         const QSignalBlocker block(field);
         field->setText(QStr(answer));
     }
+    return true;
+}
+
+std::optional<std::string> AmbiguousCommaIn(const QLineEdit* field) {
+    if (!field->property(CommaPointProperty).toBool()) return std::nullopt;
+    const QString text = field->text();
+    if (field->property(EditedTextProperty).toString() != text || text.count('.') != 1) return std::nullopt;
+    QString typed = text.trimmed();
+    typed.replace('.', ',');
+    const std::string result = StdStr(typed);
+    if (ClassifyTypedNumber(result).Use != TCommaUse::Ambiguous) return std::nullopt;
+    return result;
+}
+
+std::optional<std::string> AskAmbiguousComma(const std::string& typed) {
+    const std::string thousands = PlainNumberText(typed, true), decimal = PlainNumberText(typed, false);
+    const TDialogAnswer answer = Platform().AskYesNo(
+        "Thousands or decimals?", "You typed " + typed + ". Does the comma separate thousands, so that the number is " +
+                                      thousands + "?\n\nYes: " + thousands + "\nNo: the comma is the decimal mark, " +
+                                      decimal);
+    if (answer == TDialogAnswer::Cancel) return std::nullopt;
+    return answer == TDialogAnswer::Yes ? thousands : decimal;
+}
+
+bool AskAmbiguousCommaIn(QLineEdit* field) {
+    const auto typed = AmbiguousCommaIn(field);
+    if (!typed) return true;
+    const auto meant = AskAmbiguousComma(*typed);
+    if (!meant) return false;
+    field->setProperty(CommaPointProperty, false);
+    field->setText(QStr(*meant));
     return true;
 }
 

@@ -5,6 +5,9 @@
 #include <QObject>
 #include <functional>
 
+#include <optional>
+#include <string>
+
 class QAbstractItemView;
 class QLineEdit;
 class QWidget;
@@ -32,5 +35,17 @@ void OnFieldExit(QWidget* field, std::function<void()> onExit);
 // answer replaces the text without a change signal. False when the user gave
 // up: the field keeps what was typed.
 bool AskValidNumberIn(QLineEdit* field, bool nanAllowed);
+
+// The field's text as the user typed it when its point was typed as a comma
+// that may as well separate thousands ("1,000", shown as "1.000"); nullopt
+// otherwise, and when the text was set by the program.
+std::optional<std::string> AmbiguousCommaIn(const QLineEdit* field);
+// Asks whether the comma of `typed` ("1,000") separates thousands or is the
+// decimal mark; the number text meant ("1000" or "1.000"), or nullopt when
+// the user cancelled.
+std::optional<std::string> AskAmbiguousComma(const std::string& typed);
+// AskAmbiguousComma for a field whose text is ambiguous; the answer replaces
+// the text. False when the user cancelled; true at once for other texts.
+bool AskAmbiguousCommaIn(QLineEdit* field);
 
 }  // namespace kerno

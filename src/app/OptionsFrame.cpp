@@ -191,6 +191,10 @@ void TOptionsFrame::BuildPrediction() {
     for (auto* c : {StandCombo, DistCombo, PredictionMethodCombo}) comboWidth = std::max(comboWidth, c->sizeHint().width());
     for (auto* c : {StandCombo, DistCombo, PredictionMethodCombo}) c->setMinimumWidth(comboWidth);
     const int row = AddLabelledRows(g, PredictionSheet, rows);
+    // The count the predictor takes is not the number typed: say so.
+    auto nearestRule = [this] { NearestPointsUpDown->setToolTip(QStr(NearestCasesRule(NearestPointsUpDown->value()))); };
+    connect(NearestPointsUpDown, &QSpinBox::valueChanged, this, nearestRule);
+    nearestRule();
     for (auto* s : {NearestPointsUpDown, CritDissimPercUpDown})
         InstallKeyFilter(s, [this](char& Key) { IntegerEditKeyPress(Key); });
     g->setColumnStretch(2, 1);
@@ -205,9 +209,25 @@ void TOptionsFrame::BuildBootstrap() {
     InstallKeyFilter(NBootstrapUpDown, [this](char& Key) { IntegerEditKeyPress(Key); });
     BootFractEdit = NumEdit(BootstrapSheet, fkDigits | fkReal);
     CL_pEdit = NumEdit(BootstrapSheet, fkDigits | fkReal);
-    const std::pair<const char*, QWidget*> rows[] = {
-        {"N Bootstrap", NBootstrapUpDown}, {"Bootstrapped fraction", BootFractEdit}, {"Confidence limits p", CL_pEdit}};
-    const int row = AddLabelledRows(g, BootstrapSheet, rows);
+    LimitsRuleCombo = DropDown(BootstrapSheet, {"Percentiles", "Bias-corrected percentiles (BC)"});
+    const std::pair<const char*, QWidget*> rows[] = {{"N Bootstrap", NBootstrapUpDown},
+                                                     {"Bootstrapped fraction", BootFractEdit},
+                                                     {"Confidence limits p", CL_pEdit},
+                                                     {"Confidence limits", LimitsRuleCombo}};
+    int row = AddLabelledRows(g, BootstrapSheet, rows);
+    LimitsLabel = new QLabel(BootstrapSheet);
+    LimitsLabel->setObjectName("LimitsLabel");
+    LimitsLabel->setWordWrap(true);
+    g->addWidget(LimitsLabel, row++, 0, 1, 3);
+    auto describe = [this] {
+        const auto p = ParseNumber(StdStr(CL_pEdit->text().trimmed()));
+        const auto rule = static_cast<TLimitsRule>(std::max(0, LimitsRuleCombo->currentIndex()));
+        LimitsLabel->setText(p && *p > 0 && *p < 0.5 ? QStr("The limits are the " + LimitsDescription(*p, rule) +
+                                                            ". The prediction itself may lie outside them.")
+                                                     : QString());
+    };
+    connect(CL_pEdit, &QLineEdit::textChanged, this, describe);
+    connect(LimitsRuleCombo, &QComboBox::currentIndexChanged, this, describe);
     g->setColumnStretch(2, 1);
     g->setRowStretch(row, 1);
 }
@@ -304,6 +324,7 @@ void TOptionsFrame::FormShow() {
     MaxDistanceEdit->setText(DistanceText(m.MaxDistance));
     BootFractEdit->setText(NumberText(o.BootFract));
     CL_pEdit->setText(NumberText(o.CL_p));
+    LimitsRuleCombo->setCurrentIndex(o.LimitsRule);
     ConvCritEdit->setText(NumberText(o.ConvCrit));
     GOFIncEdit->setText(NumberText(o.GofInc));
     minWeightEdit->setText(NumberText(o.minWeight));
@@ -372,6 +393,7 @@ void TOptionsFrame::FormClose(int modalResult) {
     o.NBootstrap = static_cast<std::uint32_t>(NBootstrapUpDown->value());
     o.BootFract = Number(BootFractEdit);
     o.CL_p = Number(CL_pEdit);
+    o.LimitsRule = static_cast<TLimitsRule>(std::max(0, LimitsRuleCombo->currentIndex()));
     o.ConvCrit = Number(ConvCritEdit);
     o.GofInc = Number(GOFIncEdit);
     o.VaseSize = static_cast<std::uint32_t>(VaseSizeUpDown->value());

@@ -53,6 +53,10 @@ public:
              *VaseSizeUpDown = nullptr, *ThreadsUpDown = nullptr;
     QLineEdit *DistancePowerEdit = nullptr, *MinDistanceEdit = nullptr, *MaxDistanceEdit = nullptr;
     QLineEdit *BootFractEdit = nullptr, *CL_pEdit = nullptr;
+    // Percentiles or bias-corrected percentiles, in the order of TLimitsRule;
+    // the label says what the limits of the p typed are.
+    QComboBox* LimitsRuleCombo = nullptr;
+    QLabel* LimitsLabel = nullptr;
     QLineEdit *ConvCritEdit = nullptr, *GOFIncEdit = nullptr;
     QGroupBox* RangesGroup = nullptr;
     QLineEdit *minWeightEdit = nullptr, *MaxWeightEdit = nullptr, *MinRangeEdit = nullptr,

@@ -57,6 +57,10 @@ TPredDialog::TPredDialog(TKernoModelBase& aDb, QWidget* parent) : TMyWhizard(par
     CasesGrid->setObjectName("CasesGrid");
     layout->addWidget(Label1);
     layout->addWidget(PredictionGrid, 0);
+    LimitsLabel = new QLabel(Client);
+    LimitsLabel->setObjectName("LimitsLabel");
+    LimitsLabel->setWordWrap(true);
+    layout->addWidget(LimitsLabel);
     layout->addWidget(Label2);
     layout->addWidget(CasesGrid, 1);
     auto* bottom = new QHBoxLayout;
@@ -112,6 +116,9 @@ void TPredDialog::FormShow() {
     const double p = m.Opt().CL_p;
     PredictionGrid->setHorizontalHeaderLabels(
         {"Variable", "Prediction", ConfidenceHeader(p), ConfidenceHeader(1 - p), "N"});
+    LimitsLabel->setText(QStr("Confidence limits: the " + LimitsDescription(p, m.Opt().LimitsRule) +
+                              "; the prediction itself may lie outside them. N: the cases the prediction used. " +
+                              NearestCasesRule(m.NNearestPoints)));
     PredictionGrid->setRowCount(m.ResponseVars.Count());
     row = 0;
     for (const auto* r : m.ResponseVars) {
@@ -146,7 +153,11 @@ void TPredDialog::FormActivate() {
         bootstrapped = true;
         int row = 0;
         for (const auto* r : m.ResponseVars) ShowLimits(Number(3, r->FMinCL), Number(3, r->FMaxCL), row++);
-        GOFLabel->setText(Number(4, m.CrossValidation()));
+        const double gof = m.CrossValidation();
+        // Log likelihood and fraction correct mean nothing for a continuous response.
+        GOFLabel->setText(m.GofMethodApplies(m.Opt().GofMethod)
+                              ? Number(4, gof)
+                              : "not for a continuous response (choose an adj. R2 measure in the options)");
     });
     if (!bootstrapped)
         for (int row = 0; row < PredictionGrid->rowCount(); ++row) ShowLimits("-", "-", row);

@@ -38,6 +38,8 @@ public:
     QLabel* Label2 = nullptr;
     QTableWidget* CasesGrid = nullptr;
     QLabel *CrossLabel = nullptr, *GOFLabel = nullptr;
+    // What the limits are and what N counts.
+    QLabel* LimitsLabel = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction *RedoBootstrap1 = nullptr, *Copy1 = nullptr;
     // The grid the pop-up menu was opened on.

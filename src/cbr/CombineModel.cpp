@@ -13,7 +13,7 @@
 namespace kerno {
 
 namespace {
-const char* const kCombineHeader = "*** combinemodel ***";
+const char* const kCombineHeader = CombinedModelMark;
 const char* const kBlockEnd = "*** end ***";
 }  // namespace
 
@@ -121,9 +121,10 @@ void TCombineModel::WapWithBootstrap() {
             CombineResults();
             for (auto* rv : ResponseVars) rv->AddToBootstrap(static_cast<int>(r), opt.NBootstrap);
         }
-        for (auto* rv : ResponseVars) rv->MakeCL(opt.CL_p);
     }
+    // The bias-corrected limits measure the bootstrap against the prediction.
     Wap();
+    for (auto* rv : ResponseVars) rv->MakeCL(opt.CL_p, opt.LimitsRule);
     FHasBootstrapped = true;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "cbr/ModelTypes.h"
+
 namespace kerno {
 
 // One cross-validation result.
@@ -38,5 +40,16 @@ struct TConfidenceLimits {
 // Drops missing entries from the store, sorts the rest and reads the limits
 // at the tail fractions CL_p and 1 - CL_p; 0 and 0 when nothing is left.
 TConfidenceLimits MakeCL(std::vector<float>& store, double CL_p);
+// MakeCL by the rule: for cl_BiasCorrected the tail fractions become
+// Phi(2 z0 -/+ z(1 - CL_p)), with z0 = Phi^-1 of the share of the store below
+// `prediction` (ties counted half), so that limits follow a bootstrap that
+// sits to one side of the prediction. A missing prediction keeps the
+// percentiles.
+TConfidenceLimits MakeCL(std::vector<float>& store, double CL_p, TLimitsRule rule, double prediction);
+// The standard normal distribution function and its inverse (0 < p < 1).
+double NormalCdf(double z);
+double NormalQuantile(double p);
+// Whether a prediction lies outside its limits (false when any is missing).
+bool OutsideLimits(double prediction, double minCL, double maxCL);
 
 }  // namespace kerno

@@ -1,5 +1,6 @@
 #include "cbr/KerModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/FileContent.h"
@@ -296,11 +297,32 @@ void TKernoModel::FinishSelection() {
     FChangedSelection = false;
 }
 
+bool TKernoModel::HasBinaryResponse() const {
+    return std::any_of(ResponseVars.begin(), ResponseVars.end(),
+                       [](const auto* rv) { return rv->Variable() && rv->Variable()->isBinary(); });
+}
+
+bool TKernoModel::GofMethodApplies(TGofMethod method) const {
+    if (method == gof_LogLikelihood || method == gof_FractionCorrect) return HasBinaryResponse();
+    return method == gof_MeanAdjR2 || method == gof_MinAdjR2;
+}
+
 std::string TKernoModel::NoCaseReason() const {
     for (const auto* c : SelectedCases)
         if (c->FSelected) return {};
     if (SelectedCases.empty()) return "No case has a value for every conditional variable and a response";
-    return "No case passes the selection \"" + FSelection + "\"";
+    // A criterion that follows the new situation compares with a placeholder
+    // the user never typed: say in words what the selection asked for.
+    const bool placeholder =
+        std::any_of(SelectionVars.begin(), SelectionVars.end(), [](const auto& v) { return v->HasPlaceholder(); });
+    if (!placeholder) return "No case passes the selection \"" + FSelection + "\"";
+    std::string asked;
+    for (const auto& v : SelectionVars) {
+        if (!asked.empty()) asked += v->FOper == loOr ? ", or " : v->FOper == loXor ? ", or else " : ", and ";
+        asked += v->Describe();
+    }
+    return "No case in the case base passes the selection: " + asked +
+           ". Widen the range factor of a criterion, or leave a criterion out of the selection.";
 }
 
 bool TKernoModel::PassesFilter(std::int32_t id) {

@@ -116,6 +116,11 @@ public:
     // After a prediction: why it rests on no case at all ("No case passes the
     // selection ..."), or empty when some case took part.
     std::string NoCaseReason() const;
+    // Which goodness-of-fit measures mean something for the responses:
+    // adjusted R2 for every response, log likelihood and fraction correct
+    // only when a response is 0/1.
+    bool HasBinaryResponse() const;
+    bool GofMethodApplies(TGofMethod method) const;
     double CriticalDissimil() { return GetCriticalDissimil(); }
     const std::string& Title() const { return FTitle; }
     void SetTitle(std::string t) { FTitle = std::move(t); }

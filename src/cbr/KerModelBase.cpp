@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cbr/KerSettings.h"
 #include "core/FileContent.h"
 #include "expr/ParseExpr.h"
 
@@ -55,7 +56,7 @@ void TKernoModelBase::SetModelChangedSelection(bool changed) {
 void TKernoModelBase::ReadModelFile(const std::string& aFileName, bool ReadFileList) {
     std::error_code ec;
     if (aFileName.empty() || !std::filesystem::exists(aFileName, ec)) return;
-    TFileContent content(aFileName);
+    TFileContent content = ReadSettingsFile(aFileName);
     Model()->ReadModel(&content, ReadFileList);
     SetModelFileName(aFileName);
 }

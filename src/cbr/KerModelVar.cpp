@@ -182,8 +182,8 @@ float TResponseVar::BootstrapValue(double prediction) {
     return IsMissingFloat(prediction) ? MissingSingle() : static_cast<float>(prediction);
 }
 
-void TResponseVar::MakeCL(double CL_p) {
-    const auto cl = kerno::MakeCL(FBootstrapAr, CL_p);
+void TResponseVar::MakeCL(double CL_p, TLimitsRule rule) {
+    const auto cl = kerno::MakeCL(FBootstrapAr, CL_p, rule, FPrediction);
     FMinCL = cl.MinCL;
     FMaxCL = cl.MaxCL;
 }
@@ -318,6 +318,31 @@ bool TSelectionVar::ChangeInCrossVal() const {
     if (!FChangeInCrossVal) return false;
     if (FClasses) return FClasses->size() == 1;
     return Present(FMeanValue) && Present(FRelRange);
+}
+
+std::string TSelectionVar::Describe() const {
+    if (!FCondition.empty()) return "the condition " + FCondition;
+    const std::string name = !FVariable ? std::string("the criterion")
+                             : FVariable->FullName().empty() ? FVariable->Name()
+                                                             : FVariable->FullName();
+    auto number = [](double x) { return FormatGeneral(5, x); };
+    if (FClasses) {
+        if (FClasses->empty()) return name + " in no class";
+        std::string list;
+        for (const auto& k : *FClasses) list += (list.empty() ? "\"" : "\" or \"") + k;
+        return name + " " + list + "\"";
+    }
+    if (Present(FRelRange) && Present(FMeanValue)) {
+        std::string text = name + " within a factor " + number(FRelRange) + " of " + number(FMeanValue);
+        const double low = FMeanValue / FRelRange, high = FMeanValue * FRelRange;
+        if (std::isfinite(low) && std::isfinite(high) && FMeanValue >= kTiny)
+            text += ", from " + number(low) + " to " + number(high);
+        return text;
+    }
+    if (Present(FMin) && Present(FMax)) return name + " from " + number(FMin) + " to " + number(FMax);
+    if (Present(FMin)) return name + " above " + number(FMin);
+    if (Present(FMax)) return name + " below " + number(FMax);
+    return name + " of any value";
 }
 
 std::string TSelectionVar::GetMeanName() const {

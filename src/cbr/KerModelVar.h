@@ -83,7 +83,8 @@ public:
     void AddToBootstrap(int index, std::uint32_t nBootstrap);
     // A prediction as its bootstrap store keeps it.
     static float BootstrapValue(double prediction);
-    void MakeCL(double CL_p);
+    // The limits by the rule; the bias-corrected rule reads FPrediction.
+    void MakeCL(double CL_p, TLimitsRule rule = cl_Percentile);
     void CalcAdjR2(TKernoModel& CurModel);
     // -1 when no binary prediction was counted.
     double FractionCorrect() const { return kerno::FractionCorrect(FNCorrect, -1); }
@@ -126,6 +127,13 @@ public:
     // factor to the mean times the factor. Empty when the criterion's text
     // has another form.
     std::string CrossValIntervalText() const;
+    // The criterion in the user's words, with the variable's full name and
+    // the numbers the filter compares with ("... within a factor 10 of 0.39,
+    // from 0.039 to 3.9"); no placeholder or internal name.
+    std::string Describe() const;
+    // Whether the filter text of this criterion depends on a placeholder the
+    // user never sees.
+    bool HasPlaceholder() const { return !CrossValIntervalText().empty(); }
     // Placeholder name of this criterion's mean in a filter text.
     std::string GetMeanName() const;
     bool GetFilterVar(std::string& aName, double*& PVar);

@@ -114,7 +114,7 @@ std::unique_ptr<TBootstrap> TKernoModel::StartBootstrap() {
 
 void TKernoModel::FinishBootstrap(TBootstrap& boot) {
     boot.Store(*this);
-    for (auto* rv : ResponseVars) rv->MakeCL(Opt().CL_p);
+    for (auto* rv : ResponseVars) rv->MakeCL(Opt().CL_p, Opt().LimitsRule);
     FHasBootstrapped = true;
 }
 

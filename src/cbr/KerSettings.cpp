@@ -7,9 +7,14 @@
 #include <ostream>
 #include <vector>
 
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+
 #include "core/FileContent.h"
 #include "core/FileLst.h"
 #include "core/KerFile.h"
+#include "core/KerHash.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
 
@@ -47,6 +52,158 @@ std::string SettingsRealText(double x) {
     std::string digits = s.substr(e + 2);
     if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
     return (mantissa[0] == '-' ? "" : " ") + mantissa + "E" + sign + digits;
+}
+
+std::string EncodeSettingsText(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // Blanks at either end would be trimmed away on reading.
+        const bool edgeBlank = c == ' ' && (i == 0 || i + 1 == text.size());
+        if (c < 0x20 || c == 0x7f || c == '%' || c == ',' || c == '{' || c == '}' || edgeBlank) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string DecodeSettingsText(std::string_view text) {
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+namespace {
+
+constexpr std::string_view kAnnounceKey = "kver";
+constexpr std::string_view kCheckKey = "kchk";
+// Version 2 of the format: files that end with a check line.
+constexpr std::string_view kAnnounceLine = "kver,2\r\n";
+
+// Line ends count as "\n" whatever they were written as, so that a file
+// whose line ends were converted on the way still reads.
+std::string DigestOf(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+    return Sha256Hex(plain).substr(0, 16);
+}
+
+int CountLines(std::string_view text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// The number (from 1) of the line that holds the byte at pos.
+int LineAt(std::string_view text, std::size_t pos) { return CountLines(text.substr(0, pos)) + 1; }
+
+// Where the text after a combined model's mark line starts; 0 without one.
+std::size_t AfterMark(std::string_view text) {
+    const std::string_view mark = CombinedModelMark;
+    if (!text.starts_with(mark)) return 0;
+    const std::string_view rest = text.substr(mark.size());
+    if (rest.starts_with("\r\n")) return mark.size() + 2;
+    if (rest.starts_with("\n")) return mark.size() + 1;
+    return 0;
+}
+
+bool AnnouncesCheckLine(const TFileContent& content) {
+    for (int i = 0; i < content.Count(); ++i)
+        if (content.LineView(i).starts_with("kver,")) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string SealSettingsText(std::string_view text) {
+    const std::size_t at = AfterMark(text);
+    std::string out(text.substr(0, at));
+    out += kAnnounceLine;
+    out += text.substr(at);
+    if (!out.empty() && out.back() != '\n') out += "\r\n";
+    out += std::string(kCheckKey) + "," + std::to_string(CountLines(out)) + "," + DigestOf(out) + "\r\n";
+    return out;
+}
+
+void CheckSettingsText(std::string_view text, const std::string& aFileName) {
+    const std::string label = aFileName.empty() ? std::string("text") : "\"" + aFileName + "\"";
+    auto fail = [&](int line, const std::string& message) {
+        throw EKernoError(label + ", line " + std::to_string(line) + ": " + message);
+    };
+    const std::size_t end = text.find_last_not_of(" \t\r\n\f\x1a");
+    if (end == std::string_view::npos) throw EKernoError(label + ": the file is empty: it holds no settings");
+    // A comment that never ends would take every line after it along.
+    bool inComment = false;
+    std::size_t opened = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!inComment && text[i] == '{') {
+            inComment = true;
+            opened = i;
+        } else if (inComment && text[i] == '}') {
+            inComment = false;
+        }
+    }
+    if (inComment)
+        fail(LineAt(text, opened),
+             "a \"{\" opens a comment that never ends, which would hide every line after it; the file may "
+             "have been cut short or changed by hand");
+    const std::size_t lastStart = [&] {
+        const std::size_t nl = text.rfind('\n', end);
+        return nl == std::string_view::npos ? 0 : nl + 1;
+    }();
+    const std::string_view last = text.substr(lastStart, end + 1 - lastStart);
+    const std::size_t at = AfterMark(text);
+    const std::string_view cutShort = "it was cut short or changed after it was saved";
+    if (last.starts_with(std::string(kCheckKey) + ",")) {
+        const int line = LineAt(text, lastStart);
+        if (text.substr(end + 1).find('\n') == std::string_view::npos)
+            fail(line, "the file ends within its check line: " + std::string(cutShort));
+        const std::string_view fields = last.substr(kCheckKey.size() + 1);
+        const std::size_t comma = fields.find(',');
+        const std::string countText = TrimText(fields.substr(0, comma));
+        const std::string digest = comma == std::string_view::npos ? std::string() : TrimText(fields.substr(comma + 1));
+        const std::string_view body = text.substr(0, lastStart);
+        const int lines = CountLines(body);
+        if (countText != std::to_string(lines))
+            fail(line, "the check line counts " + countText + " lines before it, but " + std::to_string(lines) +
+                           " are there: " + std::string(cutShort));
+        if (digest != DigestOf(body))
+            fail(line, "the lines before the check line are not those that were saved: " + std::string(cutShort));
+        return;
+    }
+    if (text.substr(at).starts_with(std::string(kAnnounceKey) + ","))
+        fail(LineAt(text, end), "the file ends here, without the check line that line " +
+                                    std::to_string(LineAt(text, at)) + " announces: " + std::string(cutShort));
+    // Cut before its announcement was whole: the mark, or the first letters.
+    const std::string whole = (at > 0 ? std::string(text.substr(0, at)) : std::string()) + std::string(kAnnounceLine);
+    const std::string head = std::string(CombinedModelMark) + "\r\n" + std::string(kAnnounceLine);
+    if (whole.starts_with(text) || head.starts_with(text))
+        fail(LineAt(text, end), "the file ends within its first lines: " + std::string(cutShort));
+}
+
+TFileContent ReadSettingsFile(const std::string& aFileName) {
+    std::error_code ec;
+    if (aFileName.empty() || !std::filesystem::exists(aFileName, ec)) return TFileContent();
+    if (!std::filesystem::is_regular_file(aFileName, ec))
+        throw EFileError("Cannot read \"" + aFileName + "\": not a file");
+    const std::string text = ReadTextFile(aFileName);
+    CheckSettingsText(text, aFileName);
+    return TFileContent::FromText(text, aFileName);
 }
 
 namespace {
@@ -130,67 +287,92 @@ TKerTransform TransformField(const TFileContent& c, const std::string& text) {
     return static_cast<TKerTransform>(t);
 }
 
-// An option line's number: integers are rounded (halves to even) and must lie
-// within the range the option can take.
-class TOptionValue {
-public:
-    TOptionValue(const TFileContent& c, const std::string& key, const std::string& text, double x)
-        : c_(c), key_(key), text_(text), x_(x) {}
-
-    // Any 32-bit integer.
-    std::int32_t Integer() const { return Integer(TOptionLimit{key_.c_str(), -2147483648.0, 2147483647.0}); }
-    std::int32_t Integer(const TOptionLimit& limit) const {
-        if (IsMissingFloat(x_)) Fail(c_, "'" + text_ + "' is not a valid integer value");
-        const double r = std::nearbyint(x_);
-        if (!limit.Contains(r)) Fail(c_, limit.OutOfRange(text_));
-        return static_cast<std::int32_t>(r);
-    }
-    double Real() const { return x_; }
-    // A real that must be present and within the limit.
-    double Bounded(const TOptionLimit& limit) const {
-        if (IsMissingFloat(x_) || !limit.Contains(x_)) Fail(c_, limit.OutOfRange(text_));
-        return x_;
-    }
-
-private:
-    const TFileContent& c_;
-    const std::string& key_;
-    const std::string& text_;
-    double x_;
+// A numeric option with the values it may take.
+struct TOption {
+    TOptionLimit Limit;
+    bool Integer;       // rounded to the nearest whole number, halves to even
+    bool MayBeMissing;  // "NAN" stands for none
 };
 
-bool ReadOption(TKernoModel& m, TFontDesc* font, const std::string& key, const TOptionValue& v) {
+const TOption* FindOption(const std::string& key) {
     namespace L = OptionLimits;
+    static const TOption options[] = {
+        {L::NNearestPoints, true, false},
+        {L::CritDissimPerc, true, false},
+        {L::NBootstrap, true, false},
+        {L::MinNearestPoints, true, false},
+        {L::MaxNearestPoints, true, false},
+        {L::GofMethod, true, false},
+        {L::VaseSize, true, false},
+        {L::Threads, true, false},
+        {L::LimitsRule, true, false},
+        {L::FontSize, true, false},
+        {{"fcol", -2147483648.0, 2147483647.0}, true, false},
+        {L::DistPower, false, false},
+        {L::MinDistance, false, true},
+        {L::MaxDistance, false, true},
+        {L::BootFract, false, false},
+        {L::CL_p, false, false},
+        {L::MinWeight, false, false},
+        {L::MaxWeight, false, false},
+        {L::MinRange, false, false},
+        {L::MaxRange, false, false},
+        {L::MinDistPower, false, false},
+        {L::MaxDistPower, false, false},
+        {L::ConvCrit, false, false},
+        {L::GofInc, false, false},
+    };
+    for (const TOption& o : options)
+        if (key == o.Limit.Key) return &o;
+    return nullptr;
+}
+
+// The option's value from its text. Whatever would not predict (no number,
+// an infinity, a missing value where one is needed, a value beyond the
+// option's limits) is refused: a model read from a file must predict as the
+// model that wrote it.
+double OptionNumber(const TFileContent& c, const TOption& o, const std::string& text) {
+    if (IsMissingText(text)) {
+        if (o.MayBeMissing) return MissingFloat();
+        if (o.Integer) Fail(c, "'" + text + "' is not a valid integer value");
+        Fail(c, o.Limit.OutOfRange(text));
+    }
+    const auto v = ParseNumber(text);
+    if (!v) Fail(c, o.Limit.OutOfRange(text));
+    const double x = o.Integer ? std::nearbyint(*v) : *v;
+    if (!o.Limit.Contains(x)) Fail(c, o.Limit.OutOfRange(text));
+    return x;
+}
+
+void SetOption(TKernoModel& m, TFontDesc* font, const std::string& key, double x) {
     TAdvancedOptions& o = m.Opt();
     TFontDesc ignored;
     TFontDesc& f = font ? *font : ignored;
-    if (key == "nnea") m.NNearestPoints = v.Integer(L::NNearestPoints);
-    else if (key == "crdi") m.CritDissimPerc = v.Integer();
-    else if (key == "nboo") o.NBootstrap = static_cast<std::uint32_t>(v.Integer(L::NBootstrap));
-    else if (key == "mine") o.MinNearestPoints = v.Integer(L::MinNearestPoints);
-    else if (key == "mane") o.MaxNearestPoints = v.Integer(L::MaxNearestPoints);
-    else if (key == "gofm") o.GofMethod = static_cast<TGofMethod>(v.Integer(L::GofMethod));
-    else if (key == "vase") o.VaseSize = static_cast<std::uint32_t>(v.Integer(L::VaseSize));
-    else if (key == "thrd") o.Threads = v.Integer(L::Threads);
-    else if (key == "fsiz") f.Size = v.Integer();
-    else if (key == "fcol") f.Color = v.Integer();
-    else if (key == "dpow") m.DistPower = v.Real();
-    else if (key == "mind") m.MinDistance = v.Real();
-    else if (key == "maxd") m.MaxDistance = v.Real();
-    // A fraction or tail probability outside [0, 1] would drive the bootstrap
-    // off its case list.
-    else if (key == "boof") o.BootFract = v.Bounded(L::BootFract);
-    else if (key == "cl_p") o.CL_p = v.Bounded(L::CL_p);
-    else if (key == "miwe") o.minWeight = v.Real();
-    else if (key == "mawe") o.maxWeight = v.Real();
-    else if (key == "mira") o.minRange = v.Real();
-    else if (key == "mara") o.maxRange = v.Real();
-    else if (key == "midi") o.MinDistPower = v.Real();
-    else if (key == "madi") o.MaxDistPower = v.Real();
-    else if (key == "cnvr") o.ConvCrit = v.Real();
-    else if (key == "gofi") o.GofInc = v.Real();
-    else return false;
-    return true;
+    const auto i = static_cast<std::int32_t>(x);
+    if (key == "nnea") m.NNearestPoints = i;
+    else if (key == "crdi") m.CritDissimPerc = i;
+    else if (key == "nboo") o.NBootstrap = static_cast<std::uint32_t>(i);
+    else if (key == "mine") o.MinNearestPoints = i;
+    else if (key == "mane") o.MaxNearestPoints = i;
+    else if (key == "gofm") o.GofMethod = static_cast<TGofMethod>(i);
+    else if (key == "vase") o.VaseSize = static_cast<std::uint32_t>(i);
+    else if (key == "thrd") o.Threads = i;
+    else if (key == "clmt") o.LimitsRule = static_cast<TLimitsRule>(i);
+    else if (key == "fsiz") f.Size = i;
+    else if (key == "fcol") f.Color = i;
+    else if (key == "dpow") m.DistPower = x;
+    else if (key == "mind") m.MinDistance = x;
+    else if (key == "maxd") m.MaxDistance = x;
+    else if (key == "boof") o.BootFract = x;
+    else if (key == "cl_p") o.CL_p = x;
+    else if (key == "miwe") o.minWeight = x;
+    else if (key == "mawe") o.maxWeight = x;
+    else if (key == "mira") o.minRange = x;
+    else if (key == "mara") o.maxRange = x;
+    else if (key == "midi") o.MinDistPower = x;
+    else if (key == "madi") o.MaxDistPower = x;
+    else if (key == "cnvr") o.ConvCrit = x;
+    else if (key == "gofi") o.GofInc = x;
 }
 
 void ReadResponseLine(TKernoModel& m, const TSettingsLine& L, const TFileContent& c) {
@@ -214,16 +396,19 @@ void ReadConditionLine(TKernoModel& m, const TSettingsLine& L, const TFileConten
     const std::string category = L.Field(3);
     if (!category.empty())
         if (auto* view = dynamic_cast<TVariable*>(var->GetCategoryVariable(category))) cv->SetVariable(view);
-    // A missing weight is written as an empty field.
+    // A missing weight is written as an empty field. A weight the optimiser
+    // could not have set would make every distance infinite.
     const std::string weight = L.Field(5);
     cv->FWeight = weight.empty() ? MissingFloat() : RealField(c, weight);
+    if (!IsMissingFloat(cv->FWeight) && !(cv->FWeight >= 0 && cv->FWeight <= 1e6))
+        Fail(c, "the weight of " + L.Field(2) + " must lie between 0 and 1000000, not " + weight);
     if (cv->FValue) cv->FValue->SetAsString(L.Field(6));
     m.AddConditionalVar(std::move(cv));
 }
 
-void ReadSelectionLine(TKernoModel& m, const TSettingsLine& L, const TFileContent& c, const TOptionValue& flag) {
+void ReadSelectionLine(TKernoModel& m, const TSettingsLine& L, const TFileContent& c, bool encoded) {
     const std::string& key = L.Key();
-    const bool changeInCrossVal = flag.Integer() != 0;
+    const bool changeInCrossVal = IntegerField(c, L.Field(2)) != 0;
     const std::int32_t oper = IntegerField(c, L.Field(3));
     const std::string name = L.Field(4);
     TVariable* var = name.empty() ? nullptr : m.Host().FindVariable(name);
@@ -245,7 +430,7 @@ void ReadSelectionLine(TKernoModel& m, const TSettingsLine& L, const TFileConten
         }
     } else if (key == "SelVar3") {
         sv = std::make_unique<TSelectionVar>(nullptr, oper);
-        sv->FCondition = L.Field(5);
+        sv->FCondition = encoded ? DecodeSettingsText(L.Field(5)) : L.Field(5);
     } else {
         return;
     }
@@ -319,11 +504,16 @@ void ReadModelLines(TKernoModel& m, TFileContent& content, int endLine, bool Rea
         if (criterionLines.size() > count) criterionLines.resize(count);
         while (criterionLines.size() < count) criterionLines.push_back(content.LastSourceLine());
     };
+    // Files that end with a check line were written with their titles and
+    // free conditions encoded; older files hold them as they are.
+    const bool encoded = AnnouncesCheckLine(content);
     while (content.CurrentLine() < endLine) {
         const TSettingsLine L(content.ReadString());
         const std::string& key = L.Key();
         const std::string value = L.Field(2);
-        if (key == "stan") {
+        if (key == kAnnounceKey || key == kCheckKey) {
+            // The file was checked as a whole before it was read.
+        } else if (key == "stan") {
             if (int i = IndexOfName(kStandNames, value); i >= 0) m.StandMethod = static_cast<TStandardize>(i);
         } else if (key == "diss") {
             if (int i = IndexOfName(kDissimNames, value); i >= 0) m.DissimilMethod = static_cast<TDissimilarity>(i);
@@ -331,7 +521,7 @@ void ReadModelLines(TKernoModel& m, TFileContent& content, int endLine, bool Rea
             if (int i = IndexOfName(kPredictionNames, value); i >= 0)
                 m.PredictionMethod = static_cast<TPredictionMethod>(i);
         } else if (key == "titl") {
-            m.SetTitle(value);
+            m.SetTitle(encoded ? DecodeSettingsText(value) : value);
         } else if (ReadFileList && key == "FileMax") {
             if (files) ReadFileMax(*files, L, content);
         } else if (ReadFileList && key == "FileLst") {
@@ -346,13 +536,10 @@ void ReadModelLines(TKernoModel& m, TFileContent& content, int endLine, bool Rea
             ReadConditionLine(m, L, content);
         } else if (key == "fnam") {
             if (font) font->Name = value;
-        } else if (IsMissingText(value) || ParseNumber(value)) {
-            const TOptionValue v(content, key, value, IsMissingText(value) ? MissingFloat() : *ParseNumber(value));
-            if (ReadOption(m, font, key, v)) continue;
-            if (key.starts_with("SelVar"))
-                ReadSelectionLine(m, L, content, v);
-            else
-                PassToHost(m, key, value, anyVariables);
+        } else if (const TOption* option = FindOption(key)) {
+            SetOption(m, font, key, OptionNumber(content, *option, value));
+        } else if (key.starts_with("SelVar")) {
+            ReadSelectionLine(m, L, content, encoded);
         } else if (key == "fsty") {
             if (font) font->SetStyleLetters(value);
         } else {
@@ -393,7 +580,9 @@ void TKernoModel::SaveModel(std::ostream& F, bool SaveVariables) {
     const TFontDesc* hostFont = FHost.WindowFont();
     const TFontDesc font = hostFont ? *hostFont : TFontDesc{};
 
-    line("titl", Field(FTitle));
+    // Encoded, so that any title comes back whole; the file's check line
+    // tells readers that it is.
+    line("titl", EncodeSettingsText(FTitle));
     line("stan", NameOf(kStandNames, StandMethod));
     line("diss", NameOf(kDissimNames, DissimilMethod));
     line("prme", NameOf(kPredictionNames, PredictionMethod));
@@ -419,6 +608,7 @@ void TKernoModel::SaveModel(std::ostream& F, bool SaveVariables) {
     line("gofi", SettingsRealText(o.GofInc));
     // Only when set: files of every other setting stay as they were.
     if (o.Threads != 0) line("thrd", integer(o.Threads));
+    if (o.LimitsRule != cl_Percentile) line("clmt", integer(o.LimitsRule));
     line("fsiz", integer(font.Size));
     line("fnam", Field(font.Name));
     line("fcol", integer(font.Color));
@@ -440,7 +630,7 @@ void TKernoModel::SaveModel(std::ostream& F, bool SaveVariables) {
             const std::string head =
                 std::string(sv->ChangeInCrossVal() ? "1" : "0") + "," + integer(sv->FOper) + ",";
             if (!sv->FVariable) {
-                line("SelVar3", head + "," + Field(sv->CleanCondition()));
+                line("SelVar3", head + "," + EncodeSettingsText(sv->CleanCondition()));
                 continue;
             }
             const std::string name = Field(sv->FVariable->Name());
@@ -470,8 +660,14 @@ void TKernoModel::SaveModel(std::ostream& F, bool SaveVariables) {
     FHost.WriteSettingsLines(F);
 }
 
+std::string ModelSettingsText(TKernoModel& aModel, bool SaveVariables) {
+    std::ostringstream lines;
+    aModel.SaveModel(lines, SaveVariables);
+    return SealSettingsText(lines.str());
+}
+
 void SaveModelFile(TKernoModel& aModel, const std::string& aFileName, bool SaveVariables) {
-    SaveFileSafely(aFileName, [&](std::ostream& F) { aModel.SaveModel(F, SaveVariables); });
+    SaveFileSafely(aFileName, [&](std::ostream& F) { F << ModelSettingsText(aModel, SaveVariables); });
 }
 
 }  // namespace kerno

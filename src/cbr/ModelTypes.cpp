@@ -27,6 +27,22 @@ std::string GofMethodName(TGofMethod method) {
     return method <= gof_FractionCorrect ? names[method] : "";
 }
 
+std::string NearestCasesRule(int K) {
+    const std::string k = std::to_string(K), most = std::to_string(static_cast<long long>(K) + 2);
+    return "A prediction from " + k + " nearest points uses up to " + most +
+           " cases: the " + k + " nearest, the one after them, one more, and any further case at the same "
+           "distance (within 0.0001) as the one after the " + k + "th; fewer when fewer cases have a response. "
+           "The number used is shown beside each prediction (N, n).";
+}
+
+std::string LimitsRuleName(TLimitsRule rule) { return rule == cl_BiasCorrected ? "bias-corrected" : "percentile"; }
+
+std::string LimitsDescription(double CL_p, TLimitsRule rule) {
+    auto percent = [](double x) { return FormatGeneral(4, x * 100); };
+    return std::string(rule == cl_BiasCorrected ? "bias-corrected " : "") + percent(CL_p) + "-" +
+           percent(1 - CL_p) + " % bootstrap percentiles, a " + percent(1 - 2 * CL_p) + " % interval";
+}
+
 std::string TOptionLimit::OutOfRange(const std::string& text) const {
     return std::string("the value of ") + Key + " must lie between " + FormatGeneral(10, Min) + " and " +
            FormatGeneral(10, Max) + ", not " + text;

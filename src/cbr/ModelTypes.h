@@ -12,12 +12,24 @@ enum TStandardize : std::uint8_t { NoStandardization, Normalize, MinMax };
 enum TDissimilarity : std::uint8_t { EuclideanDistance, CityBlock, CordDistance, Chebychev };
 enum TGofMethod : std::uint8_t { gof_MeanAdjR2, gof_MinAdjR2, gof_LogLikelihood, gof_FractionCorrect };
 enum TLogOper : std::uint8_t { loAnd, loOr, loXor, loNothing };
+// How the bootstrap's confidence limits are read: the plain percentiles, or
+// percentiles shifted by the bias of the bootstrap (Efron's BC).
+enum TLimitsRule : std::uint8_t { cl_Percentile, cl_BiasCorrected };
 
 // The texts offered in option lists; empty for a value outside the list.
 std::string PredictionMethodName(TPredictionMethod method);
 std::string StandardizeName(TStandardize method);
 std::string DissimilarityName(TDissimilarity method);
 std::string GofMethodName(TGofMethod method);
+// How many cases a prediction with K nearest points uses, in words: the
+// case after the K-th counts too, and so do cases at its distance, and the
+// predictor takes one more than that count.
+std::string NearestCasesRule(int K);
+// "percentile", "bias-corrected": the names on the command line.
+std::string LimitsRuleName(TLimitsRule rule);
+// What the limits are, for every text that shows them: "5-95 % bootstrap
+// percentiles, a 90 % interval" (bias-corrected: "bias-corrected 5-95 % ...").
+std::string LimitsDescription(double CL_p, TLimitsRule rule);
 // " and ", " or ", " xor " or "" as written into filter texts.
 std::string LogOperText(TLogOper oper);
 
@@ -48,6 +60,27 @@ inline constexpr TOptionLimit MinNearestPoints{"mine", 0, 2147483647};
 inline constexpr TOptionLimit MaxNearestPoints{"mane", 0, 2147483647};
 // Threads of parallel work, 0 for one per core.
 inline constexpr TOptionLimit Threads{"thrd", 0, MaxThreadCount};
+// A case's weight is its distance to this power: beyond 100 either way the
+// weights of ordinary distances are 0 or infinite.
+inline constexpr TOptionLimit DistPower{"dpow", -100, 100};
+// The interval the distances are scaled to (each may be missing for none).
+inline constexpr TOptionLimit MinDistance{"mind", 0, 1e6};
+inline constexpr TOptionLimit MaxDistance{"maxd", 0, 1e6};
+// A percentage of the distance of the nearest cases.
+inline constexpr TOptionLimit CritDissimPerc{"crdi", 0, 100};
+// The ranges the optimiser draws weights, range factors and distance powers
+// from, and when it stops.
+inline constexpr TOptionLimit MinWeight{"miwe", 0, 1e6};
+inline constexpr TOptionLimit MaxWeight{"mawe", 0, 1e6};
+inline constexpr TOptionLimit MinRange{"mira", 0, 1e6};
+inline constexpr TOptionLimit MaxRange{"mara", 0, 1e6};
+inline constexpr TOptionLimit MinDistPower{"midi", -100, 100};
+inline constexpr TOptionLimit MaxDistPower{"madi", -100, 100};
+inline constexpr TOptionLimit ConvCrit{"cnvr", 0, 1e6};
+inline constexpr TOptionLimit GofInc{"gofi", 0, 1e6};
+// Points of the windows' font.
+inline constexpr TOptionLimit FontSize{"fsiz", 1, 1000};
+inline constexpr TOptionLimit LimitsRule{"clmt", 0, 1};
 }  // namespace OptionLimits
 
 struct TAdvancedOptions {
@@ -66,6 +99,7 @@ struct TAdvancedOptions {
     TGofMethod GofMethod = gof_MeanAdjR2;
     double GofInc = 0.05;
     std::uint32_t VaseSize = 10;
+    TLimitsRule LimitsRule = cl_Percentile;
     // Threads the computations use, 0 for one per core. The windows apply
     // it (SetThreadCount); the command line has its own --threads.
     std::int32_t Threads = 0;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "cbr/KerSettings.h"
 #include "cli/CliCommon.h"
 #include "core/FileContent.h"
 #include "core/KerFile.h"
@@ -12,7 +13,9 @@
 
 namespace aquarix::cli {
 
-void TCaseBase::WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) { aModel.SaveModel(F, true); }
+void TCaseBase::WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) {
+    F << kerno::ModelSettingsText(aModel, true);
+}
 
 TCaseBase::TCaseBase() = default;
 

@@ -10,6 +10,7 @@
 
 #include "cbr/ModelTypes.h"
 #include "core/KerFile.h"
+#include "core/KerNumberText.h"
 #include "core/KerParallel.h"
 #include "core/KerRandom.h"
 #include "core/KerStr.h"
@@ -51,9 +52,16 @@ void AddCommonOptions(CLI::App& app, TCommonOptions& options) {
         ->capture_default_str();
 }
 
+std::string NotANumber(const std::string& text) {
+    // A comma is never taken here, as a decimal mark or between thousands:
+    // the message says how to write the number.
+    const std::string advice = kerno::CommaAdvice(text);
+    return advice.empty() ? "\"" + text + "\" is not a number" : advice;
+}
+
 double TNumberOption::Value() const {
     auto v = kerno::ParseNumber(Text);
-    if (!v) throw TUsageError("\"" + Text + "\" is not a number");
+    if (!v) throw TUsageError(NotANumber(Text));
     return *v;
 }
 
@@ -62,7 +70,7 @@ void AddNumberOption(CLI::App& app, const std::string& name, TNumberOption& targ
     app.add_option(name, target.Text, description)
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
-                return kerno::ParseNumber(text) ? std::string() : "\"" + text + "\" is not a number";
+                return kerno::ParseNumber(text) ? std::string() : NotANumber(text);
             },
             "NUMBER"));
 }
@@ -77,6 +85,18 @@ void AddLimitedOption(CLI::App& app, const std::string& name, std::optional<std:
                 return !v || limit.Contains(*v) ? std::string() : limit.OutOfRange(text);
             },
             "INT in [" + kerno::FormatGeneral(10, limit.Min) + " - " + kerno::FormatGeneral(10, limit.Max) + "]"));
+}
+
+void AddLimitsOption(CLI::App& app, std::string& target) {
+    app.add_option("--limits", target,
+                   "Confidence limits: percentile (default; the 5-95 % bootstrap percentiles, a 90 % interval, "
+                   "for cl_p 0.05) or bias-corrected (Efron's BC: the percentiles moved by how far the bootstrap "
+                   "predictions lie to one side of the prediction)")
+        ->check(CLI::IsMember({"percentile", "bias-corrected"}));
+}
+
+kerno::TLimitsRule LimitsRuleOf(const std::string& text) {
+    return text == kerno::LimitsRuleName(kerno::cl_BiasCorrected) ? kerno::cl_BiasCorrected : kerno::cl_Percentile;
 }
 
 void RequireFile(const std::string& path) {

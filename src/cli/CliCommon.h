@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "cbr/ModelTypes.h"
 #include "cli/CliOutput.h"
 
 namespace CLI {
@@ -46,6 +47,9 @@ struct TNumberOption {
     bool Given() const { return !Text.empty(); }
     double Value() const;
 };
+// The message for an option's text that is not a number; for a text with a
+// comma ("1,000") it says how to write the number.
+std::string NotANumber(const std::string& text);
 // Adds a number option; a text that is not a number is a usage error.
 void AddNumberOption(CLI::App& app, const std::string& name, TNumberOption& target,
                      const std::string& description);
@@ -55,6 +59,11 @@ void AddNumberOption(CLI::App& app, const std::string& name, TNumberOption& targ
 // with the settings reader's message.
 void AddLimitedOption(CLI::App& app, const std::string& name, std::optional<std::uint32_t>& target,
                       const kerno::TOptionLimit& limit, const std::string& description);
+
+// Adds --limits percentile|bias-corrected, reading into `target`.
+void AddLimitsOption(CLI::App& app, std::string& target);
+// The rule of a --limits text.
+kerno::TLimitsRule LimitsRuleOf(const std::string& text);
 
 // Raises an error naming the file when it does not exist or is a folder.
 void RequireFile(const std::string& path);

@@ -2,6 +2,7 @@
 // the case base, and an expression over the cases of a data set.
 #include <CLI/CLI.hpp>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include "cbr/CombineModel.h"
@@ -19,9 +20,17 @@ namespace aquarix::cli {
 
 namespace {
 
+// How delimited input is read, and what to do with data that cannot come in.
+struct TReadOptions {
+    std::vector<std::string> Missing;
+    std::string Separator, Encoding;
+    bool DecimalComma = false;
+    bool SkipBad = false;
+};
+
 struct TConvertOptions {
     std::string In, Out, From, To;
-    std::vector<std::string> Missing;
+    TReadOptions Read;
 };
 
 // --missing, repeatable: the texts that mark a missing value in delimited
@@ -34,10 +43,55 @@ void AddMissingOption(CLI::App& app, std::vector<std::string>& target) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
-kerno::TImportOptions ImportOptions(const std::vector<std::string>& missing) {
+void AddReadOptions(CLI::App& app, TReadOptions& o) {
+    AddMissingOption(app, o.Missing);
+    app.add_option("--separator", o.Separator,
+                   "Cell separator of delimited input: comma, semicolon, tab or blank (default: found from the "
+                   "file's first lines)");
+    app.add_flag("--decimal-comma", o.DecimalComma,
+                 "Numbers in delimited input are written with a decimal comma (default: found from the file)");
+    app.add_option("--encoding", o.Encoding,
+                   "Encoding of delimited input: utf-8, utf-16, utf-16le, utf-16be or latin-1 (default: found "
+                   "from the file)");
+    app.add_flag("--skip-bad", o.SkipBad,
+                 "Write what could be read even when values, rows or data lines had to be left out (default: "
+                 "write nothing and exit with an error)");
+}
+
+char SeparatorOf(const std::string& name) {
+    const std::string n = kerno::LowerCase(name);
+    if (n.empty()) return 0;
+    if (n == "," || n == "comma") return ',';
+    if (n == ";" || n == "semicolon") return ';';
+    if (n == "\t" || n == "\\t" || n == "tab") return '\t';
+    if (n == " " || n == "blank" || n == "blanks" || n == "space") return ' ';
+    throw TUsageError("unknown separator \"" + name + "\" (comma, semicolon, tab or blank)");
+}
+
+kerno::TImportOptions ImportOptions(const TReadOptions& o) {
     kerno::TImportOptions options;
-    if (!missing.empty()) options.MissingValues = missing;
+    if (!o.Missing.empty()) options.MissingValues = o.Missing;
+    options.Separator = SeparatorOf(o.Separator);
+    if (o.DecimalComma) {
+        if (options.Separator == ',') throw TUsageError("--decimal-comma needs a separator other than the comma");
+        options.DecimalComma = true;
+    }
+    options.Encoding = o.Encoding;
     return options;
+}
+
+// Stops before anything is written when the import left data out, unless
+// the user said to go on; the reasons are the error's text.
+void CheckNothingLost(const kerno::TImportResult& read, bool skipBad, const std::string& out) {
+    if (read.Lost.empty()) return;
+    if (skipBad) {
+        for (const auto& lost : read.Lost) std::cerr << "aquarix: " << lost << '\n';
+        return;
+    }
+    std::string text;
+    for (const auto& lost : read.Lost) text += (text.empty() ? "" : "\n") + lost;
+    throw kerno::EKernoError(text + "\nNothing was written to " + out +
+                             " (--skip-bad writes what could be read)");
 }
 
 // Lines of a settings file that set up a model's variables.
@@ -74,7 +128,9 @@ bool ReadExistingModel(kerno::TKernoModelBase& db, const std::string& in, const 
 TReport RunConvert(const TConvertOptions& o) {
     const TFileType from = FileTypeOf(o.In, o.From);
     const TFileType to = FileTypeOf(o.Out, o.To);
-    auto db = OpenDataFile(o.In, from, ImportOptions(o.Missing));
+    kerno::TImportResult read;
+    auto db = OpenDataFile(o.In, from, ImportOptions(o.Read), &read);
+    CheckNothingLost(read, o.Read.SkipBad, o.Out);
     bool withModel = from == ftSettings;
     switch (to) {
         case ftData:
@@ -110,8 +166,8 @@ TReport RunConvert(const TConvertOptions& o) {
 }
 
 struct TAppendOptions {
-    std::string In, Out, FileType;
-    std::vector<std::string> Missing;
+    std::string In, Out, FileType, Empty = "keeps";
+    TReadOptions Read;
 };
 
 // The File menu's "Append new data..": the case base with the new data in its
@@ -127,11 +183,23 @@ TReport RunAppend(TCommand& cmd, const TAppendOptions& o) {
         if (std::filesystem::is_regular_file(base)) kerno::ReadTextFile(base);
         throw kerno::EKernoError(base + " is not a case base: its first line does not mark an AQUARIX data file");
     }
+    kerno::TImportOptions options = ImportOptions(o.Read);
+    if (o.Empty != "keeps" && o.Empty != "deletes")
+        throw TUsageError("--empty takes keeps or deletes, not \"" + o.Empty + "\"");
+    options.EmptyKeeps = o.Empty == "keeps";
+    // Another append to the same file waits its turn, and one that changed
+    // the file since it was read here is not overwritten.
+    kerno::TFileLock lock(o.Out);
+    const kerno::TFileStamp target(o.Out);
     auto db = OpenDataFile(base, ftData);
     RequireFile(o.In);
     const kerno::TDataSnapshot before(*db);
-    ImportInto(*db, o.In, type, ImportOptions(o.Missing));
+    const kerno::TImportResult read = ImportInto(*db, o.In, type, options, true);
+    CheckNothingLost(read, o.Read.SkipBad, o.Out);
     const kerno::TAppendCount count = before.Compare(*db);
+    if (!target.Unchanged())
+        throw kerno::EKernoError(o.Out + " was changed by another program while the data were appended; it is "
+                                 "left as that program wrote it: run append again");
     db->SaveData(o.Out, true);
 
     TReport r;
@@ -154,7 +222,21 @@ TReport RunAppend(TCommand& cmd, const TAppendOptions& o) {
 
 struct TEvalOptions {
     std::string Data, FileType, Filter, Expression;
+    std::vector<std::string> Missing;
 };
+
+// The variable an expression names when it is nothing but a variable's name.
+kerno::TVariable* NamedVariable(kerno::TKerno& db, const std::string& expression) {
+    const std::string name = kerno::TrimText(expression);
+    for (auto* v : db.AllVariables())
+        if (kerno::SameText(v->Name(), name) || kerno::SameText(v->ValidName(), name)) return v;
+    return nullptr;
+}
+
+bool IsTextType(kerno::TValType t) {
+    return t == kerno::vt_string || t == kerno::vt_ordinal || t == kerno::vt_Memo || t == kerno::vt_CalcString ||
+           t == kerno::vt_timeseries;
+}
 
 // The names of an expression that are no variable of the database.
 std::string UnknownNames(kerno::TTableFilter& f) {
@@ -185,8 +267,14 @@ void CheckExpression(kerno::TTableFilter& f, const std::string& what) {
 
 TReport RunEval(TCommand& cmd, const TEvalOptions& o) {
     const std::string path = o.Data.empty() ? cmd.Common.CaseBaseFile() : o.Data;
-    auto db = OpenDataFile(path, FileTypeOf(path, o.FileType));
+    kerno::TImportOptions options;
+    if (!o.Missing.empty()) options.MissingValues = o.Missing;
+    auto db = OpenDataFile(path, FileTypeOf(path, o.FileType), options);
     kerno::TKernoTable* records = db->Records();
+    // A text variable by itself is shown as its texts, not as category numbers.
+    kerno::TVariable* textVariable = NamedVariable(*db, o.Expression);
+    if (textVariable && (!IsTextType(textVariable->ValueType()) || textVariable->IsCategoryView()))
+        textVariable = nullptr;
     kerno::TCalculatedField expr(o.Expression, records);
     CheckExpression(expr, "Expression");
     std::unique_ptr<kerno::TTableFilter> filter;
@@ -219,9 +307,16 @@ TReport RunEval(TCommand& cmd, const TEvalOptions& o) {
             }
             if (!pass) continue;
         }
+        const std::string name = CaseName(*db, id);
+        if (textVariable) {
+            std::string text;
+            const bool has = records->GetAsString(id, textVariable, text, false);
+            cases.push_back({{"id", name}, {"value", has ? Json(text) : Json(nullptr)}});
+            table.Rows.push_back({name, has ? text : std::string()});
+            continue;
+        }
         double value = kerno::MissingFloat();
         if (!expr.GetAsDouble(id, value)) value = kerno::MissingFloat();
-        const std::string name = CaseName(*db, id);
         cases.push_back({{"id", name}, {"value", JsonNumber(value)}});
         table.Rows.push_back({name, Cell(value, 10)});
     }
@@ -242,7 +337,7 @@ void AddDataCommands(CLI::App& app, TCommandList& commands) {
         cmd.App->add_option("OUT", o->Out, "File to write")->required();
         cmd.App->add_option("--from", o->From, "Type of IN: dat, tab, csv, folio or ker");
         cmd.App->add_option("--to", o->To, "Type of OUT: dat, tab, csv or ker");
-        AddMissingOption(*cmd.App, o->Missing);
+        AddReadOptions(*cmd.App, o->Read);
         cmd.Run = [o](TCommand&) { return RunConvert(*o); };
     }
     {
@@ -254,7 +349,10 @@ void AddDataCommands(CLI::App& app, TCommandList& commands) {
         cmd.App->add_option("OUT", o->Out, "Case base file to write (.dat); the case base itself only when named here")
             ->required();
         cmd.App->add_option("--filetype", o->FileType, "Type of IN: dat, tab, csv or folio");
-        AddMissingOption(*cmd.App, o->Missing);
+        AddReadOptions(*cmd.App, o->Read);
+        cmd.App->add_option("--empty", o->Empty,
+                            "What an empty or missing cell does to a stored value: keeps (default) leaves it, "
+                            "deletes removes it");
         cmd.Run = [o](TCommand& c) { return RunAppend(c, *o); };
     }
     {
@@ -265,6 +363,7 @@ void AddDataCommands(CLI::App& app, TCommandList& commands) {
         cmd.App->add_option("--data", o->Data, "Data file (default: the case base)");
         cmd.App->add_option("--filetype", o->FileType, "Type of the data file: dat, tab, csv or folio");
         cmd.App->add_option("--filter", o->Filter, "Keep only the cases for which this condition holds");
+        AddMissingOption(*cmd.App, o->Missing);
         cmd.Run = [o](TCommand& c) { return RunEval(c, *o); };
     }
 }

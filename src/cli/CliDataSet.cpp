@@ -1,9 +1,11 @@
 #include "cli/CliDataSet.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <ostream>
 
+#include "cbr/KerSettings.h"
 #include "cli/CliCaseBase.h"
 #include "cli/CliCommon.h"
 #include "core/FileContent.h"
@@ -15,7 +17,9 @@
 
 namespace aquarix::cli {
 
-void TDataSet::WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) { aModel.SaveModel(F, true); }
+void TDataSet::WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) {
+    F << kerno::ModelSettingsText(aModel, true);
+}
 
 TFileType FileTypeOf(const std::string& path, const std::string& given) {
     const std::string kind = given.empty() ? Extension(path) : kerno::LowerCase(given);
@@ -48,7 +52,8 @@ void TDataSet::ReadSettingsKey(const std::string& key, const std::string& value)
 }
 
 std::string SettingsDataFile(const std::string& settingsFile, TFileType& type) {
-    kerno::TFileContent content(settingsFile);
+    // A file cut short could name a data file that is not the one meant.
+    const kerno::TFileContent content = kerno::ReadSettingsFile(settingsFile);
     std::string path;
     type = ftData;
     for (int i = 0; i < content.Count(); ++i) {
@@ -91,11 +96,17 @@ std::unique_ptr<kerno::TKernoModelBase> NewDatabase(const std::string& path, TFi
 
 }  // namespace
 
-void ImportInto(kerno::TKerno& db, const std::string& path, TFileType type, const kerno::TImportOptions& options) {
+kerno::TImportResult ImportInto(kerno::TKerno& db, const std::string& path, TFileType type,
+                                const kerno::TImportOptions& options, bool holdLost) {
     try {
+        kerno::TImportResult read = db.ReadData(path, type, options);
+        if (!read.Found.empty()) std::cerr << "aquarix: " << read.Found << '\n';
         // What the import left out is told, and the data it took are used.
-        for (const auto& warning : db.ReadData(path, type, options).Warnings)
+        for (const auto& warning : read.Warnings) {
+            if (holdLost && std::find(read.Lost.begin(), read.Lost.end(), warning) != read.Lost.end()) continue;
             std::cerr << "aquarix: " << warning << '\n';
+        }
+        return read;
     } catch (const kerno::EKernoError& e) {
         const std::string what = e.what();
         if (what.find(path) != std::string::npos) throw;
@@ -104,7 +115,8 @@ void ImportInto(kerno::TKerno& db, const std::string& path, TFileType type, cons
 }
 
 std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TFileType type,
-                                                     const kerno::TImportOptions& options) {
+                                                     const kerno::TImportOptions& options,
+                                                     kerno::TImportResult* read) {
     RequireFile(path);
     if (type == ftSettings) {
         TFileType dataType = ftData;
@@ -115,7 +127,8 @@ std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TF
         return db;
     }
     auto db = NewDatabase(path, type);
-    ImportInto(*db, path, type, options);
+    kerno::TImportResult result = ImportInto(*db, path, type, options, read != nullptr);
+    if (read) *read = std::move(result);
     db->SetStrucFileName(path);
     db->SetStrucFileType(type);
     db->SetDataChanged(false);

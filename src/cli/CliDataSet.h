@@ -52,11 +52,16 @@ void ReadSettings(kerno::TKernoModelBase& db, const std::string& settingsFile, b
 // domain's for a case base file, a plain one otherwise; for a settings file
 // the data file it names, with its model. Errors name the file; warnings go
 // to standard error.
+// With `read` the import's result is kept there and what it lost is left
+// for the caller to tell (CheckNothingLost and the like).
 std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TFileType type,
-                                                     const kerno::TImportOptions& options = {});
+                                                     const kerno::TImportOptions& options = {},
+                                                     kerno::TImportResult* read = nullptr);
 // Reads a file of any data type but settings into `db` (adding to its data)
-// and prints the import's warnings on standard error; errors name the file.
-void ImportInto(kerno::TKerno& db, const std::string& path, TFileType type, const kerno::TImportOptions& options);
+// and prints how it was read and the import's warnings on standard error
+// (without those of data lost when holdLost); errors name the file.
+kerno::TImportResult ImportInto(kerno::TKerno& db, const std::string& path, TFileType type,
+                                const kerno::TImportOptions& options, bool holdLost = false);
 
 // Number of cases (unique records of "Records").
 int CaseCount(const kerno::TKerno& db);

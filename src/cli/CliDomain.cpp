@@ -105,16 +105,18 @@ TPredictionReport SubstanceReport(const TCommand& cmd, TSubstanceModel& m, const
     kerno::TKernoModel& model = *m.Db->Model();
     TPredictionReport r = NewReport(cmd, *m.Db, model, "Predicted effects of " + m.Substance.Name);
     const TSubstance& s = m.Substance;
-    std::string note;
-    const TExposureScheme scheme = SituationScheme(s, o.Exposure, note);
+    // The exposure the model was built from: the options', over what a
+    // settings file kept.
+    const std::optional<TExposureScheme>& scheme = m.Choice.Scheme;
+    const bool oneConcentration =
+        scheme && (scheme->Kind == TExposureKind::Pulses || scheme->Kind == TExposureKind::Continuous);
     r.SubstanceType = s.Type;
     r.Substances.push_back({s.CAS, s.Name, s.Type, s.ModeOfAction, s.HC50, s.DT50,
-                            scheme.Kind == TExposureKind::Pulses || scheme.Kind == TExposureKind::Continuous
-                                ? kerno::FormatGeneral(6, scheme.Concentration)
-                                : std::string(),
+                            oneConcentration ? kerno::FormatGeneral(10, scheme->Concentration) : std::string(),
                             SituationUnits(s, m.Units, m.Kind)});
     const TToxicUnitKind kind = m.Kind;
-    r.Exposure = ReportExposureItems(scheme, m.Units, s.HC50, kind);
+    r.Exposure = scheme ? ReportExposureItems(*scheme, m.Units, s.HC50, kind)
+                        : ReportSavedUnits(SituationUnits(s, m.Units, kind), kind);
     r.Exposure.push_back({"Hydrology", m.Choice.Hydrology.empty() ? "not used" : m.Choice.Hydrology});
     r.Exposure.push_back({"Exposure regime", m.Choice.Exposure.empty() ? "not used" : m.Choice.Exposure});
     r.NClasses = m.Classes;
@@ -139,6 +141,7 @@ TReport RunPredict(const TCommand& cmd, const TPredictOptions& o) {
     FillModelHeader(m, r);
     const auto groups = GroupResults(model, m.Classes, limits);
     r.Data["groups"] = GroupsJson(groups);
+    r.Data["limits"] = LimitsJson(model, limits);
     Json cases;
     TTextTable casesTable;
     AnalogousCases(*m.Db, model, o.Cases, cases, casesTable);
@@ -195,16 +198,18 @@ TReport RunGradient(const TCommand& cmd, const TGradientOptions& o) {
         t.Title = "Effect on " + first.Variable;
         t.Header = {"Step", "Conc.", "Tox.Unit"};
         for (const auto& l : labels) t.Header.push_back(l);
-        for (const auto& l : labels) t.Header.push_back("CL5% " + l);
-        for (const auto& l : labels) t.Header.push_back("CL95% " + l);
+        const double clp = m.Db->Model()->Opt().CL_p;
+        for (const auto& l : labels) t.Header.push_back("CL" + kerno::FormatGeneral(4, clp * 100) + "% " + l);
+        for (const auto& l : labels) t.Header.push_back("CL" + kerno::FormatGeneral(4, (1 - clp) * 100) + "% " + l);
         for (size_t i = 0; i < steps.size(); ++i) {
             const TGroupResult& res = steps[i].Groups[g];
-            Json p = Json::array(), lo = Json::array(), hi = Json::array();
+            Json p = Json::array(), lo = Json::array(), hi = Json::array(), outside = Json::array();
             std::vector<std::string> row = {std::to_string(i + 1), Cell(steps[i].Conc, 5), Cell(steps[i].TU, 5)};
             for (size_t c = 0; c < res.P.size(); ++c) {
                 p.push_back(JsonNumber(res.P[c]));
                 lo.push_back(JsonNumber(res.Low[c]));
                 hi.push_back(JsonNumber(res.High[c]));
+                outside.push_back(limits && kerno::OutsideLimits(res.P[c], res.Low[c], res.High[c]));
             }
             for (double v : res.P) row.push_back(Cell(v, 5));
             for (double v : res.Low) row.push_back(Cell(v, 5));
@@ -215,13 +220,15 @@ TReport RunGradient(const TCommand& cmd, const TGradientOptions& o) {
                             {"n_cases", res.NCases},
                             {"p", std::move(p)},
                             {"cl_low", std::move(lo)},
-                            {"cl_high", std::move(hi)}});
+                            {"cl_high", std::move(hi)},
+                            {"outside_limits", std::move(outside)}});
             t.Rows.push_back(std::move(row));
         }
         groups.push_back({{"variable", first.Variable}, {"name", first.Name}, {"rows", std::move(rows)}});
         r.Tables.push_back(std::move(t));
     }
     r.Data["groups"] = std::move(groups);
+    r.Data["limits"] = LimitsJson(*m.Db->Model(), limits);
     return r;
 }
 

@@ -103,8 +103,9 @@ TToxicUnits ComputeSituation(const TSubstance& s, const TExposureScheme& scheme)
     return ComputeToxicUnits(scheme, s.HC50, s.DT50);
 }
 
-TExposureScheme SituationScheme(const TSubstance& s, const TExposureOptions& exposure, std::string& note) {
-    TExposureScheme scheme = exposure.Scheme_();
+TExposureScheme SituationScheme(const TSubstance& s, const TExposureOptions& exposure, std::string& note,
+                                const std::optional<TExposureScheme>& saved) {
+    TExposureScheme scheme = saved ? exposure.Over(*saved) : exposure.Scheme_();
     note.clear();
     if (TakeAsOnePulse(scheme, s.DT50))
         note = s.Name + " (" + s.CAS + ") has no DT50, so the exposure is taken as one pulse of " +
@@ -192,9 +193,14 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
 
     const double missing = kerno::MissingFloat();
     std::string regime = exposure.Regime();
+    // The exposure a settings file kept holds for any substance: it is given
+    // in concentrations, and the options replace only what they name.
+    const std::optional<TExposureScheme> saved = fromFile ? choice.Scheme : std::nullopt;
     std::optional<TExposureScheme> scheme;
     if (exposure.Given())
-        scheme = SituationScheme(s, exposure, m.Note);
+        scheme = SituationScheme(s, exposure, m.Note, saved);
+    else if (saved)
+        scheme = SituationScheme(s, TExposureOptions{}, m.Note, saved);
     else if (fileSubstance && s.ID == choice.SubstanceID && !choice.Profile.Empty())
         scheme = SavedProfileScheme(choice.Profile, o.Settings);
     if (scheme) {
@@ -205,6 +211,7 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
         choice.ConcentrationText = ConcentrationText(*scheme, exposure, m.Units);
         choice.NApplications = m.Units.NApplications;
         choice.Profile = m.Profile ? m.ProfileSource : TProfileSource{};
+        choice.Scheme = *scheme;
         regime = RegimeOf(*scheme);
         if (!m.Note.empty()) std::cerr << "aquarix: " << m.Note << '\n';
     } else if (fileSubstance && s.ID == choice.SubstanceID && choice.ToxicUnits > 0) {
@@ -230,6 +237,7 @@ TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& ca
         throw TUsageError(std::string(e.what()) + " (--weight-using needs at least one feature)");
     }
     if (o.Bootstrap) db.AdvancedOptions().NBootstrap = *o.Bootstrap;
+    o.ApplyLimits(db.AdvancedOptions());
     return m;
 }
 

@@ -34,7 +34,10 @@ struct TSubstanceModel {
 // The scheme the options describe for the substance. Without a DT50 it is one
 // pulse, as in the substance dialog, and `note` says so when that changed the
 // exposure (else it is emptied).
-TExposureScheme SituationScheme(const TSubstance& s, const TExposureOptions& exposure, std::string& note);
+// A scheme kept in a settings file (`saved`) is the start, the options
+// replacing what they name.
+TExposureScheme SituationScheme(const TSubstance& s, const TExposureOptions& exposure, std::string& note,
+                                const std::optional<TExposureScheme>& saved = std::nullopt);
 
 // The summary of a profile exposure (nothing for the other kinds); a note on
 // windows longer than the profile is added to `note`.

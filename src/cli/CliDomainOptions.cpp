@@ -44,7 +44,7 @@ TExposureScheme TExposureOptions::Scheme_() const {
     if (Hours) throw TUsageError("--hours applies to --scheme and --profile only");
     if (!Conc.Given()) throw TUsageError("--conc is required (or --scheme or --profile)");
     s.Concentration = Conc.Value();
-    if (s.Concentration < 0) throw TUsageError("--conc must not be negative");
+    if (auto fault = ConcentrationFault(s.Concentration, false)) throw TUsageError("--conc " + Conc.Text + ": " + *fault);
     if (Continuous) {
         if (Applications != 1 || Interval.Given())
             throw TUsageError("--continuous takes --duration, not --applications or --interval");
@@ -52,6 +52,7 @@ TExposureScheme TExposureOptions::Scheme_() const {
         s.Kind = TExposureKind::Continuous;
         s.Interval = Duration.Value();
         if (s.Interval < 0) throw TUsageError("--duration must not be negative");
+        if (auto fault = DaysFault(s.Interval, "--duration " + Duration.Text)) throw TUsageError(*fault);
         return s;
     }
     if (Duration.Given()) throw TUsageError("--duration applies to --continuous only");
@@ -62,6 +63,48 @@ TExposureScheme TExposureOptions::Scheme_() const {
     if (Applications >= 2 && !Interval.Given()) throw TUsageError("--applications above 1 needs --interval");
     s.Interval = Interval.Given() ? Interval.Value() : 0;
     if (s.Interval < 0) throw TUsageError("--interval must not be negative");
+    if (auto fault = DaysFault(s.Interval, "--interval " + Interval.Text)) throw TUsageError(*fault);
+    return s;
+}
+
+TExposureScheme TExposureOptions::Over(const TExposureScheme& saved) const {
+    if (!Given()) return saved;
+    if (!Profile.empty() || !Scheme.empty() || Hours || Mg || saved.Kind == TExposureKind::Irregular ||
+        saved.Kind == TExposureKind::Profile)
+        return Scheme_();
+    const bool applicationsGiven = ApplicationsOption && ApplicationsOption->count() > 0;
+    TExposureScheme s = saved;
+    if (Conc.Given()) s.Concentration = Conc.Value();
+    if (s.Concentration < 0) throw TUsageError("--conc must not be negative");
+    if (Continuous) {
+        if (applicationsGiven || Interval.Given())
+            throw TUsageError("--continuous takes --duration, not --applications or --interval");
+        if (!Duration.Given() && saved.Kind != TExposureKind::Continuous)
+            throw TUsageError("--continuous needs --duration");
+        s.Kind = TExposureKind::Continuous;
+        s.NApplications = 1;
+        if (Duration.Given()) s.Interval = Duration.Value();
+    } else if (s.Kind == TExposureKind::Continuous && (applicationsGiven || Interval.Given())) {
+        // Applications replace the held concentration.
+        if (Duration.Given()) throw TUsageError("--duration applies to --continuous only");
+        s.Kind = TExposureKind::Pulses;
+        s.NApplications = Applications;
+        s.Interval = Interval.Given() ? Interval.Value() : 0;
+        if (Applications >= 2 && !Interval.Given()) throw TUsageError("--applications above 1 needs --interval");
+    } else if (s.Kind == TExposureKind::Continuous) {
+        if (Duration.Given()) s.Interval = Duration.Value();
+    } else {
+        if (Duration.Given()) throw TUsageError("--duration applies to --continuous only");
+        if (applicationsGiven) s.NApplications = Applications;
+        if (Interval.Given()) s.Interval = Interval.Value();
+        if (s.NApplications >= 2 && !Interval.Given() && saved.NApplications < 2)
+            throw TUsageError("--applications above 1 needs --interval");
+    }
+    if (s.NApplications < 1 || s.NApplications > MaxApplications)
+        throw TUsageError("--applications must lie between 1 and " + std::to_string(MaxApplications));
+    if (s.Interval < 0)
+        throw TUsageError(s.Kind == TExposureKind::Continuous ? "--duration must not be negative"
+                                                               : "--interval must not be negative");
     return s;
 }
 
@@ -79,7 +122,7 @@ std::string RegimeOf(const TExposureScheme& scheme) { return ExposureRegimeOf(sc
 
 void AddExposureOptions(CLI::App& app, TExposureOptions& o, bool withConcentration) {
     if (withConcentration) AddNumberOption(app, "--conc", o.Conc, "Concentration per application (ug/l)");
-    app.add_option("--applications", o.Applications, "Number of applications (default 1)");
+    o.ApplicationsOption = app.add_option("--applications", o.Applications, "Number of applications (default 1)");
     AddNumberOption(app, "--interval", o.Interval, "Days between applications");
     app.add_flag("--continuous", o.Continuous, "Continuous exposure (with --duration)");
     AddNumberOption(app, "--duration", o.Duration, "Days a continuous concentration is held");
@@ -157,7 +200,16 @@ void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o) {
     app.add_option("--save", o.Save, "Save the model to a settings file (.ker)");
     AddLimitedOption(app, "--bootstrap", o.Bootstrap, kerno::OptionLimits::NBootstrap,
                      "Number of bootstrap samples for the confidence limits");
+    AddLimitsOption(app, o.Limits);
     app.add_flag("--no-crossval", o.NoCrossval, "Skip the cross-validation (no goodness of fit)");
+    app.footer("Confidence limits (CL): the " + kerno::LimitsDescription(0.05, kerno::cl_Percentile) +
+               " of the bootstrap predictions with the default cl_p 0.05; the prediction itself may lie outside "
+               "them (\"outside_limits\" in the JSON).\nn: the number of cases a prediction used. " +
+               kerno::NearestCasesRule(50));
+}
+
+void TModelChoiceOptions::ApplyLimits(kerno::TAdvancedOptions& options) const {
+    if (!Limits.empty()) options.LimitsRule = LimitsRuleOf(Limits);
 }
 
 const std::vector<std::string>& ItemNames(bool select, bool mixture) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cbr/ModelTypes.h"
 #include "cli/CliCaseBase.h"
 #include "cli/CliCommon.h"
 #include "domain/AquExposure.h"
@@ -23,14 +24,18 @@ struct TExposureOptions {
     bool Continuous = false;
     std::string Scheme, Profile;
     bool Hours = false, Mg = false;
-    CLI::Option* ConcOption = nullptr;
-    CLI::Option* SchemeOption = nullptr;
+    CLI::Option* ApplicationsOption = nullptr;
 
     // Whether any option describes an exposure.
     bool Given() const;
     // The scheme the options describe; a usage error when they contradict
     // each other or lack a value.
     TExposureScheme Scheme_() const;
+    // The scheme a saved model kept, with what the options name replaced
+    // (`--conc` the concentration only, `--applications` the number, and so
+    // on); a scheme file or a profile replaces it whole, as does any option
+    // for a saved irregular scheme or profile.
+    TExposureScheme Over(const TExposureScheme& saved) const;
     // The exposure regime of the scheme the options describe.
     std::string Regime() const;
 };
@@ -51,14 +56,18 @@ struct TModelChoiceOptions {
     int Classes = 3;
     std::string WeightUsing, SelectUsing, Hydrology, Exposure, Settings, Save;
     std::optional<std::uint32_t> Bootstrap;
+    std::string Limits;  // empty: as the settings file or the defaults say
     bool NoCrossval = false;
     CLI::Option *KindOption = nullptr, *ClassesOption = nullptr, *WeightOption = nullptr,
                 *SelectOption = nullptr;
 
     TToxicUnitKind TuKind() const;
+    // Puts --limits into the options, when given.
+    void ApplyLimits(kerno::TAdvancedOptions& options) const;
 };
 
 void AddModelChoiceOptions(CLI::App& app, TModelChoiceOptions& o);
+
 
 // The features' names on the command line, in list order: of "Weight
 // using" or of "Select using", of all features or of a mixture's.

@@ -28,6 +28,7 @@ std::vector<TGroupResult> GroupResults(const kerno::TKernoModel& model, int nCla
         g.P.assign(static_cast<size_t>(nClasses), missing);
         g.Low = g.P;
         g.High = g.P;
+        g.Outside.assign(static_cast<size_t>(nClasses), false);
         // The group's responses are its class indicators: views of the
         // variable whose category is the class number.
         for (auto* rv : model.ResponseVars) {
@@ -40,6 +41,7 @@ std::vector<TGroupResult> GroupResults(const kerno::TKernoModel& model, int nCla
             if (limits) {
                 g.Low[i] = rv->FMinCL;
                 g.High[i] = rv->FMaxCL;
+                g.Outside[i] = kerno::OutsideLimits(rv->FPrediction, rv->FMinCL, rv->FMaxCL);
             }
             g.NCases = std::max(g.NCases, static_cast<int>(rv->FNCases));
         }
@@ -66,8 +68,17 @@ Json GroupsJson(const std::vector<TGroupResult>& groups) {
                         {"n_cases", g.NCases},
                         {"p", NumberList(g.P)},
                         {"cl_low", NumberList(g.Low)},
-                        {"cl_high", NumberList(g.High)}});
+                        {"cl_high", NumberList(g.High)},
+                        {"outside_limits", g.Outside}});
     return list;
+}
+
+Json LimitsJson(const kerno::TKernoModel& model, bool limits) {
+    if (!limits) return nullptr;
+    const kerno::TAdvancedOptions& o = model.Opt();
+    return {{"rule", kerno::LimitsRuleName(o.LimitsRule)},
+            {"cl_p", JsonNumber(o.CL_p)},
+            {"description", kerno::LimitsDescription(o.CL_p, o.LimitsRule)}};
 }
 
 TTextTable GroupsTable(const std::vector<TGroupResult>& groups, int nClasses, bool limits) {

@@ -21,7 +21,12 @@ struct TGroupResult {
     std::string Name;      // as the pies caption it
     int NCases = 0;
     std::vector<double> P, Low, High;  // per class; MissingFloat where none
+    std::vector<bool> Outside;         // per class: the prediction lies outside its limits
 };
+
+// What the model's confidence limits are, for the JSON of a prediction:
+// the rule, cl_p and the words every text uses; null without limits.
+Json LimitsJson(const kerno::TKernoModel& model, bool limits);
 
 // The model's groups (its chosen response variables) with the current
 // prediction of each class; limits only when `limits`.

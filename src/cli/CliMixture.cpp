@@ -76,9 +76,10 @@ std::vector<TGivenSubstance> ParseSubstances(const std::vector<std::string>& ite
             throw TUsageError("--substance \"" + item + "\": expected CAS=CONC, a CAS number and the concentration "
                               "in ug/l (e.g. 2921-88-2=0.1)");
         const auto value = kerno::ParseNumber(conc);
-        if (!value) throw TUsageError("--substance " + item + ": \"" + conc + "\" is not a number");
+        if (!value) throw TUsageError("--substance " + item + ": " + NotANumber(conc));
         if (!std::isfinite(*value) || !(*value > 0))
             throw TUsageError("--substance " + item + ": the concentration must be a number above 0");
+        if (auto fault = ConcentrationFault(*value, false)) throw TUsageError("--substance " + item + ": " + *fault);
         for (const auto& earlier : list)
             if (kerno::SameText(earlier.Cas, cas))
                 throw TUsageError("--substance: " + cas +
@@ -172,6 +173,7 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
     const bool fromFile = !mo.Settings.empty();
     if (fromFile && ReadSavedMixture(m, o, !given.empty())) {
         if (mo.Bootstrap) db.AdvancedOptions().NBootstrap = *mo.Bootstrap;
+        mo.ApplyLimits(db.AdvancedOptions());
         return m;
     }
     if (given.empty())
@@ -209,7 +211,9 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
                                      ": a mixture holds one type of substance (or use --type combined)");
         TExposureOptions exposure = o.Exposure;
         exposure.Conc.Text = given[i].ConcText;
-        scheme = exposure.Scheme_();
+        // A saved mixture's scheme holds unless the options name its parts.
+        const std::optional<TExposureScheme> saved = fromFile ? db.CurrentExposure : std::nullopt;
+        scheme = saved ? exposure.Over(*saved) : exposure.Scheme_();
         inputs.push_back({s.Name, s.CAS, s.Type, s.ModeOfAction, s.HC50, s.DT50, scheme.Concentration,
                           given[i].ConcText, kerno::MissingFloat()});
     }
@@ -230,10 +234,14 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
 
     TAquCombineModel& model = *db.MultiModel();
     model.BuildMixtureModel(choice);
+    // Kept with a saved model; each substance's concentration has its line.
+    scheme.Concentration = 0;
+    db.CurrentExposure = scheme;
     const std::vector<std::string> warnings = CheckMixtureRange(db, model);
     for (const auto& w : warnings) std::cerr << "aquarix: " << w << '\n';
     m.Warning = JoinWarnings(warnings);
     if (mo.Bootstrap) db.AdvancedOptions().NBootstrap = *mo.Bootstrap;
+    mo.ApplyLimits(db.AdvancedOptions());
     return m;
 }
 
@@ -260,8 +268,10 @@ TPredictionReport MixtureReport(const TCommand& cmd, TMixtureModel& m, const TMi
     TExposureOptions exposure = o.Exposure;
     exposure.Conc.Text = "1";
     const TToxicUnitKind kind = m.Choice.ToxicUnitKind;
-    r.Exposure = {{"Scheme", o.Exposure.Given() || o.Model.Settings.empty() ? SchemeText(exposure.Scheme_(), false)
-                                                                             : "as in " + o.Model.Settings},
+    const std::string schemeText = o.Exposure.Given() || o.Model.Settings.empty() ? SchemeText(exposure.Scheme_(), false)
+                                   : db.CurrentExposure ? SchemeText(*db.CurrentExposure, false)
+                                                        : "as in " + o.Model.Settings;
+    r.Exposure = {{"Scheme", schemeText},
                   {"Toxic units used", ToxicUnitKindTitle(kind)},
                   {std::string("Total toxic units, ") + ToxicUnitKindTitle(kind), kerno::FormatGeneral(5, m.Total)},
                   {"Hydrology", m.Choice.Hydrology.empty() ? "not used" : m.Choice.Hydrology},

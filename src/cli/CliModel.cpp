@@ -19,6 +19,7 @@ namespace {
 
 struct TModelOptions : TModelFileOptions {
     std::optional<std::uint32_t> Bootstrap;
+    std::string Limits;
 };
 
 void AddModelOptions(CLI::App& app, TModelFileOptions& o) { AddModelFileOptions(app, o); }
@@ -55,6 +56,7 @@ namespace {
 TReport RunPredict(const TCommand& cmd, const TModelOptions& o, bool withSamples) {
     auto db = LoadModel(cmd, o);
     if (o.Bootstrap) db->AdvancedOptions().NBootstrap = *o.Bootstrap;
+    if (!o.Limits.empty()) db->AdvancedOptions().LimitsRule = LimitsRuleOf(o.Limits);
     kerno::TKernoModel& model = *db->Model();
     model.Wap();
     // A prediction from no case is no prediction.
@@ -137,6 +139,7 @@ void AddModelCommands(CLI::App& app, TCommandList& commands) {
         AddModelOptions(*cmd.App, *o);
         AddLimitedOption(*cmd.App, "--bootstrap", o->Bootstrap, kerno::OptionLimits::NBootstrap,
                          "Number of bootstrap samples (0: no limits)");
+        AddLimitsOption(*cmd.App, o->Limits);
         cmd.Run = [o](TCommand& c) { return RunPredict(c, *o, false); };
     }
     {
@@ -146,6 +149,7 @@ void AddModelCommands(CLI::App& app, TCommandList& commands) {
         AddModelOptions(*cmd.App, *o);
         AddLimitedOption(*cmd.App, "--bootstrap", o->Bootstrap, kerno::OptionLimits::NBootstrap,
                          "Number of bootstrap samples");
+        AddLimitsOption(*cmd.App, o->Limits);
         cmd.Run = [o](TCommand& c) { return RunPredict(c, *o, true); };
     }
     {

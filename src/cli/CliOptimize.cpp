@@ -152,8 +152,10 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
     // The search log is written only where the user asks for it; the search
     // flushes every row, so a stopped run keeps its log.
     db->SetOptimLogFileName(o.Log);
-    // The end of the run writes the model it keeps.
-    db->SetSaveFileName(o.Out);
+    // The run itself writes no model: --out is written below, once the run
+    // has ended as it should, so that a failed run leaves no model behind
+    // that looks like its result.
+    db->SetSaveFileName("");
 
     TProgress progress;
     // The limit is applied on the worker itself, between two evaluations; the
@@ -203,10 +205,15 @@ TReport RunOptimize(const TCommand& cmd, const TOptimizeOptions& o) {
     progress.Done();
     const kerno::TOptimProgress last = db->Progress();
     if (!stopped && !stepwise && last.Iteration >= o.Evaluations) limited = true;
-    if (!last.Error.empty()) throw kerno::EKernoError("Optimisation ended early: " + last.Error);
+    if (!last.Error.empty())
+        throw kerno::EKernoError("Optimisation ended early: " + last.Error +
+                                 (o.Out.empty() ? std::string()
+                                                : "\nNo model was written to " + o.Out +
+                                                      ": it would hold a partly optimised model"));
 
     kerno::TKernoModel* best = db->OptimizedModel();
     if (!best) throw kerno::EKernoError("The optimisation kept no model");
+    if (!o.Out.empty()) db->SaveOptimizedAs(o.Out);
     TReport r;
     TTextTable table;
     const std::string title = db->Model()->Title();

@@ -67,6 +67,8 @@ public:
             }
             if (inComment_) {
                 while (j < n && text[j] != '}' && text[j] != '\n') ++j;
+                for (size_t k = i; k < j; ++k)
+                    if (text[k] != '\r') comment_ += text[k];
             } else {
                 // Ordinary characters go in as one run: up to the line end,
                 // unless a comment or a carriage return comes first.
@@ -84,12 +86,17 @@ public:
                 if (!inComment_) {
                     if (!EndLine(emit)) return false;
                     startLine_ = physical_ + 1;
+                } else {
+                    comment_ += '\n';
                 }
                 ++physical_;
             } else if (c == '}') {
                 inComment_ = false;
+                comments_.push_back(std::move(comment_) + '}');
+                comment_.clear();
             } else if (c == '{') {
                 inComment_ = true;
+                comment_ = "{";
             }
         }
         return true;
@@ -99,6 +106,8 @@ public:
     void Finish(Emit&& emit) {
         EndLine(emit);
     }
+    // The comments met, braces included, lines ended by a line feed.
+    std::vector<std::string>& Comments() { return comments_; }
 
 private:
     template <class Emit>
@@ -114,6 +123,8 @@ private:
     }
 
     std::string current_;
+    std::string comment_;
+    std::vector<std::string> comments_;
     int physical_ = 1, startLine_ = 1;
     bool inComment_ = false;
 };
@@ -131,6 +142,7 @@ void TFileContent::Prepare(std::string_view text) {
     TLineSplitter splitter;
     splitter.Feed(text, keep);
     splitter.Finish(keep);
+    comments_ = std::move(splitter.Comments());
 }
 
 std::string FirstContentLine(const std::string& aFile) {

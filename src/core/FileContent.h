@@ -44,6 +44,9 @@ public:
     const std::string& FileName() const { return fileName_; }
     // "file, line N: " prefix for error messages about the line read last.
     std::string Where() const;
+    // The comments the file held, each from "{" to "}", lines ended by a line
+    // feed, in file order: a data file written back keeps its notes.
+    const std::vector<std::string>& Comments() const { return comments_; }
 
 private:
     void Prepare(std::string_view text);
@@ -57,6 +60,7 @@ private:
     std::string joined_;
     std::vector<int> sourceLines_;
     std::string fileName_;
+    std::vector<std::string> comments_;
     int FCurrentLine = 0;
 };
 

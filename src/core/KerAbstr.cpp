@@ -174,6 +174,12 @@ std::string TValue::AsStringFor(const TAbstrVariable& P, bool prot) const {
     return fresh->Missing() ? std::string() : fresh->GetAsEncrypted();
 }
 
+std::string TValue::ExactStringFor(const TAbstrVariable& P, bool prot) const {
+    if (Missing()) return {};
+    if (prot && FIsProtected) return AsStringFor(P, prot);
+    return ExactTextFor(P);
+}
+
 void TValue::SetAsString(const std::string& text) {
     if (IsEncrypted(text)) {
         SetAsEncryptedText(text);

@@ -135,6 +135,10 @@ public:
     // it reads "True"/"False" and 1/0). Nothing changes, so several threads
     // may read one value through different variables at once.
     std::string AsStringFor(const TAbstrVariable& P, bool prot) const;
+    // AsStringFor as files are written: a number with every digit it needs to
+    // read back as the same number (the display keeps 10 digits).
+    std::string ExactStringFor(const TAbstrVariable& P, bool prot) const;
+    std::string AsExactString() const { return ExactStringFor(*FParent, true); }
     virtual double FloatFor(const TAbstrVariable& P) const {
         (void)P;
         return GetAsFloat();
@@ -162,6 +166,7 @@ public:
     virtual std::string GetAsEncrypted() const = 0;
     virtual void SetAsEncryptedText(const std::string& text) = 0;
     virtual bool GetMissing() const = 0;
+    virtual std::string ExactTextFor(const TAbstrVariable& P) const { return ValueTextFor(P); }
 
 protected:
     // A value class's copy: the same datum of the same parent.

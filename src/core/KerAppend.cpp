@@ -13,7 +13,7 @@ std::string CaseText(TKerno& db, std::int32_t id) {
     std::string text = records->GetFullIDName(id, "\x1F");
     std::string value;
     for (auto* v : db.AllVariables()) {
-        if (v->CalculatedField() || !records->GetAsString(id, v, value, true)) continue;
+        if (v->CalculatedField() || !records->GetAsExactString(id, v, value)) continue;
         text += '\x1E';
         text += v->Name();
         text += '\x1F';

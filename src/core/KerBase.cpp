@@ -192,6 +192,7 @@ void TKerno::ClearAll() {
     for (auto* t : FTables) t->ClearAll();
     ResetModel();
     FStrucFileName.clear();
+    FFileComments.clear();
     FillAllVariables();
     SetDataChanged(false);
     SetModelChangedSelection(false);
@@ -207,9 +208,9 @@ TImportResult TKerno::ReadData(const std::string& aFileName, int FileType, const
     CheckChangesAllowed();
     switch (FileType) {
         case 2:
-            return ReadDelimData(aFileName, '\t', options);
+            return ReadDelimData(aFileName, options.Separator ? options.Separator : '\t', options);
         case 3:
-            return ReadDelimData(aFileName, ',', options);
+            return ReadDelimData(aFileName, options.Separator ? options.Separator : ',', options);
         case 4:
             ReadBin(aFileName);
             return {};
@@ -226,7 +227,7 @@ TImportResult TKerno::ReadData(const std::string& aFileName, int FileType, const
     }
     TImportResult result;
     try {
-        result = ReadDataFile(path);
+        result = ReadDataFile(path, options.EmptyKeeps);
     } catch (...) {
         // What was read stays, so the lists must reflect it.
         SetDataChanged(true);

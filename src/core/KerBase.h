@@ -33,12 +33,31 @@ using TParserFactory = std::function<std::unique_ptr<TKernoParser>()>;
 // and the like), one text each, for the window or the command line to show.
 struct TImportResult {
     std::vector<std::string> Warnings;
+    // Those of Warnings that say data did not arrive: values their variable
+    // cannot hold, rows and data lines left out. A caller that must not
+    // write half an import refuses when there are any.
+    std::vector<std::string> Lost;
+    // How a delimited file was read (encoding, separator, decimal mark,
+    // header, missing-value texts), for the user to check; empty otherwise.
+    std::string Found;
 };
 // How an import reads its file. Without MissingValues the delimited import
 // asks for the one text that marks a missing value; with them it asks
 // nothing and every cell equal to one of them (case included) is empty.
 struct TImportOptions {
     std::optional<std::vector<std::string>> MissingValues;
+    // An empty or missing cell leaves a stored value as it is, so that new
+    // data merge into old; false lets it delete the stored value.
+    bool EmptyKeeps = false;
+    // Cell separator of delimited text: 0 finds it from the file's first
+    // lines; else ',', ';', '\t' or ' ' (runs of blanks).
+    char Separator = 0;
+    // Whether numbers are written with a decimal comma ("1,5"); nullopt finds
+    // it from the file.
+    std::optional<bool> DecimalComma;
+    // Empty finds the encoding from the bytes; else "utf-8", "utf-16",
+    // "utf-16le", "utf-16be" or "latin-1".
+    std::string Encoding;
 };
 // True when fileName does not exist or the user agrees to replace it; every
 // save that may replace a file asks this one question.
@@ -148,6 +167,10 @@ public:
     void SetStrucFileName(std::string s) { FStrucFileName = std::move(s); }
     int StrucFileType() const { return FStrucFileType; }
     void SetStrucFileType(int t) { FStrucFileType = t; }
+    // The comments ("{...}") of the data files read, written back after the
+    // header of a saved data file unless the header already holds them.
+    const std::vector<std::string>& FileComments() const { return FFileComments; }
+    void SetFileComments(std::vector<std::string> c) { FFileComments = std::move(c); }
     const std::string& SaveFileName() const { return FSaveFileName; }
     void SetSaveFileName(std::string s) { FSaveFileName = std::move(s); }
     bool IsManager() const { return FIsManager; }
@@ -159,7 +182,7 @@ public:
 protected:
     // The data file itself, read and written by the data-file code; the
     // warnings count the data lines left out for an unknown variable.
-    TImportResult ReadDataFile(const std::string& aFileName);
+    TImportResult ReadDataFile(const std::string& aFileName, bool emptyKeeps = false);
     void WriteDataFile(const std::string& aFileName);
 
 private:
@@ -170,6 +193,7 @@ private:
     std::string FStrucFileName;
     int FStrucFileType = 1;
     std::string FSaveFileName;
+    std::vector<std::string> FFileComments;
     TKernoTable* FRecords = nullptr;
     std::unique_ptr<TKernoTable> FRecordsPending;
     TOCollection<TKernoTable> FTables;

@@ -1,13 +1,16 @@
 // The framework's data file: a header line, then for every table a section
 // of variable declarations and a section of data lines, one datum per line.
+#include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <sstream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/FileContent.h"
 #include "core/KerBase.h"
+#include "core/KerDelim.h"
 #include "core/KerFile.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
@@ -43,6 +46,17 @@ void WriteValueText(std::ostream& F, const std::string& text) {
         F << "\r\n";
     }
     F.write(quoted.data() + start, static_cast<std::streamsize>(quoted.size() - start));
+}
+
+// A comment with its lines ended as the file's lines are.
+std::string CrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
 }
 
 bool NeedsDefaultLine(const TVariable& v) {
@@ -106,8 +120,9 @@ void TKernoTable::ReadAdditionalFields(TFileContent& content) {
     });
 }
 
-std::vector<std::pair<std::string, int>> TKernoTable::ReadFields(TFileContent& content) {
-    std::vector<std::pair<std::string, int>> skipped;
+TDataLinesResult TKernoTable::ReadFields(TFileContent& content, bool emptyKeeps) {
+    TDataLinesResult result;
+    std::vector<std::pair<std::string, int>>& skipped = result.Skipped;
     const auto n = static_cast<size_t>(FNFullIDs);
     // The fields are views into the line: a data line costs no copy.
     std::vector<std::string_view> fields;
@@ -115,6 +130,17 @@ std::vector<std::pair<std::string, int>> TKernoTable::ReadFields(TFileContent& c
         const std::size_t count = SplitFieldViews(line, fields);
         if (count > static_cast<std::size_t>(MaxDataFields))
             FailAt(content, "Too many fields in a data line (more than " + std::to_string(MaxDataFields) + ")");
+        if (count >= n + 2) {
+            // A value its variable cannot hold is told, not dropped in silence.
+            if (TVariable* v = FindDataField(TrimmedView(fields[n]))) {
+                if (emptyKeeps && IsMissingCell(*v, fields[n + 1])) return;
+                if (!v->CalculatedField() && !VariableCanHold(*v, fields[n + 1])) {
+                    result.Refused.push_back(
+                        {content.LastSourceLine(), 0, v->Name(), v->ValueTypeStr(), std::string(fields[n + 1])});
+                    return;
+                }
+            }
+        }
         bool stored = false;
         try {
             stored = AddFullDatum(std::span<const std::string_view>(fields.data(), count));
@@ -126,7 +152,7 @@ std::vector<std::pair<std::string, int>> TKernoTable::ReadFields(TFileContent& c
         const std::string_view name = TrimmedView(fields[n]);
         if (!FindAdditionalField(name)) skipped.emplace_back(name, content.LastSourceLine());
     });
-    return skipped;
+    return result;
 }
 
 void TKernoTable::WriteVariables(std::ostream& F) {
@@ -174,7 +200,7 @@ void TKernoTable::WriteRecords(std::ostream& F) {
                 auto* variable = static_cast<TVariable*>(value->Parent());
                 if (variable->CalculatedField()) continue;
                 F << prefix << FileField(variable->Name()) << ',';
-                WriteValueText(F, value->AsString());
+                WriteValueText(F, value->AsExactString());
                 F << ";\r\n";
             }
         }
@@ -209,9 +235,13 @@ std::string SkippedLinesWarning(const std::vector<std::pair<std::string, int>>& 
 
 }  // namespace
 
-TImportResult TKerno::ReadDataFile(const std::string& aFileName) {
+TImportResult TKerno::ReadDataFile(const std::string& aFileName, bool emptyKeeps) {
     TFileContent content(aFileName);
+    for (const auto& comment : content.Comments())
+        if (std::find(FFileComments.begin(), FFileComments.end(), comment) == FFileComments.end())
+            FFileComments.push_back(comment);
     std::vector<std::pair<std::string, int>> skipped;
+    std::vector<TRefusedCell> refused;
     content.ReadString();  // the header, whatever it says
     while (!content.Eof()) {
         std::string line = content.ReadString();
@@ -227,17 +257,32 @@ TImportResult TKerno::ReadDataFile(const std::string& aFileName) {
         if (!table) continue;
         if (variables)
             table->ReadAdditionalFields(content);
-        else
-            for (auto& line : table->ReadFields(content)) skipped.push_back(std::move(line));
+        else {
+            TDataLinesResult read = table->ReadFields(content, emptyKeeps);
+            for (auto& line : read.Skipped) skipped.push_back(std::move(line));
+            for (auto& cell : read.Refused) refused.push_back(std::move(cell));
+        }
     }
     TImportResult result;
-    if (!skipped.empty()) result.Warnings.push_back(SkippedLinesWarning(skipped, aFileName));
+    if (!refused.empty()) result.Lost.push_back(RefusedCellsText(refused, aFileName));
+    if (!skipped.empty()) result.Lost.push_back(SkippedLinesWarning(skipped, aFileName));
+    result.Warnings = result.Lost;
     return result;
 }
 
 void TKerno::WriteDataFile(const std::string& aFileName) {
     SaveFileSafely(aFileName, [&](std::ostream& F) {
-        WriteFileHeader(F);
+        std::ostringstream header;
+        WriteFileHeader(header);
+        const std::string head = header.str();
+        F << head;
+        // The notes of the file read come back after the header, those the
+        // header writes itself once.
+        for (const auto& comment : FFileComments) {
+            if (head.find(comment) != std::string::npos || CrLf(comment).empty()) continue;
+            if (head.find(CrLf(comment)) != std::string::npos) continue;
+            F << CrLf(comment) << "\r\n";
+        }
         for (auto* t : FTables) t->WriteVariables(F);
         for (auto* t : FTables) t->WriteRecords(F);
     });

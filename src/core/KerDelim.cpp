@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -93,21 +94,75 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
     return lines;
 }
 
+std::string DecodeDelimBytes(std::string_view view, const std::string& encoding, std::string& found) {
+    const std::string e = LowerCase(encoding);
+    auto utf16 = [&](bool bigEndian, bool mark) {
+        found = bigEndian ? "UTF-16BE" : "UTF-16LE";
+        return DecodeUtf16(mark ? view.substr(2) : view, bigEndian);
+    };
+    const bool markLE = view.size() >= 2 && view.substr(0, 2) == "\xFF\xFE";
+    const bool markBE = view.size() >= 2 && view.substr(0, 2) == "\xFE\xFF";
+    const bool markUtf8 = view.size() >= 3 && view.substr(0, 3) == "\xEF\xBB\xBF";
+    if (e.empty()) {
+        if (markLE || markBE) return utf16(markBE, true);
+        // UTF-16 without a mark: text of ASCII letters has every other byte zero.
+        if (view.size() >= 4 && view.size() % 2 == 0) {
+            size_t zeroEven = 0, zeroOdd = 0;
+            const size_t n = std::min<size_t>(view.size(), 4096);
+            for (size_t i = 0; i < n; ++i)
+                if (view[i] == 0) ++(i % 2 == 0 ? zeroEven : zeroOdd);
+            if (zeroOdd * 2 >= n / 2 && zeroEven == 0) return utf16(false, false);
+            if (zeroEven * 2 >= n / 2 && zeroOdd == 0) return utf16(true, false);
+        }
+        if (IsValidUtf8(markUtf8 ? view.substr(3) : view)) {
+            found = markUtf8 ? "UTF-8 with byte-order mark" : "UTF-8";
+        } else {
+            found = "Latin-1 (Windows-1252)";
+        }
+        return DecodeText(view);
+    }
+    if (e == "utf-16" || e == "utf16") return utf16(markBE, markLE || markBE);
+    if (e == "utf-16le" || e == "utf16le") return utf16(false, markLE);
+    if (e == "utf-16be" || e == "utf16be") return utf16(true, markBE);
+    if (e == "utf-8" || e == "utf8") {
+        const std::string_view body = markUtf8 ? view.substr(3) : view;
+        if (!IsValidUtf8(body)) throw EKernoError("the file is not valid UTF-8");
+        found = markUtf8 ? "UTF-8 with byte-order mark" : "UTF-8";
+        return std::string(body);
+    }
+    if (e == "latin-1" || e == "latin1" || e == "iso-8859-1" || e == "windows-1252" || e == "cp1252") {
+        found = "Latin-1 (Windows-1252)";
+        // DecodeText reads anything that is not UTF-8 as Windows-1252; a
+        // Latin-1 file that happens to be valid UTF-8 is read byte by byte.
+        std::string out;
+        if (!IsValidUtf8(view)) return DecodeText(view);
+        for (char c : view) AppendUtf8(out, static_cast<unsigned char>(c));
+        return out;
+    }
+    throw EKernoError("unknown encoding \"" + encoding + "\" (utf-8, utf-16, utf-16le, utf-16be or latin-1)");
+}
+
 std::vector<std::string> ReadDelimFile(const std::string& fileName) {
+    std::string found;
+    return ReadDelimFile(fileName, {}, found);
+}
+
+std::vector<std::string> ReadDelimFile(const std::string& fileName, const std::string& encoding, std::string& found) {
     std::error_code ec;
     if (std::filesystem::is_directory(fileName, ec)) throw EFileError("Cannot read \"" + fileName + "\": not a file");
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw EFileError("Cannot open \"" + fileName + "\": " + std::strerror(errno));
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw EFileError("Cannot read \"" + fileName + "\": " + std::strerror(errno));
-    std::string_view view(bytes);
     std::string text;
-    if (view.size() >= 2 && view.substr(0, 2) == "\xFF\xFE")
-        text = DecodeUtf16(view.substr(2), false);
-    else if (view.size() >= 2 && view.substr(0, 2) == "\xFE\xFF")
-        text = DecodeUtf16(view.substr(2), true);
-    else
-        text = DecodeText(view);
+    try {
+        text = DecodeDelimBytes(bytes, encoding, found);
+    } catch (const EFileError&) {
+        throw;
+    } catch (const EKernoError& e) {
+        throw EFileError("\"" + fileName + "\": " + e.what());
+    }
+    bytes = std::string();
     CheckIsText(text, fileName);
     return SplitTextLines(text);
 }
@@ -203,6 +258,148 @@ std::string DelimCell(std::string_view text, char delimiter) {
     }
     out += '"';
     return out;
+}
+
+std::string QuotedStart(std::string_view text) {
+    constexpr size_t Shown = 60;
+    size_t chars = 0, at = 0;
+    while (at < text.size() && chars < Shown) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+        ++chars;
+    }
+    return "'" + std::string(text.substr(0, at)) + (at < text.size() ? "...'" : "'");
+}
+
+std::string RefusedCellsText(const std::vector<TRefusedCell>& refused, const std::string& source) {
+    constexpr size_t Shown = 5;
+    std::string text = (source.empty() ? std::string() : "\"" + source + "\": ") + std::to_string(refused.size()) +
+                       (refused.size() == 1 ? " value could not be stored: " : " values could not be stored: ");
+    for (size_t i = 0; i < refused.size() && i < Shown; ++i) {
+        const TRefusedCell& r = refused[i];
+        if (i > 0) text += "; ";
+        text += "line " + std::to_string(r.Line);
+        if (r.Column > 0) text += ", column " + std::to_string(r.Column);
+        text += " (" + r.Variable + "): " + QuotedStart(r.Text) + " is no " + r.Type + " value";
+    }
+    if (refused.size() > Shown) text += "; ...";
+    return text;
+}
+
+bool VariableCanHold(const TAbstrVariable& variable, std::string_view text) {
+    const std::string_view t = TrimmedView(text);
+    if (t.empty() || SameText(t, "nan") || IsEncrypted(text)) return true;
+    switch (variable.ValueType()) {
+        case vt_float:
+            return ParseNumber(t).has_value();
+        case vt_integer: {
+            if (ParseInteger(t)) return true;
+            auto x = ParseNumber(t);
+            return x && *x == std::nearbyint(*x) && *x >= -2147483647.0 && *x <= 2147483647.0;
+        }
+        case vt_Boolean:
+            return variable.CheckValue(std::string(t));
+        default:
+            return true;
+    }
+}
+
+bool IsMissingCell(const TAbstrVariable& variable, std::string_view text) {
+    const std::string_view t = TrimmedView(text);
+    if (t.empty()) return true;
+    const TValType type = variable.ValueType();
+    return (type == vt_float || type == vt_integer || type == vt_Boolean) && SameText(t, "nan");
+}
+
+namespace {
+
+// The cells of the first lines when cut at `separator`, quotes respected.
+std::vector<TDelimRow> SampleRows(const std::vector<std::string>& lines, char separator) {
+    constexpr size_t Sample = 50;
+    std::vector<std::string> first;
+    for (const auto& l : lines) {
+        if (first.size() >= Sample) break;
+        if (!TrimText(l).empty()) first.push_back(l);
+    }
+    return SplitRows(first, separator);
+}
+
+// Collapses the blanks between cells of a blank-separated line (outside
+// quotes) into single blanks, and drops those at its ends.
+std::string CollapseBlanks(const std::string& line) {
+    std::string out;
+    bool quoted = false, blank = false;
+    for (char c : line) {
+        if (c == '"') quoted = !quoted;
+        const bool isBlank = !quoted && (c == ' ' || c == '\t');
+        if (isBlank) {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+bool IsCommaNumber(std::string_view t) {
+    t = TrimmedView(t);
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
+    const size_t comma = t.find(',');
+    if (comma == std::string_view::npos || comma == 0 || comma + 1 >= t.size()) return false;
+    std::string dotted(t);
+    dotted[comma] = '.';
+    return t.find('.') == std::string_view::npos && ParseNumber(dotted).has_value();
+}
+
+bool IsPointNumber(std::string_view t) {
+    t = TrimmedView(t);
+    return t.find('.') != std::string_view::npos && ParseNumber(t).has_value();
+}
+
+}  // namespace
+
+std::vector<TDelimRow> SplitRows(const std::vector<std::string>& lines, char separator) {
+    if (separator != ' ') return SplitDelimited(lines, separator);
+    std::vector<std::string> collapsed;
+    collapsed.reserve(lines.size());
+    for (const auto& l : lines) collapsed.push_back(CollapseBlanks(l));
+    return SplitDelimited(collapsed, ' ');
+}
+
+char FindSeparator(const std::vector<std::string>& lines, char hint) {
+    std::vector<char> candidates{hint};
+    for (char c : {',', ';', '\t', ' '})
+        if (c != hint) candidates.push_back(c);
+    char best = hint;
+    size_t bestAgree = 0, bestColumns = 1;
+    for (char c : candidates) {
+        const std::vector<TDelimRow> rows = SampleRows(lines, c);
+        if (rows.empty()) return hint;
+        const size_t columns = rows[0].Cells.size();
+        if (columns < 2) continue;
+        size_t agree = 0;
+        for (const auto& r : rows) agree += r.Cells.size() == columns ? 1 : 0;
+        // Every row alike wins at once: the hint first, blanks last.
+        if (agree == rows.size()) return c;
+        if (agree > bestAgree || (agree == bestAgree && columns > bestColumns)) {
+            best = c;
+            bestAgree = agree;
+            bestColumns = columns;
+        }
+    }
+    return best;
+}
+
+bool FindDecimalComma(const std::vector<TDelimRow>& rows, size_t firstRow) {
+    bool comma = false;
+    for (size_t r = firstRow; r < rows.size(); ++r)
+        for (const auto& cell : rows[r].Cells) {
+            if (IsPointNumber(cell)) return false;
+            comma = comma || IsCommaNumber(cell);
+        }
+    return comma;
 }
 
 std::vector<std::string> ShortNames(const std::vector<std::string>& validNames) {
@@ -467,18 +664,110 @@ void NumberRows(TKerno& db, std::vector<TDelimRow>& rows) {
     }
 }
 
+// Texts that statistics programs and spreadsheets write for a missing number.
+bool IsMissingNumberText(std::string_view t) {
+    return t == "NA" || t == "N/A" || t == "." || t == "-" || SameText(t, "nan") || t == "#N/A";
+}
+
+// Cells that mark a missing number in columns that otherwise hold numbers
+// are made empty; returns the texts met. A column of words keeps its "NA".
+std::vector<std::string> ClearMissingNumbers(std::vector<TDelimRow>& rows, size_t columns) {
+    std::vector<std::string> found;
+    for (size_t c = 0; c < columns; ++c) {
+        bool numbers = false, words = false;
+        for (size_t r = 1; r < rows.size() && !words; ++r) {
+            const std::string_view t = TrimmedView(CellAt(rows[r], c));
+            if (t.empty() || IsMissingNumberText(t)) continue;
+            if (ParseNumber(t))
+                numbers = true;
+            else
+                words = true;
+        }
+        if (!numbers || words) continue;
+        for (size_t r = 1; r < rows.size(); ++r) {
+            if (c >= rows[r].Cells.size()) continue;
+            std::string& cell = rows[r].Cells[c];
+            const std::string_view t = TrimmedView(cell);
+            if (t.empty() || !IsMissingNumberText(t)) continue;
+            if (std::find(found.begin(), found.end(), t) == found.end()) found.emplace_back(t);
+            cell.clear();
+        }
+    }
+    return found;
+}
+
+std::string SeparatorName(char c) {
+    switch (c) {
+        case '\t': return "tabs";
+        case ' ': return "blanks";
+        case ',': return "commas";
+        case ';': return "semicolons";
+        default: return std::string("'") + c + "'";
+    }
+}
+
 TImportResult ImportDelimited(TKerno& db, std::vector<std::string>& lines, char delimiter, const std::string& source,
-                              const TImportOptions& options) {
+                              const TImportOptions& options, const std::string& encoding = {}) {
     TImportResult result;
     size_t first = 0;
     while (first < lines.size() && TrimText(lines[first]).empty()) ++first;
-    if (first == lines.size()) return result;
+    if (first == lines.size()) {
+        if (source.empty()) return result;
+        throw EKernoError("\"" + source + "\" holds no data");
+    }
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
-    std::vector<TDelimRow> rows = SplitDelimited(lines, delimiter);
+    const char separator = options.Separator ? options.Separator : FindSeparator(lines, delimiter);
+    std::vector<TDelimRow> rows = SplitRows(lines, separator);
     for (auto& r : rows) r.Line += static_cast<int>(first);
     for (auto& cell : rows[0].Cells) cell = TrimText(cell);
 
+    // One column whose name holds another separator is a file read the wrong way.
+    if (HeaderColumns(rows[0]) == 1 && rows[0].Cells.size() == 1) {
+        for (char other : {',', ';', '\t'}) {
+            if (other == separator || rows[0].Cells[0].find(other) == std::string::npos) continue;
+            throw EKernoError((source.empty() ? std::string("The text") : "\"" + source + "\"") +
+                              " reads as one column when cut at " + SeparatorName(separator) +
+                              ", but its header holds " + SeparatorName(other) + ": choose that separator");
+        }
+    }
+
+    // A first row of numbers is data: the columns are named V1, V2, ...
+    bool header = false;
+    for (const auto& cell : rows[0].Cells) {
+        const std::string_view t = TrimmedView(cell);
+        if (!t.empty() && !ParseNumber(t) && !IsCommaNumber(t)) header = true;
+    }
+    if (!header) {
+        TDelimRow names;
+        names.Line = rows[0].Line;
+        for (size_t c = 0; c < rows[0].Cells.size(); ++c) names.Cells.push_back("V" + std::to_string(c + 1));
+        rows.insert(rows.begin(), std::move(names));
+    }
+
+    const bool decimalComma = options.DecimalComma ? *options.DecimalComma : FindDecimalComma(rows, 1);
+    if (decimalComma)
+        for (size_t r = 1; r < rows.size(); ++r)
+            for (auto& cell : rows[r].Cells)
+                if (IsCommaNumber(cell)) {
+                    cell = TrimText(cell);
+                    cell[cell.find(',')] = '.';
+                }
+
+    // Cells past the last named column belong to no variable.
+    const size_t columns = HeaderColumns(rows[0]);
+    std::vector<int> longRows;
+    size_t dataRows = 0;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        if (!IsEmptyRow(rows[r])) ++dataRows;
+        for (size_t c = columns; c < rows[r].Cells.size(); ++c)
+            if (!TrimText(rows[r].Cells[c]).empty()) {
+                longRows.push_back(rows[r].Line);
+                break;
+            }
+    }
+
     std::string missingValue;
+    std::vector<std::string> missingFound;
     if (options.MissingValues) {
         // Several texts may mark a missing value (R's NA, Python's nan): their
         // cells are made empty here, so that the tables see one rule.
@@ -487,18 +776,42 @@ TImportResult ImportDelimited(TKerno& db, std::vector<std::string>& lines, char 
                 if (std::find(options.MissingValues->begin(), options.MissingValues->end(), cell) !=
                     options.MissingValues->end())
                     cell.clear();
+        missingFound = *options.MissingValues;
     } else {
         auto answer = Platform().InputBox("Missing values", "Enter string used for missing values", "");
         if (answer) missingValue = *answer;
+        missingFound = ClearMissingNumbers(rows, columns);
+        if (!missingValue.empty()) missingFound.insert(missingFound.begin(), missingValue);
     }
+
+    result.Found = (source.empty() ? std::string("Read the text") : "Read \"" + source + "\"") +
+                   (encoding.empty() ? std::string() : " as " + encoding) + ": cells separated by " +
+                   SeparatorName(separator) + (decimalComma ? ", decimal comma" : ", decimal point") +
+                   (header ? ", a header row of " : ", no header row (columns named V1 ...), ") +
+                   std::to_string(columns) + (columns == 1 ? " column, " : " columns, ") + std::to_string(dataRows) +
+                   (dataRows == 1 ? " data row" : " data rows");
+    if (!missingFound.empty()) {
+        result.Found += "; missing values:";
+        for (const auto& m : missingFound) result.Found += " '" + m + "'";
+    }
+    // A file read as its type says is not worth a line; anything the reading
+    // had to find out is, so that a wrong guess is seen at once.
+    const bool plainEncoding = encoding.empty() || encoding == "UTF-8" || encoding == "UTF-8 with byte-order mark";
+    const bool guessedMissing = !options.MissingValues && missingFound.size() > (missingValue.empty() ? 0u : 1u);
+    if (separator == delimiter && !decimalComma && header && plainEncoding && !guessedMissing) result.Found.clear();
+    if (dataRows == 0) result.Warnings.push_back((source.empty() ? std::string("The text") : "\"" + source + "\"") +
+                                                 " holds no data rows, only a header");
+
     std::vector<std::pair<std::string, TKeylessRows>> keyless;
     std::vector<TRepeatedKey> repeated;
+    std::vector<TRefusedCell> refused;
     try {
         CheckHeader(db, rows, missingValue);
         NumberRows(db, rows);
         for (auto* table : db.Tables()) {
-            TDelimTableResult taken = table->ReadDelimList(rows, missingValue);
+            TDelimTableResult taken = table->ReadDelimList(rows, missingValue, options.EmptyKeeps);
             for (auto& group : taken.Keyless) keyless.emplace_back(table->TableName(), std::move(group));
+            for (auto& cell : taken.Refused) refused.push_back(std::move(cell));
             // Other tables share keys by design (many cases of one substance).
             if (table == db.Records()) repeated = std::move(taken.Repeated);
         }
@@ -511,14 +824,25 @@ TImportResult ImportDelimited(TKerno& db, std::vector<std::string>& lines, char 
         throw;
     }
     db.SetDataChanged(true);
-    result.Warnings = KeylessWarnings(keyless, source);
+    std::sort(refused.begin(), refused.end(), [](const TRefusedCell& a, const TRefusedCell& b) {
+        return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
+    });
+    if (!refused.empty()) result.Lost.push_back(RefusedCellsText(refused, source));
+    if (!longRows.empty())
+        result.Lost.push_back((source.empty() ? std::string() : "\"" + source + "\", ") + LineList(longRows) +
+                              ": more cells than the header's " + std::to_string(columns) +
+                              " columns; the cells past them were left out");
+    result.Warnings.insert(result.Warnings.end(), result.Lost.begin(), result.Lost.end());
+    // A row without a key has no case to go to: told, as the file's own choice.
+    for (auto& w : KeylessWarnings(keyless, source)) result.Warnings.push_back(std::move(w));
     for (auto& w : RepeatedKeyWarnings(repeated, source)) result.Warnings.push_back(std::move(w));
     return result;
 }
 
 }  // namespace
 
-TDelimTableResult TKernoTable::ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue) {
+TDelimTableResult TKernoTable::ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue,
+                                             bool emptyKeeps) {
     TDelimTableResult result;
     std::vector<TKeylessRows>& keyless = result.Keyless;
     if (rows.empty()) return result;
@@ -584,8 +908,14 @@ TDelimTableResult TKernoTable::ReadDelimList(const std::vector<TDelimRow>& rows,
             }
         }
         for (const auto& [c, v] : dataColumns) {
+            std::string cell = ImportCell(row, c, MissingValue);
+            if (emptyKeeps && IsMissingCell(*v, cell)) continue;
+            if (!v->CalculatedField() && !VariableCanHold(*v, cell)) {
+                result.Refused.push_back({row.Line, static_cast<int>(c) + 1, v->Name(), v->ValueTypeStr(), cell});
+                continue;
+            }
             values[static_cast<size_t>(nFull)] = v->Name();
-            values[static_cast<size_t>(nFull) + 1] = ImportCell(row, c, MissingValue);
+            values[static_cast<size_t>(nFull) + 1] = std::move(cell);
             AddFullRecord(values);
         }
     }
@@ -618,8 +948,9 @@ void TKernoTable::ReKey(std::int32_t AID, std::span<const std::string> values, i
 }
 
 TImportResult TKerno::ReadDelimData(const std::string& aFileName, char Delimiter, const TImportOptions& options) {
-    std::vector<std::string> lines = ReadDelimFile(aFileName);
-    return ImportDelimited(*this, lines, Delimiter, aFileName, options);
+    std::string encoding;
+    std::vector<std::string> lines = ReadDelimFile(aFileName, options.Encoding, encoding);
+    return ImportDelimited(*this, lines, Delimiter, aFileName, options, encoding);
 }
 
 TImportResult TKerno::ReadDelimList(std::vector<std::string>& TheList, char Delimiter, const TImportOptions& options) {
@@ -657,7 +988,7 @@ void TKerno::SaveDelimited(const std::string& aFileName, char Delimiter, bool sh
             line = std::to_string(rec->ID());
             for (auto* v : vars) {
                 line += Delimiter;
-                if (records->GetAsString(rec->ID(), v, value, true)) line += DelimCell(value, Delimiter);
+                if (records->GetAsExactString(rec->ID(), v, value)) line += DelimCell(value, Delimiter);
             }
             out << line << "\r\n";
         }

@@ -12,6 +12,8 @@
 
 namespace kerno {
 
+class TAbstrVariable;
+
 // A row of an import that cannot be taken; the database adds where it came from.
 class EDelimRowError : public EKernoError {
 public:
@@ -44,11 +46,66 @@ struct TRepeatedKey {
     int Line = 0;
 };
 
+// A value that its variable cannot hold (a word in a Float column, 2.5 for
+// an Integer): where it stood and what it was.
+struct TRefusedCell {
+    int Line = 0;
+    int Column = 0;  // from 1; 0 for a data file's line
+    std::string Variable;
+    std::string Type;
+    std::string Text;
+};
+
 // What a table's import could not take as it stood.
 struct TDelimTableResult {
     std::vector<TKeylessRows> Keyless;
     std::vector<TRepeatedKey> Repeated;
+    std::vector<TRefusedCell> Refused;
 };
+
+// What a data section of a data file could not take.
+struct TDataLinesResult {
+    std::vector<std::pair<std::string, int>> Skipped;
+    std::vector<TRefusedCell> Refused;
+};
+
+// At most the first 60 characters of a text (whole characters), with "..."
+// when cut, in single quotes: a message never repeats a whole long field.
+std::string QuotedStart(std::string_view text);
+
+// "3 values could not be stored: line 5, column 3 (Conc): 'abc' is no
+// Float value; ...", the first few; "file" names the source when given.
+std::string RefusedCellsText(const std::vector<TRefusedCell>& refused, const std::string& source);
+
+// Whether `text` reads as a value of the variable without losing anything:
+// a number for Float, a whole number (1.0 counts) for Integer, True/False/1/0
+// for Boolean; empty, "nan" and protected texts always.
+bool VariableCanHold(const TAbstrVariable& variable, std::string_view text);
+// An empty cell, or one that marks a missing number ("nan" for a number
+// variable): what merging leaves alone.
+bool IsMissingCell(const TAbstrVariable& variable, std::string_view text);
+
+// How a delimited text was laid out, found from its first lines or given.
+struct TDelimLayout {
+    char Separator = ',';
+    bool DecimalComma = false;
+    bool Header = true;
+};
+
+// The separator of delimited lines: the candidate (`hint` first, then ",",
+// ";", tab, blanks) that cuts the first lines into the same number of cells,
+// more than one; the hint when none does.
+char FindSeparator(const std::vector<std::string>& lines, char hint);
+// Splits at `separator`; a blank separator takes runs of blanks as one and
+// ignores them at the ends of a line.
+std::vector<TDelimRow> SplitRows(const std::vector<std::string>& lines, char separator);
+// True when data cells are numbers with a decimal comma ("0,5", "-1,25e3")
+// and none with a point: the layout of a spreadsheet in such a locale.
+bool FindDecimalComma(const std::vector<TDelimRow>& rows, size_t firstRow);
+// Bytes as UTF-8 text by `encoding` ("utf-8", "utf-16", "utf-16le",
+// "utf-16be", "latin-1"; empty: found from a byte-order mark or the bytes).
+// `found` names what was used.
+std::string DecodeDelimBytes(std::string_view bytes, const std::string& encoding, std::string& found);
 
 // Lines as text files and the clipboard hold them: CR LF, LF and a lone CR
 // each end a line; a line break at the very end adds no empty line.
@@ -58,6 +115,8 @@ std::vector<std::string> SplitTextLines(std::string_view text);
 // the text is read as UTF-8 or, when it is not valid UTF-8, Windows-1252.
 // Raises EFileError naming the file when it cannot be read.
 std::vector<std::string> ReadDelimFile(const std::string& fileName);
+// The same with an encoding given (see DecodeDelimBytes) and the one used told.
+std::vector<std::string> ReadDelimFile(const std::string& fileName, const std::string& encoding, std::string& found);
 
 // Splits lines into cells at `delimiter`. Cells are taken verbatim, blanks
 // included, except a quoted cell as other programs write them: a cell that

@@ -1,6 +1,9 @@
 #include "core/KerFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -165,18 +168,52 @@ void CheckIsText(std::string_view text, const std::string& fileName) {
     }
 }
 
+namespace {
+
+// Temporary files of this target that a killed save left behind: named
+// ".NAME.<process>-<random>.tmp" by a process that no longer runs.
+void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name) {
+    namespace fs = std::filesystem;
+    const std::string prefix = "." + name + ".";
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (file.size() <= prefix.size() + 4 || file.compare(0, prefix.size(), prefix) != 0 ||
+            file.compare(file.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string middle = file.substr(prefix.size(), file.size() - prefix.size() - 4);
+        const size_t dash = middle.find('-');
+        if (dash == std::string::npos || dash == 0 || dash > 10) continue;
+        long pid = 0;
+        bool digits = true;
+        for (size_t i = 0; i < dash; ++i) {
+            if (middle[i] < '0' || middle[i] > '9') digits = false;
+            pid = pid * 10 + (middle[i] - '0');
+        }
+        if (!digits || pid <= 0) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code rm;
+        fs::remove(it->path(), rm);
+    }
+}
+
+}  // namespace
+
 void SaveFileSafely(const std::string& fileName, const std::function<void(std::ostream&)>& write) {
     namespace fs = std::filesystem;
     fs::path target(fileName);
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    // A unique name in the same folder, so the final rename stays on one file system.
+    RemoveStaleTemporaries(folder, target.filename().string());
+    // A unique name in the same folder, so the final rename stays on one file
+    // system; the process number tells a later save whether its writer died.
     std::random_device rd;
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%ld-%08x.tmp", static_cast<long>(::getpid()),
+                      static_cast<unsigned>(rd()));
         temp = folder / ("." + target.filename().string() + suffix);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) break;
@@ -227,6 +264,53 @@ void SaveFileSafely(const std::string& fileName, const std::function<void(std::o
         ::fsync(dirfd);
         ::close(dirfd);
     }
+}
+
+TFileLock::TFileLock(const std::string& fileName) {
+    std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+    if (folder.empty()) folder = ".";
+    // The folder, not the file: a save replaces the file by another one, and a
+    // lock on the old one would not hold back a process that opens the new.
+    FHandle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FHandle < 0) throw EFileError(SystemError("Cannot write", fileName));
+    while (::flock(FHandle, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        // A file system without locks: the check of TFileStamp still holds.
+        break;
+    }
+}
+
+TFileLock::~TFileLock() {
+    if (FHandle >= 0) ::close(FHandle);
+}
+
+namespace {
+struct TStat {
+    bool exists = false;
+    struct stat st {};
+};
+TStat StatOf(const std::string& fileName) {
+    TStat s;
+    s.exists = ::stat(fileName.c_str(), &s.st) == 0;
+    return s;
+}
+}  // namespace
+
+TFileStamp::TFileStamp(const std::string& fileName) : FFileName(fileName) {
+    const TStat s = StatOf(fileName);
+    FExists = s.exists;
+    if (!FExists) return;
+    FInode = static_cast<std::uint64_t>(s.st.st_ino);
+    FSize = static_cast<std::int64_t>(s.st.st_size);
+    FModified = static_cast<std::int64_t>(s.st.st_mtim.tv_sec) * 1000000000 + s.st.st_mtim.tv_nsec;
+}
+
+bool TFileStamp::Unchanged() const {
+    const TStat s = StatOf(FFileName);
+    if (s.exists != FExists) return false;
+    if (!FExists) return true;
+    return FInode == static_cast<std::uint64_t>(s.st.st_ino) && FSize == static_cast<std::int64_t>(s.st.st_size) &&
+           FModified == static_cast<std::int64_t>(s.st.st_mtim.tv_sec) * 1000000000 + s.st.st_mtim.tv_nsec;
 }
 
 void SaveTextSafely(const std::string& fileName, std::string_view text) {

@@ -2,6 +2,7 @@
 // writer puts a file on disk (temporary file beside the target, flushed, then
 // renamed over it), so a failed or interrupted save never destroys the old file.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -50,6 +51,35 @@ bool IsValidUtf8(std::string_view bytes);
 // exception passes on (an EFileError for disk failures; an error of the data
 // being written gets the file's name in front when it lacks it).
 void SaveFileSafely(const std::string& fileName, const std::function<void(std::ostream&)>& write);
+// An advisory lock for the time a file is read, changed and written back:
+// a second process that takes the same lock waits until the first is done,
+// so neither loses the other's update. Released when destroyed.
+class TFileLock {
+public:
+    explicit TFileLock(const std::string& fileName);
+    ~TFileLock();
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+private:
+    int FHandle = -1;
+};
+
+// A file as it was when taken (there or not, which file, size, time of the
+// last change): Unchanged tells whether another program wrote it since.
+class TFileStamp {
+public:
+    explicit TFileStamp(const std::string& fileName);
+    bool Unchanged() const;
+
+private:
+    std::string FFileName;
+    bool FExists = false;
+    std::uint64_t FInode = 0;
+    std::int64_t FSize = 0;
+    std::int64_t FModified = 0;
+};
+
 // Convenience for writers that have the whole text at hand.
 void SaveTextSafely(const std::string& fileName, std::string_view text);
 

@@ -63,6 +63,18 @@ std::string FormatGeneral(int precision, double value) {
     return Printf("%.*g", precision, 0, value, false);
 }
 
+std::string FormatExact(double value) {
+    std::string text = FormatGeneral(10, value);
+    if (!std::isfinite(value)) return text;
+    for (int precision = 11; precision <= 17; ++precision) {
+        double back = 0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), back);
+        if (r.ec == std::errc() && std::memcmp(&back, &value, sizeof value) == 0) return text;
+        text = FormatGeneral(precision, value);
+    }
+    return text;
+}
+
 std::string FormatFixed(int width, int decimals, double value) {
     if (decimals == 255) return Printf("%*.0f", width, 0, value, false);
     return Printf("%*.*f", width, decimals, value, true);
@@ -339,6 +351,54 @@ std::string ValidName(std::string_view name) {
         if (first && c >= '0' && c <= '9') c = '_';
         first = false;
         out += MapIdentifierChar(c);
+    }
+    return out;
+}
+
+namespace {
+// Letters beyond ASCII: the Latin-1 letters (and the micro sign), and every
+// character from Latin Extended on but the blocks of punctuation, symbols,
+// arrows, operators and the like.
+bool IsNameLetter(char32_t c) {
+    if (c < 0x80) return false;
+    if (c < 0x100) return c == 0xAA || c == 0xB5 || c == 0xBA || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+    if (c >= 0x2000 && c <= 0x2BFF) return false;
+    if (c >= 0x3000 && c <= 0x303F) return false;
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+    if (c >= 0xE000 && c <= 0xF8FF) return false;
+    if (c >= 0xFE00 && c <= 0xFE6F) return false;
+    if (c >= 0xFF00 && c <= 0xFF20) return false;
+    if (c >= 0xFFF0) return c >= 0x10000 && !(c >= 0x1F000 && c <= 0x1FFFF);
+    return true;
+}
+}  // namespace
+
+std::size_t NameLetterAt(std::string_view s, std::size_t i) {
+    if (i >= s.size() || static_cast<unsigned char>(s[i]) < 0x80) return 0;
+    size_t next = i;
+    const char32_t c = NextCodePoint(s, next);
+    // An invalid byte stands for itself and is no letter.
+    if (next == i + 1) return 0;
+    return IsNameLetter(c) ? next - i : 0;
+}
+
+std::string ExpressionName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    size_t i = 0;
+    bool first = true;
+    while (i < name.size()) {
+        if (const size_t n = NameLetterAt(name, i)) {
+            out.append(name.substr(i, n));
+            i += n;
+            first = false;
+            continue;
+        }
+        char32_t c = NextCodePoint(name, i);
+        if (first && c >= '0' && c <= '9') c = '_';
+        first = false;
+        const char m = static_cast<char>(c < 0x80 ? c : '_');
+        out += (m >= 'A' && m <= 'Z') || (m >= 'a' && m <= 'z') || (m >= '0' && m <= '9') ? m : '_';
     }
     return out;
 }

@@ -17,6 +17,11 @@ namespace kerno {
 // scientific notation below that and from `precision` digits before the
 // point. Empty for MissingFloat.
 std::string FormatGeneral(int precision, double value);
+// The general format with the fewest significant digits (10 to 17) whose text
+// reads back as the very same double: the 10-digit text wherever it is exact,
+// so files of typed-in numbers are written as before, and every digit that a
+// computed or imported number needs besides. Empty for MissingFloat.
+std::string FormatExact(double value);
 // "%*.0f" when decimals is 255, else "%*.*f".
 std::string FormatFixed(int width, int decimals, double value);
 // Parses a whole (trimmed) text as a double, "." as decimal separator;
@@ -71,6 +76,11 @@ void FilterNumberKey(char& Key, int flags);
 // becomes "_", accented Latin letters lose their accent, everything else that
 // is not a letter, digit or "_" becomes "_".
 std::string ValidName(std::string_view name);
+// Bytes taken by a letter beyond ASCII at s[i] (a letter of any script, as
+// names in expressions may hold them: Größe, Длина); 0 for anything else.
+std::size_t NameLetterAt(std::string_view s, std::size_t i);
+// ValidName that keeps those letters: Größe (cm) as Größe__cm_.
+std::string ExpressionName(std::string_view name);
 
 // Protected text form: "#", a marker character, two hex digits per byte.
 bool IsEncrypted(std::string_view text);

@@ -316,6 +316,9 @@ namespace {
 TVariable* FindByIdentifier(const TKerno& db, const std::string& identifier) {
     for (auto* v : db.AllVariables())
         if (SameText(v->ValidName(), identifier)) return v;
+    // A name with letters beyond ASCII (Größe_cm) is written as it is.
+    for (auto* v : db.AllVariables())
+        if (SameText(ExpressionName(v->Name()), identifier)) return v;
     return nullptr;
 }
 
@@ -1122,6 +1125,13 @@ bool TKernoTable::GetAsString(std::int32_t AID, const TVariable* AVariable, std:
     TValue* v = nullptr;
     if (!GetValue(AID, AVariable, v) || v->Missing()) return false;
     Val = v->AsStringFor(*AVariable, prot);
+    return true;
+}
+
+bool TKernoTable::GetAsExactString(std::int32_t AID, const TVariable* AVariable, std::string& Val) const {
+    TValue* v = nullptr;
+    if (!GetValue(AID, AVariable, v) || v->Missing()) return false;
+    Val = v->ExactStringFor(*AVariable, true);
     return true;
 }
 

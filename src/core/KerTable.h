@@ -30,6 +30,7 @@ class TTableRecord;
 class TFileContent;
 struct TDelimRow;
 struct TDelimTableResult;
+struct TDataLinesResult;
 
 // A variable that belongs to a table.
 class TVariable : public TAbstrVariable {
@@ -378,6 +379,9 @@ public:
     bool GetValue(std::int32_t AID, const TVariable* AVariable, TValue*& Val) const;
     bool GetAsDouble(std::int32_t AID, const TVariable* AVariable, double& Val) const;
     bool GetAsString(std::int32_t AID, const TVariable* AVariable, std::string& Val, bool prot) const;
+    // GetAsString (protected values in their protected form) as files hold
+    // it: a number with every digit it needs to read back the same.
+    bool GetAsExactString(std::int32_t AID, const TVariable* AVariable, std::string& Val) const;
     // A value found for the variable as a number (a category view's reads 0 or 1).
     static double NumberOf(const TValue& value, const TVariable& AVariable);
 
@@ -404,15 +408,20 @@ public:
     std::string OutFileCategory() const;
     void ReadAdditionalFields(TFileContent& FileContent);
     // Reads a data section. Returns the lines it left out because they name
-    // no variable of the table: the name and the file's line, in file order.
-    std::vector<std::pair<std::string, int>> ReadFields(TFileContent& FileContent);
+    // no variable of the table (the name and the file's line, in file order)
+    // and the values their variable cannot hold. With emptyKeeps an empty
+    // value leaves a stored one as it is.
+    TDataLinesResult ReadFields(TFileContent& FileContent, bool emptyKeeps = false);
     void WriteVariables(std::ostream& F);
     void WriteRecords(std::ostream& F);
     // This table's share of a delimited import (header row first); the rows
     // come from KerDelim's SplitDelimited. Returns the rows it left out for
     // want of a key, grouped by the key fields that were empty, and the rows
     // whose key an earlier row had given.
-    TDelimTableResult ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue);
+    // Cells their variable cannot hold are left out and listed; with
+    // emptyKeeps an empty cell leaves a stored value as it is.
+    TDelimTableResult ReadDelimList(const std::vector<TDelimRow>& rows, const std::string& MissingValue,
+                                    bool emptyKeeps = false);
 
     // The datum StoreCalculated stores for a result's text.
     TCalculatedDatum CalculatedDatum(TVariable* aVariable, std::string text);

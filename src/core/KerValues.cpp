@@ -1,9 +1,12 @@
 #include "core/KerValues.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "core/KerBase.h"
+#include "core/FileContent.h"
+#include "core/KerStr.h"
 #include "core/KerTable.h"
 
 namespace kerno {
@@ -57,6 +60,63 @@ int ReplaceValueTexts(TKerno& db, TVariable& aVariable, const std::string& oldTe
     return changed;
 }
 
+std::optional<std::string> TextForType(const std::string& text, TValType aType, bool& rounded) {
+    rounded = false;
+    if (IsEncrypted(text)) return text;
+    const std::string t = TrimText(text);
+    switch (aType) {
+        case vt_float:
+        case vt_Calculated:
+            if (ParseNumber(t)) return t;
+            if (SameText(t, "True")) return std::string("1");
+            if (SameText(t, "False")) return std::string("0");
+            return std::nullopt;
+        case vt_integer: {
+            if (ParseInteger(t)) return t;
+            std::optional<double> x = ParseNumber(t);
+            if (!x) {
+                if (SameText(t, "True")) return std::string("1");
+                if (SameText(t, "False")) return std::string("0");
+                return std::nullopt;
+            }
+            const double r = std::nearbyint(*x);
+            if (!(r >= -2147483647.0 && r <= 2147483647.0)) return std::nullopt;
+            rounded = r != *x;
+            return std::to_string(static_cast<long long>(r));
+        }
+        case vt_Boolean: {
+            if (SameText(t, "True") || SameText(t, "False")) return t;
+            std::optional<double> x = ParseNumber(t);
+            if (x && (*x == 0 || *x == 1)) return std::string(*x == 0 ? "0" : "1");
+            return std::nullopt;
+        }
+        default:
+            return text;
+    }
+}
+
+TTypeChangeCount CountTypeChange(const TVariable& aVariable, TValType aType) {
+    TTypeChangeCount count;
+    TKernoTable* table = aVariable.Table();
+    if (!table) return count;
+    for (auto* rec : table->Records()) {
+        TValue* v = rec->Value();
+        if (!v || v->Parent() != &aVariable || v->Missing()) continue;
+        if (v->IsProtected()) {
+            ++count.Kept;
+            continue;
+        }
+        bool rounded = false;
+        if (!TextForType(v->AsExactString(), aType, rounded))
+            ++count.Dropped;
+        else if (rounded)
+            ++count.Rounded;
+        else
+            ++count.Kept;
+    }
+    return count;
+}
+
 bool ChangeVariableType(TKerno& db, TVariable& aVariable, TValType aType) {
     TKernoTable* table = aVariable.Table();
     const TValType old = aVariable.ValueType();
@@ -68,14 +128,20 @@ bool ChangeVariableType(TKerno& db, TVariable& aVariable, TValType aType) {
         std::vector<std::pair<std::int32_t, std::string>> data;
         for (auto* rec : table->Records()) {
             TValue* v = rec->Value();
-            if (v && v->Parent() == &aVariable && !v->Missing()) data.emplace_back(rec->ID(), v->AsString());
+            if (v && v->Parent() == &aVariable && !v->Missing()) data.emplace_back(rec->ID(), v->AsExactString());
         }
-        for (const auto& [id, text] : data) {
+        for (auto& [id, text] : data) {
+            // What the new type holds comes over exactly (1.0 as 1), numbers
+            // rounded where the type asks it; the rest goes, as counted before.
+            bool rounded = false;
+            std::optional<std::string> converted = TextForType(text, aVariable.ValueType(), rounded);
+            text = converted ? *converted : std::string();
             std::vector<std::string> values;
             if (!table->GetFullID(id, values)) continue;
             values.push_back(aVariable.Name());
             values.push_back({});
             table->AddFullRecord(values);  // the old value goes
+            if (text.empty()) continue;
             values.back() = text;
             table->AddFullRecord(values);  // and comes back in the new type
         }

@@ -1,6 +1,7 @@
 // What the variable dialogs ask of the stored values of one variable: the
 // distinct texts it holds, and replacing one text by another everywhere.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,21 @@ int ReplaceValueTexts(TKerno& db, TVariable& aVariable, const std::string& oldTe
 // from its text, and a text the new type does not take is dropped. Returns
 // whether the type changed; marks the data changed then.
 bool ChangeVariableType(TKerno& db, TVariable& aVariable, TValType aType);
+
+// What a change of the variable's type would do to its stored values: how
+// many come over as they are (1.0 to Integer 1), how many only rounded (2.5
+// to Integer 3) and how many the new type cannot hold at all ("abc" to
+// Float). Protected values count as kept. Nothing changes.
+struct TTypeChangeCount {
+    int Kept = 0;
+    int Rounded = 0;
+    int Dropped = 0;
+};
+TTypeChangeCount CountTypeChange(const TVariable& aVariable, TValType aType);
+
+// A stored value's text as a value of type aType: the text itself when that
+// type takes it, a number rounded for Integer; nullopt when it cannot be
+// held. `rounded` tells whether it was rounded.
+std::optional<std::string> TextForType(const std::string& text, TValType aType, bool& rounded);
 
 }  // namespace kerno

@@ -111,6 +111,10 @@ void TStringValue::SetAsEncryptedText(const std::string& text) {
 
 std::string TDoubleValue::ValueText() const { return FormatGeneral(10, FValue); }
 
+std::string TDoubleValue::ExactTextFor(const TAbstrVariable& P) const {
+    return P.IsCategoryView() ? ValueTextFor(P) : FormatExact(FValue);
+}
+
 void TDoubleValue::SetValueText(const std::string& text) {
     if (auto v = ParseNumber(text))
         FValue = *v;

@@ -66,6 +66,7 @@ public:
     std::string GetAsEncrypted() const override;
     void SetAsEncryptedText(const std::string& text) override;
     bool GetMissing() const override;
+    std::string ExactTextFor(const TAbstrVariable& P) const override;
 
 private:
     double FValue = 0;

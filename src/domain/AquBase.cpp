@@ -62,9 +62,11 @@ void TAquarix::SetisMultiple(bool value) {
 void TAquarix::ReadModelFile(const std::string& aFileName, bool ReadFileList) {
     std::error_code ec;
     if (aFileName.empty() || !std::filesystem::exists(aFileName, ec)) return;
-    kerno::TFileContent content(aFileName);
+    kerno::TFileContent content = kerno::ReadSettingsFile(aFileName);
     SetisMultiple(content.Count() > 0 && content.Line(0) == "*** combinemodel ***");
     CurrentProfile = {};
+    CurrentExposure.reset();
+    CurrentKind.reset();
     content.SetCurrentLine(0);
     Model()->ReadModel(&content, ReadFileList);
     SetModelFileName(aFileName);
@@ -178,10 +180,19 @@ void TAquarix::WriteDataFileRef(std::ostream& F) {
         F << "cPrt, " << (CurrentProfile.Hours ? "hours" : "days") << "\r\n";
         F << "cPrc, " << (CurrentProfile.MilligramsPerLitre ? "mg/l" : "ug/l") << "\r\n";
     }
+    // A mixture keeps its scheme here and each substance's concentration on
+    // its own line.
+    if (CurrentKind) F << "cKnd, " << ToxicUnitKindName(*CurrentKind) << "\r\n";
+    if (CurrentExposure)
+        for (const auto& [key, value] : ExposureSettingsLines(*CurrentExposure)) F << key << ", " << value << "\r\n";
 }
 
 void TAquarix::ReadSettingsKey(const std::string& key, const std::string& value) {
+    const std::string dataFile = StrucFileName();
     TKerno::ReadSettingsKey(key, value);
+    // The settings named another case base, now read in place of the one
+    // before: the variables found in that one are gone.
+    if (StrucFileName() != dataFile) FindVars();
     const std::string k = kerno::TrimText(key);
     const std::string v = kerno::TrimText(value);
     if (k == "cCas") {
@@ -199,6 +210,16 @@ void TAquarix::ReadSettingsKey(const std::string& key, const std::string& value)
     if (k == "cPrc") {
         CurrentProfile.MilligramsPerLitre = kerno::SameText(v, "mg/l");
         return;
+    }
+    if (k == "cKnd") {
+        for (TToxicUnitKind kind : {tu_Peak, tu_TWA7, tu_TWA21})
+            if (kerno::SameText(v, ToxicUnitKindName(kind))) CurrentKind = kind;
+        return;
+    }
+    if (k == "cExp") CurrentExposure.emplace();
+    if (k.size() == 4 && k[0] == 'c') {
+        TExposureScheme ignored;
+        if (ReadExposureSettingsLine(k, v, CurrentExposure ? *CurrentExposure : ignored)) return;
     }
     const auto number = kerno::ParseNumber(v);
     if (!number) return;
@@ -337,12 +358,12 @@ bool TAquarix::FindVars() {
 
     const bool newUnits =
         !GetVariable("Peak ToxUnit") || !GetVariable("TWA7 ToxUnit") || !GetVariable("TWA21 ToxUnit");
-    varPeak = FindOrCreateToxicUnit("Peak ToxUnit", "Peak concentration as toxical unit",
+    varPeak = FindOrCreateToxicUnit("Peak ToxUnit", "Peak concentration in toxic units",
                                     "peak(%s/%s,%s,%s,ln(2)/%s)");
-    varTWA7 = FindOrCreateToxicUnit("TWA7 ToxUnit", "7 d. average concentration (toxical unit)",
+    varTWA7 = FindOrCreateToxicUnit("TWA7 ToxUnit", "7 d. average concentration (toxic units)",
                                     "twa(%s/%s,%s,%s,ln(2)/%s,7)");
     varTWA21 = FindOrCreateToxicUnit("TWA21 ToxUnit",
-                                     "21 d. average concentration (toxical unit)",
+                                     "21 d. average concentration (toxic units)",
                                      "twa(%s/%s,%s,%s,ln(2)/%s,21)");
     if (newUnits) SetDataChanged(true);
     varTu = varPeak;

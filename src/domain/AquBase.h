@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/KerTypes.h"
+#include "domain/AquExposure.h"
 #include "domain/AquGroups.h"
 #include "domain/AquProfile.h"
 #include "optim/KerOptimBase.h"
@@ -140,6 +142,13 @@ public:
     void SetCurrentHC50(double HC50) { FCurrentHC50 = HC50; }
     std::string CurrentCAS;
     TProfileSource CurrentProfile;
+    // The exposure the user entered for the single-substance model, kept in
+    // its settings file; empty when the model's toxic units came from a file
+    // that did not keep it.
+    std::optional<TExposureScheme> CurrentExposure;
+    // The kind of toxic units of the model, kept in its settings file also
+    // when no feature names them.
+    std::optional<TToxicUnitKind> CurrentKind;
 
 private:
     kerno::TVariable* FindOrCreateThreeClass(const TEffectGroup& g, kerno::TVariable* v5,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/FileContent.h"
 #include "core/KerStr.h"
@@ -168,6 +169,10 @@ std::optional<TSchemeFault> ApplicationFault(int row, double time, double added,
         return TSchemeFault{row, TSchemeCell::Added,
                             "the concentration added, " + NumberText(added) +
                                 ", is negative: an application cannot take the substance away"};
+    if (added > MaxConcentration)
+        return TSchemeFault{row, TSchemeCell::Added, "the concentration added, " + *ConcentrationFault(added, true)};
+    if (time > MaxExposureDays)
+        return TSchemeFault{row, TSchemeCell::Time, *DaysFault(time, "the time " + NumberText(time))};
     return std::nullopt;
 }
 
@@ -238,7 +243,23 @@ bool TakeAsOnePulse(TExposureScheme& scheme, double DT50) {
     return several;
 }
 
+namespace {
+TToxicUnits UncheckedToxicUnits(const TExposureScheme& scheme, double HC50, double DT50);
+}
+
 TToxicUnits ComputeToxicUnits(const TExposureScheme& scheme, double HC50, double DT50) {
+    const TToxicUnits tu = UncheckedToxicUnits(scheme, HC50, DT50);
+    // A result too large for a number tells the user nothing and would select
+    // no case at all: refuse the exposure instead.
+    for (double v : {tu.Peak, tu.TWA7, tu.TWA21})
+        if (!kerno::IsMissingFloat(v) && !std::isfinite(v))
+            throw EKernoError("The toxic units of this exposure are too large to compute (HC50 " +
+                              NumberText(HC50) + " \u00b5g/l): check the concentrations and their unit");
+    return tu;
+}
+
+namespace {
+TToxicUnits UncheckedToxicUnits(const TExposureScheme& scheme, double HC50, double DT50) {
     const double missing = kerno::MissingFloat();
     TToxicUnits tu{missing, missing, missing, missing, 0};
     if (std::isnan(HC50) || !(HC50 > 0)) return tu;
@@ -300,6 +321,7 @@ TToxicUnits ComputeToxicUnits(const TExposureScheme& scheme, double HC50, double
     tu.TWA21 = OrMissing(MaxWindowAverage(units, intervals, 21, k));
     return tu;
 }
+}  // namespace
 
 std::vector<TExposureItem> ExposureItems(bool forMixture) {
     std::vector<TExposureItem> items{{"1 pulse", TExposureKind::Pulses, 1}};
@@ -336,6 +358,128 @@ double ReadTypedNumber(std::string_view text, double emptyValue) {
     const auto value = kerno::ParseDouble(t);
     if (!value) throw EKernoError(std::string(text) + " is not a correct number");
     return *value;
+}
+
+namespace {
+
+constexpr const char* Micrograms = " \xC2\xB5g/l";
+
+std::string Shown(double v) { return kerno::FormatGeneral(10, v); }
+
+const char* KindKey(TExposureKind kind) {
+    switch (kind) {
+    case TExposureKind::Continuous: return "continuous";
+    case TExposureKind::Irregular: return "irregular";
+    case TExposureKind::Profile: return "profile";
+    default: return "pulses";
+    }
+}
+
+// A settings value as a finite number: what a typed exposure always is.
+double SettingsNumber(const std::string& key, const std::string& value) {
+    const auto v = kerno::ParseNumber(kerno::TrimText(value));
+    if (!v || !std::isfinite(*v)) throw EKernoError("the value of " + key + " is not a finite number");
+    return *v;
+}
+
+}  // namespace
+
+std::string ExactNumberText(double v) {
+    if (!std::isfinite(v)) return Shown(v);
+    char buf[40];
+    for (int digits = 10; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        const auto back = kerno::ParseDouble(buf);
+        if (back && *back == v) break;
+    }
+    return buf;
+}
+
+std::string ExposureText(const TExposureScheme& scheme) {
+    switch (scheme.Kind) {
+    case TExposureKind::Profile:
+        return ProfileConcentrationText(scheme.Profile.Source);
+    case TExposureKind::Continuous:
+        return Shown(scheme.Concentration) + Micrograms + " held for " + Shown(scheme.Interval) + " days";
+    case TExposureKind::Irregular: {
+        std::vector<double> times, added;
+        CompleteApplications(scheme, times, added);
+        if (times.empty()) return "an irregular scheme without applications";
+        double sum = 0;
+        for (double a : added) sum += a;
+        const double span = (times.back() - times.front()) * (scheme.TimeUnit == TTimeUnit::Hours ? 1.0 / 24 : 1.0);
+        if (times.size() == 1) return Shown(added.front()) + Micrograms + " (irregular scheme of 1 application)";
+        return std::to_string(times.size()) + " irregular applications over " + kerno::FormatGeneral(5, span) +
+               " days, mean " + kerno::FormatGeneral(5, sum / static_cast<double>(added.size())) + Micrograms;
+    }
+    case TExposureKind::Pulses:
+        break;
+    }
+    if (scheme.NApplications < 2) return Shown(scheme.Concentration) + Micrograms;
+    return std::to_string(scheme.NApplications) + " x " + Shown(scheme.Concentration) + Micrograms + " every " +
+           Shown(scheme.Interval) + (scheme.Interval == 1 ? " day" : " days");
+}
+
+std::vector<std::pair<std::string, std::string>> ExposureSettingsLines(const TExposureScheme& scheme) {
+    std::vector<std::pair<std::string, std::string>> lines{{"cExp", KindKey(scheme.Kind)}};
+    switch (scheme.Kind) {
+    case TExposureKind::Pulses:
+        lines.push_back({"cCon", ExactNumberText(scheme.Concentration)});
+        lines.push_back({"cApp", std::to_string(scheme.NApplications)});
+        lines.push_back({"cInt", ExactNumberText(scheme.Interval)});
+        break;
+    case TExposureKind::Continuous:
+        lines.push_back({"cCon", ExactNumberText(scheme.Concentration)});
+        lines.push_back({"cDur", ExactNumberText(scheme.Interval)});
+        break;
+    case TExposureKind::Irregular: {
+        lines.push_back({"cTun", scheme.TimeUnit == TTimeUnit::Hours ? "hours" : "days"});
+        const std::size_t n = std::min(scheme.Times.size(), scheme.Added.size());
+        for (std::size_t i = 0; i < n; ++i)
+            if (!std::isnan(scheme.Times[i]) && !std::isnan(scheme.Added[i]))
+                lines.push_back({"cAdd", ExactNumberText(scheme.Times[i]) + " " + ExactNumberText(scheme.Added[i])});
+        break;
+    }
+    case TExposureKind::Profile:
+        break;
+    }
+    return lines;
+}
+
+bool ReadExposureSettingsLine(const std::string& key, const std::string& value, TExposureScheme& scheme) {
+    const std::string v = kerno::TrimText(value);
+    if (key == "cExp") {
+        for (TExposureKind kind : {TExposureKind::Pulses, TExposureKind::Continuous, TExposureKind::Irregular,
+                                   TExposureKind::Profile})
+            if (v == KindKey(kind)) {
+                scheme.Kind = kind;
+                return true;
+            }
+        throw EKernoError("unknown kind of exposure \"" + v + "\"");
+    }
+    if (key == "cCon") {
+        scheme.Concentration = SettingsNumber(key, v);
+    } else if (key == "cApp") {
+        const double n = SettingsNumber(key, v);
+        if (n < 1 || n > MaxApplications || n != std::floor(n))
+            throw EKernoError("the number of applications " + v + " is not a whole number from 1 to " +
+                              std::to_string(MaxApplications));
+        scheme.NApplications = static_cast<int>(n);
+    } else if (key == "cInt" || key == "cDur") {
+        scheme.Interval = SettingsNumber(key, v);
+    } else if (key == "cTun") {
+        scheme.TimeUnit = kerno::SameText(v, "hours") ? TTimeUnit::Hours : TTimeUnit::Days;
+    } else if (key == "cAdd") {
+        const auto blank = v.find(' ');
+        if (blank == std::string::npos) throw EKernoError("an application needs a time and a concentration");
+        if (scheme.Times.size() >= static_cast<std::size_t>(MaxApplications))
+            throw EKernoError("more than " + std::to_string(MaxApplications) + " applications");
+        scheme.Times.push_back(SettingsNumber(key, v.substr(0, blank)));
+        scheme.Added.push_back(SettingsNumber(key, v.substr(blank + 1)));
+    } else {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace aquarix

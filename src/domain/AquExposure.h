@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "domain/AquProfile.h"
@@ -139,6 +140,22 @@ std::vector<TExposureItem> ExposureItems(bool forMixture);
 // for repeated applications, a continuous exposure and a profile (an
 // exposure that lasts, whatever its shape), else "single/pulse".
 std::string ExposureRegimeOf(TExposureKind kind, int nApplications);
+
+// The exposure as the user entered it, in words with its unit: "0.2 µg/l",
+// "3 x 0.2 µg/l every 7 days", "0.2 µg/l held for 14 days", "3 irregular
+// applications over 14 days, mean 0.2 µg/l", "profile scenario.csv".
+std::string ExposureText(const TExposureScheme& scheme);
+
+// A number as the shortest text that reads back to the same double: what a
+// settings file keeps of a value the user typed.
+std::string ExactNumberText(double v);
+
+// The exposure's lines in a settings file, "key, value" each, and the reading
+// of one such line into `scheme` (false for a key that is none of them). The
+// keys are new to the format: older readers pass over them. A profile keeps
+// only its kind here; its file and units have keys of their own.
+std::vector<std::pair<std::string, std::string>> ExposureSettingsLines(const TExposureScheme& scheme);
+bool ReadExposureSettingsLine(const std::string& key, const std::string& value, TExposureScheme& scheme);
 
 // Number of applications in a scheme text of the exposure list: its leading
 // number ("4 applications" gives 4), 1 when it does not start with a digit.

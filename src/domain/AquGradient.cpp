@@ -164,10 +164,15 @@ TPreparedStep PrepareStep(kerno::TKernoModel& model, const TGradientTarget& targ
 // The step's limits and its plain prediction back in the model, as
 // WapWithBootstrap leaves them, read off as the step's groups.
 TGradientStep FinishStep(kerno::TKernoModel& model, TPreparedStep& step) {
+    // Before and after: the bias-corrected limits read the step's prediction.
+    auto restore = [&] {
+        for (int r = 0; r < model.ResponseVars.Count(); ++r)
+            std::tie(model.ResponseVars[r]->FPrediction, model.ResponseVars[r]->FNCases) =
+                step.Plain[static_cast<size_t>(r)];
+    };
+    restore();
     model.FinishBootstrap(*step.Boot);
-    for (int r = 0; r < model.ResponseVars.Count(); ++r)
-        std::tie(model.ResponseVars[r]->FPrediction, model.ResponseVars[r]->FNCases) =
-            step.Plain[static_cast<size_t>(r)];
+    restore();
     return {step.TU, GradientGroups(model, true)};
 }
 

@@ -97,7 +97,7 @@ std::string GroupModelTitle(const std::string& mode, double TU) {
 
 std::string MixtureModelTitle(const std::string& toxicUnitVariable, double total) {
     return "Combined effect of all substances; total " + toxicUnitVariable + " = " +
-           kerno::FormatGeneral(15, total);
+           kerno::FormatGeneral(5, total);
 }
 
 void WriteMixtureLines(std::ostream& F, const std::vector<std::string>& lines) {

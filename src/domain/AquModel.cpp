@@ -44,12 +44,17 @@ void AddClassCriterion(kerno::TKernoModel& model, TVariable* v, const std::strin
 
 std::string ModelTitle(TAquarix& db, const TSubstanceChoice& choice, const std::string& name) {
     const std::string tuName = db.VarTu() ? db.VarTu()->Name() : std::string();
-    char tu[64];
-    std::snprintf(tu, sizeof tu, "%5.5g", choice.ToxicUnits);
-    if (choice.NApplications < 2)
-        return name + " = " + choice.ConcentrationText + " - " + tuName + " = " + tu;
-    return name + " = " + std::to_string(choice.NApplications) + " x " +
-           choice.ConcentrationText + " \xC2\xB5g/l - " + tuName + " = " + tu;
+    const std::string tu = kerno::FormatGeneral(5, choice.ToxicUnits);
+    std::string exposure;
+    if (choice.Scheme)
+        exposure = ExposureText(*choice.Scheme);
+    else if (!choice.Profile.Empty())
+        exposure = ProfileConcentrationText(choice.Profile);
+    else if (!choice.ConcentrationText.empty())
+        exposure = (choice.NApplications < 2 ? "" : std::to_string(choice.NApplications) + " x ") +
+                   choice.ConcentrationText + " \xC2\xB5g/l";
+    if (exposure.empty()) return name + " - " + tuName + " = " + tu;
+    return name + " = " + exposure + " - " + tuName + " = " + tu;
 }
 
 }  // namespace
@@ -107,6 +112,8 @@ void BuildModel(TAquarix& db, const TSubstanceChoice& choice) {
     const std::int32_t id = choice.SubstanceID;
     db.CurrentCAS = SubstanceText(db, id, db.VarCas());
     db.CurrentProfile = choice.Profile;
+    db.CurrentExposure = choice.Scheme;
+    db.CurrentKind = choice.ToxicUnitKind;
     model.SetTitle(ModelTitle(db, choice, SubstanceText(db, id, db.VarFullName())));
 
     AddFeatures(db, model, choice.Weight, choice.Select, choice.ToxicUnits, [&](const TFeature& f) -> std::string {
@@ -165,6 +172,8 @@ TSubstanceChoice ShowModelSettings(TAquarix& db) {
     const kerno::TKernoModel& model = *db.Model();
     if (model.FOriginalRespVars.Empty()) return choice;
     choice.NEffectClasses = 3;
+    // The features below name the kind when they use the toxic units.
+    choice.ToxicUnitKind = db.CurrentKind.value_or(tu_Peak);
     for (const auto* r : model.FOriginalRespVars) {
         const std::string& name = r->Variable() ? r->Variable()->Name() : std::string();
         for (const char* mark : {"(I)", "(H)", "(F)", "(C)"})
@@ -223,12 +232,18 @@ TSubstanceChoice ShowModelSettings(TAquarix& db) {
         std::int32_t id = 0;
         if (db.CaseVars1()->FindFullID(key, id)) choice.SubstanceID = id;
     }
-    double hc50 = kerno::MissingFloat();
-    if (hasToxicUnits && choice.SubstanceID != 0 &&
-        db.CaseVars1()->GetAsDouble(choice.SubstanceID, db.VarHC50(), hc50) && !kerno::IsMissingFloat(hc50))
-        choice.ConcentrationText = kerno::FormatGeneral(10, choice.ToxicUnits * hc50);
     choice.Profile = db.CurrentProfile;
-    if (hasToxicUnits && !choice.Profile.Empty()) choice.ConcentrationText = ProfileConcentrationText(choice.Profile);
+    if (!choice.Profile.Empty()) {
+        if (hasToxicUnits) choice.ConcentrationText = ProfileConcentrationText(choice.Profile);
+    } else if (db.CurrentExposure && db.CurrentExposure->Kind != TExposureKind::Profile) {
+        choice.Scheme = db.CurrentExposure;
+        const TExposureScheme& s = *choice.Scheme;
+        if (s.Kind == TExposureKind::Pulses || s.Kind == TExposureKind::Continuous)
+            choice.ConcentrationText = ExactNumberText(s.Concentration);
+        choice.NApplications = s.Kind == TExposureKind::Pulses ? s.NApplications
+                               : s.Kind == TExposureKind::Irregular ? static_cast<int>(s.Times.size())
+                                                                     : 1;
+    }
     return choice;
 }
 

@@ -35,6 +35,9 @@ struct TSubstanceChoice {
     TToxicUnitKind ToxicUnitKind = tu_Peak;
     int NEffectClasses = 3;
     TProfileSource Profile;  // the concentration profile exposed to; empty for the other kinds
+    // The exposure as entered, which the toxic units come from; empty when
+    // they came from a model file that did not keep it.
+    std::optional<TExposureScheme> Scheme;
 };
 
 // The toxic-unit variable of that kind (null when the case base lacks it).
@@ -79,10 +82,12 @@ std::optional<std::string> GofMethodWarning(kerno::TGofMethod method);
 
 // The choice that would rebuild the current model (the dialog's restore).
 // The substance is the one the model weighs, else the one last predicted
-// (`CurrentCAS`); `ToxicUnits` is set only when the model names them. With
-// both, and an HC50 of the substance, `ConcentrationText` is TU x HC50 with 10
-// significant digits (for a profile, the profile's text); otherwise it stays
-// empty. `Profile` is the model's profile (`CurrentProfile`).
+// (`CurrentCAS`); `ToxicUnits` is set only when the model names them.
+// `Scheme` is the exposure entered for the model (`CurrentExposure`), with
+// its concentration as `ConcentrationText`; for a profile `Profile` is the
+// model's profile (`CurrentProfile`) and the text the profile's. A model
+// whose file kept no exposure leaves both empty: its toxic units stand as
+// saved, and nothing recomputes an exposure from them.
 TSubstanceChoice ShowModelSettings(TAquarix& db);
 
 // The optimised model's weights and transformations become the defaults of

@@ -70,6 +70,10 @@ void CheckProfile(const TConcentrationProfile& p) {
     for (std::size_t i = 0; i < p.Days.size(); ++i) {
         if (!std::isfinite(p.Days[i]) || !std::isfinite(p.Conc[i]) || p.Conc[i] < 0)
             throw EKernoError("A concentration profile holds finite times and concentrations, none negative");
+        if (p.Conc[i] > MaxConcentration || std::abs(p.Days[i]) > MaxExposureDays)
+            throw EKernoError("Point " + std::to_string(i + 1) + " of the concentration profile: " +
+                              ConcentrationFault(p.Conc[i], true)
+                                  .value_or(DaysFault(std::abs(p.Days[i]), "The time").value_or("")));
         if (i > 0 && !(p.Days[i] > p.Days[i - 1]))
             throw EKernoError("The times of a concentration profile must rise");
     }
@@ -113,6 +117,26 @@ private:
 
 }  // namespace
 
+std::optional<std::string> ConcentrationFault(double ug, bool zeroAllowed) {
+    const std::string text = kerno::FormatGeneral(10, ug);
+    if (!std::isfinite(ug)) return "The concentration is not a finite number";
+    if (ug < 0 || (ug == 0 && !zeroAllowed))
+        return "The concentration " + text + " \u00b5g/l is not above 0: enter a concentration above 0 \u00b5g/l";
+    if (ug > MaxConcentration)
+        return "The concentration " + text + " \u00b5g/l is more than any water holds (at most " +
+               kerno::FormatGeneral(10, MaxConcentration) +
+               " \u00b5g/l, a kilogram per litre): check the number and its unit";
+    return std::nullopt;
+}
+
+std::optional<std::string> DaysFault(double days, const std::string& what) {
+    if (!std::isfinite(days)) return what + " is not a finite number";
+    if (days > MaxExposureDays)
+        return what + " lies beyond " + kerno::FormatGeneral(10, MaxExposureDays) +
+               " days: check the number and its unit";
+    return std::nullopt;
+}
+
 TConcentrationProfile ReadProfileText(std::string_view text, const std::string& name, const TProfileSource& units) {
     TConcentrationProfile p;
     p.Source = units;
@@ -145,7 +169,9 @@ TConcentrationProfile ReadProfileText(std::string_view text, const std::string& 
         const double conc = CellNumber(cells[1], "concentration", where);
         if (conc < 0) throw EKernoError(where + "the concentration " + cells[1] + " is negative");
         const double day = time * dayPerUnit, ug = conc * ugPerUnit;
-        if (!std::isfinite(ug)) throw EKernoError(where + "the concentration " + cells[1] + " is too large");
+        if (auto fault = ConcentrationFault(ug, true)) throw EKernoError(where + *fault);
+        if (auto fault = DaysFault(std::abs(day), "The time " + cells[0] + (units.Hours ? " h" : " d")))
+            throw EKernoError(where + *fault);
         if (!p.Days.empty() && !(day > p.Days.back()))
             throw EKernoError(where + "the time " + cells[0] + " does not come after the time above it (" +
                               previousTime + "): times must rise");
@@ -247,42 +273,6 @@ std::string ProfileConcentrationText(const TProfileSource& source) {
         else if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     }
     return "profile " + name;
-}
-
-std::string EncodeSettingsText(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        // Blanks at either end would be trimmed away on reading.
-        const bool edgeBlank = c == ' ' && (i == 0 || i + 1 == text.size());
-        if (c < 0x20 || c == 0x7f || c == '%' || c == ',' || c == '{' || c == '}' || edgeBlank) {
-            char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-std::string DecodeSettingsText(std::string_view text) {
-    auto hex = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 }  // namespace aquarix

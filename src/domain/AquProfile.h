@@ -4,14 +4,30 @@
 // between two given points the concentration is taken as linear, and nothing
 // is assumed before the first point or after the last.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cbr/KerSettings.h"
 
 namespace aquarix {
 
 // A profile longer than this is refused: a century of hourly values fits.
 inline constexpr int MaxProfilePoints = 1000000;
+
+// No water holds more than a kilogram of a substance per litre, and no study
+// lasts ten million days: an exposure value beyond these is a slip of the
+// unit or of the exponent, and would make the toxic units overflow.
+inline constexpr double MaxConcentration = 1e9;  // ug/l
+inline constexpr double MaxExposureDays = 1e7;
+
+// Why a concentration (ug/l) entered for an exposure cannot be used, in the
+// user's words ("The concentration 1e+308 ug/l is more than ..."); nullopt
+// when it can. Zero passes only with `zeroAllowed`.
+std::optional<std::string> ConcentrationFault(double ug, bool zeroAllowed);
+// The same for a time or a span of days (an interval, a duration).
+std::optional<std::string> DaysFault(double days, const std::string& what);
 
 // Where a profile comes from and the units of its two columns: what a saved
 // model keeps of the choice.
@@ -81,7 +97,7 @@ std::string ProfileConcentrationText(const TProfileSource& source);
 
 // A settings value holds one line between commas; these keep any file name
 // intact through it.
-std::string EncodeSettingsText(std::string_view text);
-std::string DecodeSettingsText(std::string_view text);
+using kerno::DecodeSettingsText;
+using kerno::EncodeSettingsText;
 
 }  // namespace aquarix

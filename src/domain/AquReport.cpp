@@ -48,7 +48,9 @@ TReportCaseBase DescribeCaseBase(const std::string& fileName, TAquarix& db) {
     c.FileName = fileName;
     c.Sha256 = kerno::Sha256Hex(text);
     c.Synthetic = MarkedSynthetic(text);
-    c.NCases = db.Records() ? static_cast<int>(db.Records()->Records().Count()) : 0;
+    // Experiments, not the rows of their table: an experiment has a record of
+    // its own for every level of its keys.
+    c.NCases = db.Records() ? static_cast<int>(db.Records()->UniqueRecIDs().Count()) : 0;
     return c;
 }
 
@@ -157,7 +159,6 @@ std::string CriterionText(kerno::TSelectionVar& s) {
     return s.CleanCondition();
 }
 
-std::string Plural(int n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 }  // namespace
 
@@ -166,29 +167,38 @@ const char* ToxicUnitKindTitle(TToxicUnitKind kind) {
 }
 
 std::string SchemeText(const TExposureScheme& scheme, bool withConcentration) {
-    const std::string conc = withConcentration ? Number(scheme.Concentration, 6) + " ug/l" : "each substance's concentration";
+    constexpr const char* ug = " \xC2\xB5g/l";
+    const std::string conc = withConcentration ? Number(scheme.Concentration, 10) + ug : "each substance's concentration";
     const std::string unit = scheme.TimeUnit == TTimeUnit::Hours ? " h" : " d";
+    auto days = [](double d) { return Number(d, 10) + (d == 1 ? " day" : " days"); };
     switch (scheme.Kind) {
         case TExposureKind::Pulses:
-            return Plural(scheme.NApplications, "application") + " of " + conc +
-                   (scheme.NApplications > 1 ? " every " + Number(scheme.Interval, 6) + " d" : std::string());
+            if (scheme.NApplications < 2) return "1 pulse of " + conc;
+            return std::to_string(scheme.NApplications) + (withConcentration ? " x " : " applications of ") + conc +
+                   " every " + days(scheme.Interval);
         case TExposureKind::Continuous:
-            return "continuous: " + conc + " held for " + Number(scheme.Interval, 6) + " d";
+            return "continuous: " + conc + " held for " + days(scheme.Interval);
         case TExposureKind::Irregular: {
             std::string list;
             for (size_t i = 0; i < scheme.Times.size() && i < scheme.Added.size(); ++i)
-                list += (list.empty() ? "" : "; ") + Number(scheme.Added[i], 6) + " ug/l at " +
-                        Number(scheme.Times[i], 6) + unit;
+                list += (list.empty() ? "" : "; ") + Number(scheme.Added[i], 10) + ug + " at " +
+                        Number(scheme.Times[i], 10) + unit;
             return "irregular applications: " + list;
         }
         case TExposureKind::Profile: {
             const TProfileSource& p = scheme.Profile.Source;
             return "concentration profile " + p.FileName + " (times in " + (p.Hours ? "hours" : "days") +
-                   ", concentrations in " + (p.MilligramsPerLitre ? "mg/l" : "ug/l") + ", " +
+                   ", concentrations in " + (p.MilligramsPerLitre ? "mg/l" : "\xC2\xB5g/l") + ", " +
                    std::to_string(scheme.Profile.Days.size()) + " points)";
         }
     }
     return {};
+}
+
+std::vector<TReportItem> ReportSavedUnits(double units, TToxicUnitKind kind) {
+    return {{"Scheme", UnitsFromModelFile},
+            {std::string("Toxic units, ") + ToxicUnitKindTitle(kind), Number(units, 5)},
+            {"Toxic units used", ToxicUnitKindTitle(kind)}};
 }
 
 std::vector<TReportItem> ReportExposureItems(const TExposureScheme& scheme, const TToxicUnits& tu, double HC50,
@@ -200,7 +210,7 @@ std::vector<TReportItem> ReportExposureItems(const TExposureScheme& scheme, cons
         if (kerno::IsMissingFloat(v))
             text = "not known (needs a DT50)";
         else if (hc50)
-            text += " (" + Number(v * HC50, 5) + " ug/l)";
+            text += " (" + Number(v * HC50, 5) + " \xC2\xB5g/l)";
         items.push_back({std::string("Toxic units, ") + name, text});
     };
     units("Peak", tu.Peak);
@@ -254,6 +264,8 @@ std::vector<TReportItem> ModelSettings(TAquarix& db, kerno::TKernoModel& model,
         items.push_back({"Confidence level", Number((1 - 2 * o.CL_p) * 100, 4) + " % (limits at " +
                                                  Number(o.CL_p * 100, 4) + " % and " +
                                                  Number((1 - o.CL_p) * 100, 4) + " %)"});
+    if (o.NBootstrap > 0 && o.LimitsRule != kerno::cl_Percentile)
+        items.push_back({"Confidence limits", kerno::LimitsDescription(o.CL_p, o.LimitsRule)});
     items.push_back({"Seed", seed ? std::to_string(*seed)
                                   : std::string("none: drawn from the clock, so the limits vary slightly between runs")});
     return items;

@@ -110,7 +110,7 @@ std::vector<TReportCase> AnalogousCaseList(TAquarix& db, kerno::TKernoModel& mod
 TReportModel DescribeModel(TAquarix& db, kerno::TKernoModel& model, int nCases);
 void AddGoodnessOfFit(TReportModel& r, const kerno::TKernoModel& model);
 
-// The scheme in words: "3 applications of 0.1 ug/l every 7 d"; without the
+// The scheme in words: "3 x 0.1 µg/l every 7 days"; without the
 // concentration for a mixture, whose substances each have their own.
 std::string SchemeText(const TExposureScheme& scheme, bool withConcentration);
 // The exposure in words and the toxic units of the situation (with the
@@ -118,6 +118,11 @@ std::string SchemeText(const TExposureScheme& scheme, bool withConcentration);
 // last.
 std::vector<TReportItem> ReportExposureItems(const TExposureScheme& scheme, const TToxicUnits& tu, double HC50,
                                        TToxicUnitKind kind);
+// What a report, the substance page and the command line say of a model
+// whose settings file kept its toxic units but not the exposure.
+inline constexpr const char* UnitsFromModelFile = "toxic units from the model file";
+// The exposure items of such a model: the toxic units of its kind as saved.
+std::vector<TReportItem> ReportSavedUnits(double units, TToxicUnitKind kind);
 // "Peak", "TWA7", "TWA21"
 const char* ToxicUnitKindTitle(TToxicUnitKind kind);
 

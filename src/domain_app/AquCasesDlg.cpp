@@ -243,7 +243,7 @@ void TAquCasesDialog::ShowCase(int n) {
     FullRefBtn->setEnabled(!fullref.isEmpty());
 
     kerno::TVariable* rows[] = {db.VarCas(),         db.VarFullName(), db.VarTypeSub(), db.VarModeofAction(),
-                                db.VarMolGroup(),    db.VarConc(),     db.VarTu(),      db.VarTWA7(),
+                                db.VarMolGroup(),    db.VarConc(),     db.VarPeak(),    db.VarTWA7(),
                                 db.VarTWA21(),       db.VarExposure(), db.VarHydrology()};
     for (int r = 0; r < 11; ++r) {
         ExpGrid->setItem(r, 0, new QTableWidgetItem(ShownName(rows[r])));

@@ -48,7 +48,11 @@ TPieGroup::TPieGroup() {
 
 QString ShownUnits(const QString& text) {
     static const QRegularExpression micrograms("\\bug/[lL]\\b");
-    return QString(text).replace(micrograms, QString::fromUtf8("\u00b5g/l"));
+    // The case base's own full names say "toxical unit"; the files keep it.
+    return QString(text)
+        .replace(micrograms, QString::fromUtf8("\u00b5g/l"))
+        .replace("as toxical unit", "in toxic units")
+        .replace("toxical unit", "toxic units");
 }
 
 QStringList BreakCaption(const QString& caption) {

@@ -1,5 +1,7 @@
 #include "domain_app/IrregApplDlg.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -111,6 +113,18 @@ void TIrregApplDialog::accept() {
 void TIrregApplDialog::reject() {
     SetCells(accepted_);
     TMyDialog::reject();
+}
+
+void TIrregApplDialog::SetScheme(const TExposureScheme& scheme) {
+    TCells cells;
+    cells.Unit = scheme.TimeUnit == TTimeUnit::Hours ? 1 : 0;
+    const std::size_t n = std::min(scheme.Times.size(), scheme.Added.size());
+    for (std::size_t i = 0; i < n && i < static_cast<std::size_t>(Rows); ++i) {
+        cells.Texts.push_back(kerno::QStr(ExactNumberText(scheme.Times[i])));
+        cells.Texts.push_back(kerno::QStr(ExactNumberText(scheme.Added[i])));
+    }
+    SetCells(cells);
+    accepted_ = cells;
 }
 
 }  // namespace aquarix

@@ -37,6 +37,10 @@ public:
     // The first row that cannot be honoured (rows counted from 1), if any.
     std::optional<TSchemeFault> Fault() const;
 
+    // Shows a scheme kept with a model (times in its own unit), as if the
+    // user had entered it and pressed OK.
+    void SetScheme(const TExposureScheme& scheme);
+
     // OK is refused while a row cannot be honoured, with the row named and
     // its cell made current; Cancel brings back the scheme of the last OK.
     void accept() override;

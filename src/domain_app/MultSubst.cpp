@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/NumEdit.h"
 #include "app/QtPlatform.h"
 #include "cbr/KerModel.h"
 #include "cbr/KerModelVar.h"
@@ -30,6 +31,9 @@ using kerno::QStr;
 using kerno::StdStr;
 
 namespace {
+
+// A cell's text as the user typed it, when its comma may separate thousands.
+constexpr int TypedCommaRole = Qt::UserRole + 1;
 
 // A number of a cell, missing when the cell holds none.
 double CellNumber(const QString& text) {
@@ -465,7 +469,12 @@ void TMultSubstDialog::SubstanceChanged() {
 void TMultSubstDialog::ConcentrationChanged() {
     if (concEditing_ && editRow_ >= 0 && RowSubstance(editRow_) != 0 &&
         SubsGrid->item(editRow_, editCol_)->text() != ConcEdit->text()) {
-        SubsGrid->item(editRow_, editCol_)->setText(ConcEdit->text());
+        QTableWidgetItem* cell = SubsGrid->item(editRow_, editCol_);
+        cell->setText(ConcEdit->text());
+        // The comma typed, when it may as well separate thousands, is asked
+        // about before the mixture is built.
+        const auto typed = kerno::AmbiguousCommaIn(ConcEdit);
+        cell->setData(TypedCommaRole, typed ? QVariant(QStr(*typed)) : QVariant());
         TypedInRow(editRow_, editCol_);
         UpdateTotals();
     } else {
@@ -531,6 +540,14 @@ void TMultSubstDialog::ShowModelSettings() {
     if (!db.isMultiple() || !db.MultiModel() || db.Model()->FOriginalRespVars.Empty()) return;
     const TToxicUnitKind kind = aquarix::ShowModelSettings(db).ToxicUnitKind;
     EffectKindCombo->setCurrentIndex(kind);
+    // The scheme the substances share, before their rows compute their units.
+    if (const std::optional<TExposureScheme>& e = db.CurrentExposure) {
+        for (std::size_t i = 0; i < ExposureList.size(); ++i)
+            if (ExposureList[i].Kind == e->Kind &&
+                (e->Kind != TExposureKind::Pulses || ExposureList[i].NApplications == e->NApplications))
+                ExpTypeCombo->setCurrentIndex(static_cast<int>(i));
+        IntervalEdit->setText(QStr(ExactNumberText(e->Interval)));
+    }
     int row = 0;
     for (const std::string& line : db.MultiModel()->Lines()) {
         if (row >= SubsGrid->rowCount()) break;
@@ -543,7 +560,9 @@ void TMultSubstDialog::ShowModelSettings() {
         PlaceSubstance(row, CasCombo->itemData(item).toInt());
         // The table shows the toxic units of the kind in use: only peak
         // units can be typed back; the averages come from the concentration.
-        const bool byConcentration = kind != tu_Peak && fields.size() > 5 &&
+        // With the scheme kept in the file the concentration as entered
+        // gives every kind of toxic units again.
+        const bool byConcentration = (kind != tu_Peak || db.CurrentExposure) && fields.size() > 5 &&
                                      !kerno::IsMissingFloat(CellNumber(fields[5]));
         const int column = byConcentration ? col_Concentration : col_Peak;
         SubsGrid->item(row, column)->setText(byConcentration ? fields[5] : fields.value(1));
@@ -574,6 +593,7 @@ void TMultSubstDialog::BuildModel() {
         return;
     }
     db.MultiModel()->BuildMixtureModel(MixtureChoice());
+    db.CurrentExposure = Scheme();
 }
 
 TSubstDialog::TBuilt TMultSubstDialog::BuildMixtureChecked() {
@@ -581,10 +601,35 @@ TSubstDialog::TBuilt TMultSubstDialog::BuildMixtureChecked() {
     bool any = false;
     for (int row = 0; row < SubsGrid->rowCount(); ++row) {
         if (RowSubstance(row) == 0) continue;
+        for (int column : {col_Concentration, col_Peak}) {
+            QTableWidgetItem* cell = SubsGrid->item(row, column);
+            const QString typed = cell->data(TypedCommaRole).toString();
+            if (typed.isEmpty()) continue;
+            cell->setData(TypedCommaRole, {});
+            QString dotted = typed;
+            dotted.replace(',', '.');
+            if (cell->text().trimmed() != dotted) continue;
+            const auto meant = kerno::AskAmbiguousComma(StdStr(typed));
+            if (!meant) {
+                PageControl->setCurrentIndex(0);
+                SubsGrid->setCurrentCell(row, column);
+                return TBuilt::No;
+            }
+            cell->setText(QStr(*meant));
+            TypedInRow(row, column);
+            UpdateTotals();
+        }
         if (SubsGrid->item(row, col_Concentration)->text().trimmed().isEmpty()) {
             PageControl->setCurrentIndex(0);
             SubsGrid->setCurrentCell(row, col_Concentration);
             Platform().ShowMessage("Error: no concentration entered in line " + std::to_string(row + 1));
+            return TBuilt::No;
+        }
+        const double conc = StoredNumber(row, col_Concentration);
+        if (const auto fault = kerno::IsMissingFloat(conc) ? std::nullopt : ConcentrationFault(conc, true)) {
+            PageControl->setCurrentIndex(0);
+            SubsGrid->setCurrentCell(row, col_Concentration);
+            Platform().ShowMessage("Line " + std::to_string(row + 1) + ": " + *fault);
             return TBuilt::No;
         }
         any = true;

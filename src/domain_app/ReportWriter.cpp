@@ -236,12 +236,13 @@ QString SubstanceTable(const TPredictionReport& r) {
                 "<th width=\"10%\">Conc. (&micro;g/l)</th>";
     if (r.Mixture) h += "<th width=\"9%\">Toxic units</th>";
     h += "</tr></thead>";
+    // A number is never broken over lines.
+    const QString number = "</td><td align=\"right\" style=\"white-space:nowrap\">";
     for (const auto& s : r.Substances) {
         h += "<tr><td>" + H(s.CAS) + "</td><td>" + H(s.Name) + "</td><td>" + H(s.Type) + "</td><td>" +
-             H(s.ModeOfAction) + "</td><td align=\"right\">" + Num(s.HC50, 5) + "</td><td align=\"right\">" +
-             Num(s.DT50, 5) + "</td><td align=\"right\">" + (s.Concentration.empty() ? "-" : H(s.Concentration)) +
-             "</td>";
-        if (r.Mixture) h += "<td align=\"right\">" + Num(s.ToxicUnits, 4) + "</td>";
+             H(s.ModeOfAction) + number + Num(s.HC50, 5) + number + Num(s.DT50, 5) + number +
+             (s.Concentration.empty() ? "-" : H(s.Concentration)) + "</td>";
+        if (r.Mixture) h += "<td align=\"right\" style=\"white-space:nowrap\">" + Num(s.ToxicUnits, 4) + "</td>";
         h += "</tr>";
     }
     return h + "</table>";

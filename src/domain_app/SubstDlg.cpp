@@ -181,8 +181,15 @@ void TSubstDialog::BuildFirstPage(QWidget* page) {
     connect(ConcEdit, &QLineEdit::textChanged, this, [this] { ConcentrationChanged(); });
     connect(IntervalEdit, &QLineEdit::textChanged, this, [this] { ConcentrationChanged(); });
     connect(SchemeButton, &QPushButton::clicked, this, [this] {
-        if (IrregApplDialog->exec() == QDialog::Accepted) ComputeToxicUnits();
+        if (IrregApplDialog->exec() != QDialog::Accepted) return;
+        ForgetSavedUnits();
+        ComputeToxicUnits();
     });
+    // What the user types or picks replaces toxic units read from a model file.
+    for (QLineEdit* edit : {ConcEdit, IntervalEdit})
+        connect(edit, &QLineEdit::textEdited, this, [this] { ForgetSavedUnits(); });
+    for (QComboBox* combo : {ExpTypeCombo, CasCombo})
+        connect(combo, &QComboBox::activated, this, [this] { ForgetSavedUnits(); });
     connect(ResetButton, &QPushButton::clicked, this, [this] { Reset(); });
     connect(AddNewButton, &QPushButton::clicked, this, [this] { EditSubstance(true); });
     connect(EditButton, &QPushButton::clicked, this, [this] { EditSubstance(false); });
@@ -405,6 +412,8 @@ void TSubstDialog::ExposureTypeChanged() {
     ConcEdit->setVisible(!irregular && !profile);
     SchemeButton->setVisible(irregular);
     ProfileBox->setVisible(profile);
+    // A profile holds the fate itself: its toxic units need no DT50.
+    TULabel->setText(profile ? "Calculated exposure (based on HC50)" : "Calculated exposure (based on HC50 and DT50)");
     ProfilePlot->setVisible(profile);
     ProfileInfoLabel->setVisible(profile);
     ShowProfile();
@@ -428,13 +437,24 @@ void TSubstDialog::ConcentrationChanged() {
 }
 
 std::vector<TReportItem> TSubstDialog::ReportExposure(TToxicUnitKind kind) const {
+    if (SavedUnits) return ReportSavedUnits(SavedUnits->Units, SavedUnits->Kind);
     return ReportExposureItems(LastScheme, {peakTU, twa7TU, twa21TU, kerno::MissingFloat(), ntimes}, HC50, kind);
 }
 
 void TSubstDialog::ComputeToxicUnits() {
     const double missing = kerno::MissingFloat();
     peakTU = twa7TU = twa21TU = missing;
+    tuFault_.clear();
     for (auto* l : {ToxUnitLabel, TWA7Label, TWA21Label}) l->clear();
+    if (SavedUnits) {
+        double* units[] = {&peakTU, &twa7TU, &twa21TU};
+        QLabel* labels[] = {ToxUnitLabel, TWA7Label, TWA21Label};
+        const char* names[] = {"Peak", "TWA7", "TWA21"};
+        const int k = std::clamp(static_cast<int>(SavedUnits->Kind), 0, 2);
+        *units[k] = SavedUnits->Units;
+        labels[k]->setText(TUText(names[k], SavedUnits->Units) + " (toxic units from the model file)");
+        return;
+    }
     if (kerno::IsMissingFloat(HC50) || !(HC50 > 0)) return;
     TExposureScheme scheme;
     const TExposureItem& item = ExposureItem();
@@ -475,6 +495,7 @@ void TSubstDialog::ComputeToxicUnits() {
             ConcEdit->setText(buf);
         }
     } catch (const std::exception& e) {
+        tuFault_ = e.what();
         ToxUnitLabel->setText(QString("Cannot compute the toxic units: ") + e.what());
         return;
     }
@@ -549,12 +570,18 @@ TSubstanceChoice TSubstDialog::Choice() const {
     c.SubstanceID = CasCombo->currentData().toInt();
     c.ToxicUnitKind = ChosenKind();
     c.ToxicUnits = c.ToxicUnitKind == tu_TWA7 ? twa7TU : c.ToxicUnitKind == tu_TWA21 ? twa21TU : peakTU;
-    c.ConcentrationText = StdStr(ConcEdit->text());
-    if (ProfileInUse()) {
-        c.ConcentrationText = ProfileConcentrationText(ProfileSource);
-        c.Profile = ProfileSource;
+    if (SavedUnits) {
+        // Nothing to say about the exposure but its toxic units.
+        c.NApplications = 1;
+    } else {
+        c.ConcentrationText = StdStr(ConcEdit->text());
+        if (ProfileInUse()) {
+            c.ConcentrationText = ProfileConcentrationText(ProfileSource);
+            c.Profile = ProfileSource;
+        }
+        c.NApplications = ntimes;
+        if (!kerno::IsMissingFloat(peakTU)) c.Scheme = LastScheme;
     }
-    c.NApplications = ntimes;
     c.Weight = WeightChecks();
     c.Select = SelectChecks();
     if (HydrologyCombo->currentIndex() > 0) c.Hydrology = StdStr(HydrologyCombo->currentText());
@@ -581,14 +608,23 @@ void TSubstDialog::ShowModelSettings() {
     if (!db.isMultiple()) {
         EffectKindCombo->setCurrentIndex(c.ToxicUnitKind);
         if (c.SubstanceID != 0) SelectSubstance(c.SubstanceID);
+        SavedUnits.reset();
+        ConcEdit->setPlaceholderText({});
         if (!c.Profile.Empty()) {
             ExpTypeCombo->setCurrentText(ProfileItemText);
             LoadProfile(c.Profile, false);
-        } else if (ProfileInUse() && !c.ConcentrationText.empty()) {
-            // A model of a pulse: its concentration needs the field.
+        } else if (c.Scheme) {
+            RestoreScheme(*c.Scheme);
+        } else if (!kerno::IsMissingFloat(c.ToxicUnits) && c.ToxicUnits > 0) {
+            // A file that kept the toxic units only: they stand as saved,
+            // since no exposure can be told from them.
+            SavedUnits = TSavedUnits{c.ToxicUnitKind, c.ToxicUnits};
             ExpTypeCombo->setCurrentIndex(0);
+            const QSignalBlocker block(ConcEdit);
+            ConcEdit->clear();
+            ConcEdit->setPlaceholderText("toxic units from the model file");
+            ComputeToxicUnits();
         }
-        if (!c.ConcentrationText.empty() && ConcentrationInUse()) ConcEdit->setText(QStr(c.ConcentrationText));
     }
     for (int i = 0; i < wh_Count; ++i) SetCheck(WeighCheckList, i, c.Weight[i]);
     for (int i = 0; i < sel_Count; ++i) SetCheck(SelectCheckList, i, c.Select[i]);
@@ -597,6 +633,33 @@ void TSubstDialog::ShowModelSettings() {
     ExposureCombo->setCurrentIndex(std::max(0, ExposureCombo->findText(QStr(c.Exposure))));
     updating_ = false;
     EffectCombo->setCurrentText(QString::number(c.NEffectClasses));
+}
+
+void TSubstDialog::RestoreScheme(const TExposureScheme& scheme) {
+    int item = 0;
+    for (std::size_t i = 0; i < ExposureList.size(); ++i) {
+        const TExposureItem& e = ExposureList[i];
+        const bool pulses = scheme.Kind == TExposureKind::Pulses;
+        if (e.Kind == scheme.Kind && (!pulses || e.NApplications == scheme.NApplications)) item = static_cast<int>(i);
+    }
+    // A number of applications the list does not offer keeps the fields of
+    // the first item; the toxic units then follow what the page shows.
+    ExpTypeCombo->setCurrentIndex(item);
+    if (scheme.Kind == TExposureKind::Irregular) {
+        IrregApplDialog->SetScheme(scheme);
+    } else {
+        const QSignalBlocker b1(ConcEdit), b2(IntervalEdit);
+        ConcEdit->setText(QStr(ExactNumberText(scheme.Concentration)));
+        if (IntervalInUse()) IntervalEdit->setText(QStr(ExactNumberText(scheme.Interval)));
+    }
+    ConcentrationChanged();
+}
+
+void TSubstDialog::ForgetSavedUnits() {
+    if (!SavedUnits) return;
+    SavedUnits.reset();
+    ConcEdit->setPlaceholderText({});
+    ComputeToxicUnits();
 }
 
 void TSubstDialog::BuildModel() { aquarix::BuildModel(db, Choice()); }
@@ -608,10 +671,16 @@ bool TSubstDialog::CheckEntries() {
         if (field->isVisibleTo(this)) field->setFocus();
         return false;
     };
-    if (ConcentrationInUse()) {
+    if (SavedUnits) {
+        ComputeToxicUnits();
+    } else if (ConcentrationInUse()) {
         if (ConcEdit->text().trimmed().isEmpty()) return refuse(ConcEdit, "Error: no concentration entered");
         // The question that comes up says what is wrong.
-        if (!kerno::AskValidNumberIn(ConcEdit, false)) return refuse(ConcEdit, {});
+        if (!kerno::AskValidNumberIn(ConcEdit, false) || !kerno::AskAmbiguousCommaIn(ConcEdit))
+            return refuse(ConcEdit, {});
+        // Zero is refused below, where it matters.
+        if (auto fault = ConcentrationFault(ReadTypedNumber(StdStr(ConcEdit->text().trimmed()), 0), true))
+            return refuse(ConcEdit, *fault);
     }
     if (ProfileInUse() && !Profile)
         return refuse(ProfileButton, ProfileSource.Empty()
@@ -621,10 +690,16 @@ bool TSubstDialog::CheckEntries() {
         const bool duration = ExposureItem().Kind == TExposureKind::Continuous;
         if (IntervalEdit->text().trimmed().isEmpty())
             return refuse(IntervalEdit, duration ? "Error: no duration entered" : "Error: no interval entered");
-        if (!kerno::AskValidNumberIn(IntervalEdit, false)) return refuse(IntervalEdit, {});
+        if (!kerno::AskValidNumberIn(IntervalEdit, false) || !kerno::AskAmbiguousCommaIn(IntervalEdit))
+            return refuse(IntervalEdit, {});
+        if (auto fault = DaysFault(ReadTypedNumber(StdStr(IntervalEdit->text().trimmed()), 0),
+                                   duration ? "The duration" : "The interval"))
+            return refuse(IntervalEdit, *fault);
     }
     // An answer to a question above may have changed a field.
     ComputeToxicUnits();
+    if (!tuFault_.empty()) return refuse(ConcentrationInUse() ? static_cast<QWidget*>(ConcEdit) : ExpTypeCombo,
+                                         "Cannot compute the toxic units: " + tuFault_);
     const TSubstanceChoice c = Choice();
     if ((c.Weight[wh_Toxic_unit] || c.Select[sel_Nearby_toxic_unit]) &&
         (kerno::IsMissingFloat(c.ToxicUnits) || !(c.ToxicUnits > 0)))

@@ -66,6 +66,13 @@ public:
     int ntimes = 1;
     double peakTU, twa7TU, twa21TU;
     TExposureScheme LastScheme;
+    // Toxic units of a model read from a file that kept no exposure: they
+    // stand as saved until the user enters an exposure.
+    struct TSavedUnits {
+        TToxicUnitKind Kind;
+        double Units;
+    };
+    std::optional<TSavedUnits> SavedUnits;
     // The profile chosen (kept while another exposure type is on view), and
     // what it holds, or why it could not be read.
     TProfileSource ProfileSource;
@@ -118,6 +125,10 @@ protected:
     virtual void ExposureTypeChanged();
     virtual void ConcentrationChanged();
     void KindChanged();
+    // Shows an exposure kept with a model in the page's fields.
+    void RestoreScheme(const TExposureScheme& scheme);
+    // The user entered an exposure: toxic units from a model file give way.
+    void ForgetSavedUnits();
     // Whether the exposure type uses the interval (duration) field, and the
     // concentration field (all but an irregular scheme).
     // Fills the exposure list; the choice is read from the item's place in it,
@@ -157,6 +168,7 @@ protected:
     bool updating_ = false;
     std::vector<TExposureItem> ExposureList;
     bool outOfRange_ = false;  // the last CheckAndBuildModel warned
+    std::string tuFault_;      // why the last toxic units could not be computed
 };
 
 }  // namespace aquarix

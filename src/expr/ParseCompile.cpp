@@ -172,12 +172,32 @@ private:
                 if (i == start) ++i;
                 AddNumber(s.substr(start, i - start));
             } else if (c == '\'') {
-                const size_t close = s.find('\'', i + 1);
-                i = close == std::string::npos ? e : close + 1;
-                Tokens.push_back(AddConstant(std::make_unique<TStringConstant>(s.substr(start, i - start),
-                                                                               P.FDecimSeparator)));
-            } else if (IsLetter(c)) {
-                while (i < e && IsIdentChar(s[i])) ++i;
+                // A doubled quote inside the text stands for one: 'O''Brien'.
+                std::string text = "'";
+                size_t close = s.find('\'', i + 1);
+                size_t from = i + 1;
+                while (close != std::string::npos && close + 1 < e && s[close + 1] == '\'') {
+                    text.append(s, from, close + 1 - from);
+                    from = close + 2;
+                    close = s.find('\'', from);
+                }
+                if (close == std::string::npos) {
+                    text.append(s, from, std::string::npos);
+                    i = e;
+                } else {
+                    text.append(s, from, close + 1 - from);
+                    i = close + 1;
+                }
+                Tokens.push_back(AddConstant(std::make_unique<TStringConstant>(text, P.FDecimSeparator)));
+            } else if (IsLetter(c) || NameLetterAt(s, i) > 0) {
+                while (i < e) {
+                    if (IsIdentChar(s[i]))
+                        ++i;
+                    else if (const size_t n = NameLetterAt(s, i))
+                        i += n;
+                    else
+                        break;
+                }
                 AddName(s.substr(start, i - start));
             } else {
                 AddSymbol(ScanSymbol(s, i));

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "cbr/KerSettings.h"
 #include "core/KerFile.h"
 #include "core/ScopeGuard.h"
 #include "optim/RegComp2.h"
@@ -512,6 +513,8 @@ std::string TKernoOptimBase::ModelFolder() const {
     return {};
 }
 
-void TKernoOptimBase::WriteOptimizedModel(std::ostream& F, TKernoModel& aModel) { aModel.SaveModel(F, true); }
+void TKernoOptimBase::WriteOptimizedModel(std::ostream& F, TKernoModel& aModel) {
+    F << ModelSettingsText(aModel, true);
+}
 
 }  // namespace kerno

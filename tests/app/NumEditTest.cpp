@@ -62,6 +62,52 @@ private slots:
         QCOMPARE(field.text(), QString("0.5"));
     }
 
+    // A comma that may separate thousands is never read one way silently:
+    // the field keeps what was typed and asks which was meant.
+    void thousandsCommaIsAskedAbout() {
+        const struct {
+            const char* typed;
+            TDialogAnswer answer;
+            const char* meant;  // empty: not asked
+        } cases[] = {
+            {"1,000", TDialogAnswer::Yes, "1000"},
+            {"12,500", TDialogAnswer::No, "12.500"},
+            {"1,5", TDialogAnswer::Yes, ""},
+            {"0,500", TDialogAnswer::Yes, ""},
+            {"1000", TDialogAnswer::Yes, ""},
+        };
+        for (const auto& c : cases) {
+            TScopedHeadless ui;
+            QLineEdit field;
+            InstallNumberKeyFilter(&field, fkDigits | fkReal);
+            QTest::keyClicks(&field, c.typed);
+            const QString shown = field.text();
+            ui->ScriptedAnswers = {c.answer};
+            QVERIFY(AskAmbiguousCommaIn(&field));
+            if (!*c.meant) {
+                QVERIFY2(ui->Log.empty(), c.typed);
+                QCOMPARE(field.text(), shown);
+                continue;
+            }
+            QCOMPARE(ui->Log.size(), size_t(1));
+            QVERIFY2(ui->Log.front().find(std::string("You typed ") + c.typed) != std::string::npos, c.typed);
+            QCOMPARE(field.text(), QString(c.meant));
+            QVERIFY(AskAmbiguousCommaIn(&field));  // answered once
+            QCOMPARE(ui->Log.size(), size_t(1));
+        }
+        // Pasted, the same; set by the program, it is the program's number.
+        TScopedHeadless ui;
+        QLineEdit field;
+        InstallNumberKeyFilter(&field, fkDigits | fkReal);
+        QApplication::clipboard()->setText("2,250");
+        field.paste();
+        QCOMPARE(field.text(), QString("2.250"));
+        QCOMPARE(AmbiguousCommaIn(&field).value_or(""), std::string("2,250"));
+        field.setText("3.000");
+        QVERIFY(!AmbiguousCommaIn(&field));
+        QCOMPARE(AskAmbiguousComma("1,000").value_or(""), std::string("1000"));
+    }
+
     void unreadableTextIsAskedAbout() {
         TScopedHeadless ui;
         QLineEdit field;

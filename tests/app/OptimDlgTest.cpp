@@ -536,6 +536,85 @@ private slots:
         db->SetProgressObserver({});
     }
 
+    // The search log goes beside the model to be saved, never into the
+    // folder the program was started in; the window shows where, and it is
+    // removed on closing unless the user ticked to keep it.
+    void searchLogBesideTheModelGoesUnlessKept() {
+        TScopedHeadless ui;
+        QTemporaryDir dir, cwd;
+        const QString oldCwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(cwd.path()));
+        auto db = RunBase(3, 80);
+        const QString model = dir.filePath("run.ker"), log = dir.filePath("run-search.txt");
+        auto start = [&](bool endless) -> QPointer<TCRSDialog> {
+            db->AdvancedOptions().ConvCrit = endless ? -1 : 0.01;
+            if (endless)
+                db->SetProgressObserver(
+                    [](const TOptimProgress&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+            else
+                LimitEvaluations(*db, 30);
+            TOptimDialog dlg(*db);
+            dlg.FileNameEdit->setText(model);
+            dlg.OKBtn->click();
+            return dlg.ProgressDialog();
+        };
+
+        // Cancel: no model, and the log it wrote while running is gone.
+        QPointer<TCRSDialog> progress = start(true);
+        QVERIFY(progress);
+        QCOMPARE(progress->LogLabel->text(), QDir::toNativeSeparators(log));
+        QVERIFY(!progress->KeepLogCheck->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(db->Progress().Iteration >= 5, 120000);
+        QVERIFY(ReadText(log).startsWith("iter\t"));
+        progress->CancelBtn->click();
+        QTRY_VERIFY_WITH_TIMEOUT(progress.isNull(), 120000);
+        QVERIFY(!QFile::exists(log));
+        QVERIFY(!QFile::exists(model));
+        QCOMPARE(QDir(cwd.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+
+        // Kept and confirmed: the result window says where OK saves, before
+        // anything is saved; the model and the log stay side by side.
+        QString where, said;
+        bool savedBeforeOK = true;
+        {
+            TResultWatch watch([&](TCRSResDialog* res) {
+                where = res->ModelLabel->text();
+                for (auto* label : res->findChildren<QLabel*>())
+                    if (label->text().contains("saves")) said = label->text();
+                savedBeforeOK = QFile::exists(model);
+                res->OKBtn->click();
+            });
+            progress = start(false);
+            QVERIFY(progress);
+            progress->KeepLogCheck->setChecked(true);
+            QTRY_VERIFY_WITH_TIMEOUT(progress.isNull(), 120000);
+            QCOMPARE(watch.Shown, 1);
+        }
+        QCOMPARE(where, model);
+        QCOMPARE(said, QString("OK saves the resulting model to:"));
+        QVERIFY(!savedBeforeOK);
+        QVERIFY(QFile::exists(model));
+        const QStringList rows = ReadText(log).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(rows.size() > 1);
+        QVERIFY(rows[0].startsWith("iter\tWeight noise"));
+        QCOMPARE(QDir(cwd.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+
+        // A folder that is not there (or cannot be written) sends the log to
+        // the user's data folder.
+        QTemporaryDir data;
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        QCOMPARE(TCRSDialog::LogFileFor(dir.filePath("gone/optimized.ker")),
+                 data.filePath("aquarix/optimized-search.txt"));
+        QVERIFY(QDir(data.filePath("aquarix")).exists());
+        if (oldData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldData);
+        QVERIFY(QDir::setCurrent(oldCwd));
+        db->SetProgressObserver({});
+    }
+
     void resultWindowFitsItsValuesAndComesOnce() {
         TScopedHeadless ui;
         QTemporaryDir dir;

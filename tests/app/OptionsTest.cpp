@@ -55,6 +55,49 @@ int Messages(const THeadlessPlatform& ui, const char* start) {
 class OptionsTest : public QObject {
     Q_OBJECT
 private slots:
+    // The bootstrap page says what the limits of the p typed are, offers the
+    // bias-corrected rule and stores it; a settings file holds it only when
+    // it is not the default. The nearest points say how many cases they use.
+    void limitsRuleAndNearestCasesAreExplained() {
+        TScopedHeadless ui;
+        auto db = MakeDatabase<TPlainBase>();
+        TOptionsDialog dlg(*db);
+        dlg.show();
+        TOptionsFrame& f = *dlg.OptionsFrame;
+        QCOMPARE(f.LimitsRuleCombo->currentIndex(), int(cl_Percentile));
+        QCOMPARE(f.LimitsLabel->text(), QString("The limits are the 5-95 % bootstrap percentiles, a 90 % interval. "
+                                                "The prediction itself may lie outside them."));
+        QVERIFY(f.NearestPointsUpDown->toolTip().startsWith("A prediction from 50 nearest points uses up to 52 cases"));
+        f.NearestPointsUpDown->setValue(10);
+        QVERIFY(f.NearestPointsUpDown->toolTip().startsWith("A prediction from 10 nearest points uses up to 12 cases"));
+        std::ostringstream before;
+        db->Model()->SaveModel(before, false);
+        QVERIFY(before.str().find("clmt,") == std::string::npos);
+
+        Retype(f.CL_pEdit, "0,025");
+        f.LimitsRuleCombo->setCurrentIndex(cl_BiasCorrected);
+        QVERIFY(f.LimitsLabel->text().startsWith("The limits are the bias-corrected 2.5-97.5 % bootstrap percentiles, "
+                                                 "a 95 % interval."));
+        dlg.OKBtn->click();
+        QCOMPARE(db->AdvancedOptions().LimitsRule, cl_BiasCorrected);
+        QCOMPARE(db->AdvancedOptions().CL_p, 0.025);
+        std::ostringstream after;
+        db->Model()->SaveModel(after, false);
+        QVERIFY(after.str().find("\r\nclmt,1\r\n") != std::string::npos);
+
+        // Saved and read by a fresh program state, the rule comes back.
+        auto fresh = MakeDatabase<TPlainBase>();
+        TFileContent content = TFileContent::FromText(after.str(), "model.ker");
+        fresh->Model()->ReadModel(&content, false);
+        QCOMPARE(fresh->AdvancedOptions().LimitsRule, cl_BiasCorrected);
+        TOptionsDialog again(*fresh);
+        again.show();
+        QCOMPARE(again.OptionsFrame->LimitsRuleCombo->currentIndex(), int(cl_BiasCorrected));
+        again.OptionsFrame->SetDefaults();
+        QCOMPARE(again.OptionsFrame->LimitsRuleCombo->currentIndex(), int(cl_Percentile));
+        again.CancelBtn->click();
+    }
+
     void showsAndStoresEveryOption() {
         TScopedHeadless ui;
         auto db = MakeDatabase<TPlainBase>();

@@ -73,6 +73,44 @@ bool LogHas(THeadlessPlatform& ui, const char* text) {
 class PredPagesTest : public QObject {
     Q_OBJECT
 private slots:
+    // The page says what its limits are and how many cases N counts; a
+    // measure of 0/1 data is not shown for a continuous response.
+    void limitsAndMeasuresSayWhatTheyAre() {
+        const struct {
+            TLimitsRule rule;
+            TGofMethod method;
+            const char* limits;
+            bool gofShown;
+        } cases[] = {
+            {cl_Percentile, gof_MeanAdjR2, "the 5-95 % bootstrap percentiles, a 90 % interval", true},
+            {cl_BiasCorrected, gof_LogLikelihood, "the bias-corrected 5-95 % bootstrap percentiles", false},
+            {cl_Percentile, gof_FractionCorrect, "the 5-95 % bootstrap percentiles", false},
+        };
+        for (const auto& c : cases) {
+            TScopedHeadless ui;
+            TSmallModel f;
+            f.db->AdvancedOptions().LimitsRule = c.rule;
+            f.db->AdvancedOptions().GofMethod = c.method;
+            TPredDialog page(*f.db);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QTRY_VERIFY_WITH_TIMEOUT(!page.starting, 30000);
+            QVERIFY2(page.LimitsLabel->text().contains(c.limits), qPrintable(page.LimitsLabel->text()));
+            QVERIFY(page.LimitsLabel->text().contains("uses up to 52 cases"));
+            if (c.gofShown)
+                QCOMPARE(page.GOFLabel->text(), Num(4, f.m->GoodnessOfFit()));
+            else
+                QCOMPARE(page.GOFLabel->text(),
+                         QString("not for a continuous response (choose an adj. R2 measure in the options)"));
+            // The limits follow the rule: the bias-corrected ones read the prediction.
+            std::vector<float> store = f.m->ResponseVars[0]->FBootstrapAr;
+            const TConfidenceLimits expected =
+                MakeCL(store, f.db->AdvancedOptions().CL_p, c.rule, f.m->ResponseVars[0]->FPrediction);
+            QCOMPARE(f.m->ResponseVars[0]->FMinCL, expected.MinCL);
+            QCOMPARE(f.m->ResponseVars[0]->FMaxCL, expected.MaxCL);
+        }
+    }
+
     void limitHeadersAndDifferences() {
         QCOMPARE(ConfidenceHeader(0.05), QString("5% CL (Bootstrapped)"));
         QCOMPARE(ConfidenceHeader(0.95), QString("95% CL (Bootstrapped)"));

@@ -76,3 +76,69 @@ TEST(ConfidenceLimits, IndicesOfSortedBootstrap) {
     EXPECT_EQ(cl.MinCL, 0);
     EXPECT_EQ(cl.MaxCL, 0);
 }
+
+TEST(ConfidenceLimits, NormalQuantileInvertsTheDistribution) {
+    const struct {
+        double p, z;
+    } cases[] = {{0.5, 0}, {0.975, 1.959963984540054}, {0.05, -1.6448536269514722}, {1e-10, -6.361340902404056},
+                 {0.999, 3.090232306167813}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(NormalQuantile(c.p), c.z, 1e-12) << c.p;
+        EXPECT_NEAR(NormalCdf(c.z), c.p, 1e-15 + 1e-13 * c.p) << c.p;
+    }
+}
+
+// The bias-corrected rule moves the limits towards the side of the bootstrap
+// where the prediction lies; with the prediction in the middle of the
+// bootstrap it reads the plain percentiles.
+TEST(ConfidenceLimits, BiasCorrectedFollowTheBootstrapsBias) {
+    auto store = [] {
+        std::vector<float> s(1000);
+        std::iota(s.begin(), s.end(), 0.0f);
+        std::shuffle(s.begin(), s.end(), std::mt19937(3));
+        return s;
+    };
+    struct Case {
+        const char* name;
+        double prediction;
+        double min, max;  // NaN: as the percentile rule
+    } cases[] = {
+        {"centred", 499.5, 50, 950},
+        {"missing prediction", M, 50, 950},
+        // share below 100.5 / 1000: z0 = -1.2786, limits at Phi(-4.20) and Phi(-0.914) = 0.1807
+        {"low", 100, 0, 181},
+        {"high", 899, 819, 999},
+    };
+    for (const auto& c : cases) {
+        auto s = store();
+        const auto cl = MakeCL(s, 0.05, cl_BiasCorrected, c.prediction);
+        EXPECT_EQ(cl.MinCL, c.min) << c.name;
+        EXPECT_EQ(cl.MaxCL, c.max) << c.name;
+    }
+    // Either rule leaves a prediction outside exactly when fewer than p of
+    // the draws lie below (or above) it: the correction moves the limits with
+    // the bootstrap's lean, not that.
+    for (double prediction : {30.0, 100.0, 960.0}) {
+        auto a = store(), b = store();
+        const auto plain = MakeCL(a, 0.05, cl_Percentile, prediction);
+        const auto corrected = MakeCL(b, 0.05, cl_BiasCorrected, prediction);
+        const bool outside = prediction < 50 || prediction > 950;
+        EXPECT_EQ(OutsideLimits(prediction, plain.MinCL, plain.MaxCL), outside) << prediction;
+        EXPECT_EQ(OutsideLimits(prediction, corrected.MinCL, corrected.MaxCL), outside) << prediction;
+    }
+    EXPECT_FALSE(OutsideLimits(M, 0, 1));
+
+    // Every bootstrap prediction equal to the prediction: no bias, no width.
+    std::vector<float> flat(200, 0.25f);
+    const auto same = MakeCL(flat, 0.05, cl_BiasCorrected, 0.25);
+    EXPECT_EQ(same.MinCL, 0.25);
+    EXPECT_EQ(same.MaxCL, 0.25);
+}
+
+TEST(ConfidenceLimits, TextsSayWhatTheLimitsAre) {
+    EXPECT_EQ(LimitsDescription(0.05, cl_Percentile), "5-95 % bootstrap percentiles, a 90 % interval");
+    EXPECT_EQ(LimitsDescription(0.025, cl_BiasCorrected),
+              "bias-corrected 2.5-97.5 % bootstrap percentiles, a 95 % interval");
+    EXPECT_EQ(LimitsRuleName(cl_BiasCorrected), "bias-corrected");
+    EXPECT_EQ(NearestCasesRule(50).rfind("A prediction from 50 nearest points uses up to 52 cases", 0), 0u);
+}

@@ -179,14 +179,18 @@ TEST(SettingsFile, EdgeCasesOfReading) {
     TKernoModel& m = *db->Model();
     for (const std::string nan : {"nan", "NaN", "NAN", "nAn", "                    Nan"}) {
         m.SetDefaults();
-        ReadText(m, "dpow," + nan + "\r\nmind," + nan + "\r\n");
-        EXPECT_TRUE(IsMissingFloat(m.DistPower)) << nan;
+        ReadText(m, "mind," + nan + "\r\nmaxd," + nan + "\r\n");
         EXPECT_TRUE(IsMissingFloat(m.MinDistance)) << nan;
+        EXPECT_TRUE(IsMissingFloat(m.MaxDistance)) << nan;
     }
 
-    m.SetTitle("Zinc, copper and lead");
-    ReadText(m, SavedText(m));
+    // A file of the older programs holds its title as it is: up to the first
+    // comma. The files written now hold the whole title.
+    ReadText(m, "titl,Zinc, copper and lead\r\n");
     EXPECT_EQ(m.Title(), "Zinc");
+    m.SetTitle("Zinc, copper and lead");
+    ReadText(m, ModelSettingsText(m, true));
+    EXPECT_EQ(m.Title(), "Zinc, copper and lead");
 
     ReadText(m, "SelVar3,0,0,,max(x,z)>3\r\n");
     ASSERT_EQ(m.SelectionVars.Count(), 1);
@@ -214,7 +218,6 @@ TEST(SettingsFile, LinesThatAreSkipped) {
          }},
         {"CondVar,2010,,0,1,3", [](TTestBase&, TKernoModel& m) { EXPECT_EQ(m.ConditionalVars.Count(), 1); }},
         {"stan,Fancy", [](TTestBase&, TKernoModel& m) { EXPECT_EQ(m.StandMethod, MinMax); }},
-        {"nnea,many", [](TTestBase&, TKernoModel& m) { EXPECT_EQ(m.NNearestPoints, 50); }},
         {"SelVar0,1,0,nosuch,1,2", [](TTestBase&, TKernoModel& m) { EXPECT_EQ(m.SelectionVars.Count(), 0); }},
         {"SelVar2,1,0,nosuch,red,", [](TTestBase&, TKernoModel& m) { EXPECT_EQ(m.SelectionVars.Count(), 0); }},
         {"SelVar3,1,2,nosuch,(x<3)",
@@ -274,6 +277,30 @@ TEST(SettingsFile, MalformedLinesNameFileAndLine) {
         {"gofm,7", "the value of gofm must lie between 0 and 3, not 7"},
         {"nnea,nan", "'nan' is not a valid integer value"},
         {"nnea,1e300", "the value of nnea must lie between"},
+        {"nnea,many", "the value of nnea must lie between 0 and 2147483647, not many"},
+        // A distance power that is no finite number would leave every
+        // prediction empty.
+        {"dpow,nan", "the value of dpow must lie between -100 and 100, not nan"},
+        {"dpow,NAN", "the value of dpow must lie between -100 and 100, not NAN"},
+        {"dpow,1e308", "the value of dpow must lie between -100 and 100, not 1e308"},
+        {"dpow,inf", "the value of dpow must lie between -100 and 100, not inf"},
+        {"dpow,-Infinity", "the value of dpow must lie between -100 and 100, not -Infinity"},
+        {"dpow,1e999", "the value of dpow must lie between -100 and 100, not 1e999"},
+        {"mind,-1", "the value of mind must lie between 0 and 1000000, not -1"},
+        {"maxd,inf", "the value of maxd must lie between 0 and 1000000, not inf"},
+        {"crdi,101", "the value of crdi must lie between 0 and 100, not 101"},
+        {"miwe,nan", "the value of miwe must lie between 0 and 1000000, not nan"},
+        {"mawe,1e308", "the value of mawe must lie between 0 and 1000000, not 1e308"},
+        {"mira,-0.5", "the value of mira must lie between 0 and 1000000, not -0.5"},
+        {"mara,Inf", "the value of mara must lie between 0 and 1000000, not Inf"},
+        {"midi,-1e308", "the value of midi must lie between -100 and 100, not -1e308"},
+        {"madi,nan", "the value of madi must lie between -100 and 100, not nan"},
+        {"cnvr,nan", "the value of cnvr must lie between 0 and 1000000, not nan"},
+        {"gofi,1e300", "the value of gofi must lie between 0 and 1000000, not 1e300"},
+        {"fsiz,0", "the value of fsiz must lie between 1 and 1000, not 0"},
+        {"CondVar,z,,0,1e308,3", "the weight of z must lie between 0 and 1000000, not 1e308"},
+        {"CondVar,z,,0,-1,3", "the weight of z must lie between 0 and 1000000, not -1"},
+        {"fcol,red", "the value of fcol must lie between"},
     };
     for (const auto& c : cases) {
         auto db = SettingsBase();
@@ -304,6 +331,18 @@ TEST(SettingsFile, LimitedOptionsReadBackAcrossTheirWholeRange) {
         {L::MinNearestPoints, [](const TKernoModel& m) { return m.Opt().MinNearestPoints; }},
         {L::MaxNearestPoints, [](const TKernoModel& m) { return m.Opt().MaxNearestPoints; }},
         {L::Threads, [](const TKernoModel& m) { return m.Opt().Threads; }},
+        {L::DistPower, [](const TKernoModel& m) { return m.DistPower; }},
+        {L::MinDistance, [](const TKernoModel& m) { return m.MinDistance; }},
+        {L::MaxDistance, [](const TKernoModel& m) { return m.MaxDistance; }},
+        {L::CritDissimPerc, [](const TKernoModel& m) { return m.CritDissimPerc; }},
+        {L::MinWeight, [](const TKernoModel& m) { return m.Opt().minWeight; }},
+        {L::MaxWeight, [](const TKernoModel& m) { return m.Opt().maxWeight; }},
+        {L::MinRange, [](const TKernoModel& m) { return m.Opt().minRange; }},
+        {L::MaxRange, [](const TKernoModel& m) { return m.Opt().maxRange; }},
+        {L::MinDistPower, [](const TKernoModel& m) { return m.Opt().MinDistPower; }},
+        {L::MaxDistPower, [](const TKernoModel& m) { return m.Opt().MaxDistPower; }},
+        {L::ConvCrit, [](const TKernoModel& m) { return m.Opt().ConvCrit; }},
+        {L::GofInc, [](const TKernoModel& m) { return m.Opt().GofInc; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.limit.Key);
@@ -438,7 +477,186 @@ TEST_F(SettingsFiles, FilesThatCannotBeReadOrWritten) {
     EXPECT_EQ(m.Title(), "Self");
 
     // A text that would not read back is refused, and the old file stays.
-    m.SetTitle("Copper {total}");
+    db->TheFont().Name = "Copper {total}";
     EXPECT_THROW(SaveModelFile(m, self, true), EKernoError);
     EXPECT_EQ(ReadTextFile(self), "titl,Self\r\nfile,5\t" + self + "\r\n");
+}
+
+namespace {
+
+// Every way a saved text can be cut short: at each line end, between the
+// two characters of each line end, and at bytes drawn with a fixed seed.
+std::vector<size_t> CutPoints(const std::string& text) {
+    std::vector<size_t> cuts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') {
+            if (i + 1 < text.size()) cuts.push_back(i + 1);
+            cuts.push_back(i);
+        }
+    std::uint64_t state = 12345;
+    for (int k = 0; k < 200; ++k) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        cuts.push_back(static_cast<size_t>((state >> 33) % text.size()));
+    }
+    cuts.push_back(0);
+    cuts.push_back(1);
+    cuts.push_back(text.size() - 1);
+    return cuts;
+}
+
+}  // namespace
+
+TEST_F(SettingsFiles, EveryCutOfASavedFileIsRefusedWithFileAndLine) {
+    auto db = SettingsBase();
+    TKernoModel& m = *db->Model();
+    SetEveryOption(m);
+    AddEveryVariable(*db, m);
+    m.SetTitle("2,4-D = 200 {total}");
+    m.Wap();
+    const TPredictionSnapshot before = Snapshot(m);
+    const std::string saved = dir.File("whole.ker");
+    SaveModelFile(m, saved, true);
+    const std::string text = ReadTextFile(saved);
+    ASSERT_EQ(text.rfind("kver,2\r\ntitl,2%2C4-D = 200 %7Btotal%7D\r\n", 0), 0u) << text;
+
+    const std::string cut = dir.File("cut.ker");
+    for (size_t n : CutPoints(text)) {
+        SaveTextSafely(cut, text.substr(0, n));
+        m.SetTitle("Kept");
+        const std::string error = ErrorOf([&] { db->ReadModelFile(cut, true); });
+        EXPECT_EQ(error.rfind("\"" + cut + "\"", 0), 0u) << n << ": " << error;
+        EXPECT_NE(error.find(n == 0 ? "the file is empty" : ", line "), std::string::npos) << n << ": " << error;
+        // Nothing of the cut file was taken.
+        EXPECT_EQ(m.Title(), "Kept") << n;
+    }
+
+    // The whole file reads back, also with its line ends converted.
+    m.ResetModel();
+    db->ReadModelFile(saved, true);
+    EXPECT_EQ(m.Title(), "2,4-D = 200 {total}");
+    EXPECT_EQ(Snapshot(m), before);
+    std::string unix;
+    for (char c : text)
+        if (c != '\r') unix += c;
+    SaveTextSafely(cut, unix);
+    m.ResetModel();
+    db->ReadModelFile(cut, true);
+    EXPECT_EQ(Snapshot(m), before);
+
+    // A line changed, added or dropped is noticed as well.
+    struct Change {
+        std::string from, to, message;
+    } changes[] = {
+        {"dpow,-1.5", "dpow,-2.5", "the lines before the check line are not those that were saved"},
+        {"CondVar,x,,0,2.5,4.5\r\n", "CondVar,x,,0,2.5,4.5\r\nCondVar,y,,0,1,3\r\n", "counts 50 lines before it, but 51 are there"},
+        {"CondVar,x,,0,2.5,4.5\r\n", "", "counts 50 lines before it, but 49 are there"},
+    };
+    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    ASSERT_EQ(lines, 51);  // the check line counts the 50 before it
+    for (const auto& c : changes) {
+        std::string changed = text;
+        const size_t at = changed.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        changed.replace(at, c.from.size(), c.to);
+        SaveTextSafely(cut, changed);
+        const std::string error = ErrorOf([&] { db->ReadModelFile(cut, true); });
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_NE(error.find("cut short or changed after it was saved"), std::string::npos) << error;
+    }
+}
+
+TEST_F(SettingsFiles, OlderFilesWithoutTheCheckLineReadAsBefore) {
+    auto db = SettingsBase();
+    TKernoModel& m = *db->Model();
+    SetEveryOption(m);
+    AddEveryVariable(*db, m);
+    const std::string older = SavedText(m);  // the lines alone, as the older programs wrote them
+    ASSERT_EQ(older.find("kver"), std::string::npos);
+    const std::string file = dir.File("older.ker");
+    for (size_t n = 0; n <= older.size(); n = older.find('\n', n) + 1) {
+        const std::string part = older.substr(0, n);
+        if (TrimText(part).empty()) continue;
+        SaveTextSafely(file, part);
+        m.SetDefaults();
+        const std::string viaFile = ErrorOf([&] { db->ReadModelFile(file, true); });
+        const TPredictionSnapshot fromFile = Snapshot(m);
+        const std::string fileTitle = m.Title();
+        m.SetDefaults();
+        const std::string viaText = ErrorOf([&] {
+            TFileContent content = TFileContent::FromText(part, file);
+            m.ReadModel(&content, true);
+        });
+        EXPECT_EQ(viaFile, viaText) << n;
+        EXPECT_EQ(Snapshot(m), fromFile) << n;
+        EXPECT_EQ(m.Title(), fileTitle) << n;
+        if (n == older.size()) break;
+    }
+}
+
+TEST(SettingsFile, CutCombinedFilesAreRefusedAndWholeOnesRead) {
+    auto db = SettingsBase();
+    TKernoModel& m = *db->Model();
+    AddEveryVariable(*db, m);
+    // A combined file as TCombineModel writes it: the mark, then blocks.
+    const std::string block = SavedText(m);
+    const std::string lines = std::string(CombinedModelMark) + "\r\n" + block + "*** end ***\r\n" + block +
+                              "*** end ***\r\nlinl,Zinc,1\r\n";
+    const std::string text = SealSettingsText(lines);
+    ASSERT_EQ(text.rfind(std::string(CombinedModelMark) + "\r\nkver,2\r\ntitl,", 0), 0u);
+    EXPECT_NO_THROW(CheckSettingsText(text, "mixture.ker"));
+    for (size_t n : CutPoints(text)) {
+        const std::string error = ErrorOf([&] { CheckSettingsText(text.substr(0, n), "mixture.ker"); });
+        EXPECT_EQ(error.rfind("\"mixture.ker\"", 0), 0u) << n << ": " << error;
+    }
+    // The older combined file passes, whole or cut past its mark.
+    EXPECT_NO_THROW(CheckSettingsText(lines, "mixture.ker"));
+    EXPECT_NO_THROW(CheckSettingsText(lines.substr(0, lines.find("stan")), "mixture.ker"));
+}
+
+TEST(SettingsFile, CommentThatNeverEndsIsRefused) {
+    struct Case {
+        std::string text, message;
+    } cases[] = {
+        {"titl,Copper {total\r\nnnea,3\r\nRespVar,y,,0\r\n", "\"m.ker\", line 1: a \"{\" opens a comment that never ends"},
+        {"titl,x\r\n{ note\r\n} nnea,3\r\nstan,{\r\n", "\"m.ker\", line 4: a \"{\" opens a comment"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf([&] { CheckSettingsText(c.text, "m.ker"); }).rfind(c.message, 0), 0u) << c.text;
+    // Comments that end are the older files' own: they pass.
+    EXPECT_NO_THROW(CheckSettingsText("titl,x\r\n{ a note }\r\nnnea,3 {three}\r\n", "m.ker"));
+}
+
+TEST_F(SettingsFiles, TitlesAndConditionsComeBackWhole) {
+    const std::string titles[] = {
+        "2,4-D = 200 µg/l - TWA7 ToxUnit = 0.5",
+        "Copper {total}",
+        "a lone { brace",
+        "a closing } brace",
+        "MOA = x; TU = 0.25",
+        "O'Brien's \"field\" test",
+        "µ and 中文 and 100%",
+        "%2C stays as typed",
+        " blanks at both ends ",
+        "",
+    };
+    const std::string file = dir.File("title.ker");
+    for (const auto& title : titles) {
+        auto db = SettingsBase();
+        TKernoModel& m = *db->Model();
+        AddEveryVariable(*db, m);
+        m.SelectionVars[3]->FCondition = "(max(x,z)>3)or(x=16)";
+        m.SetTitle(title);
+        m.Wap();
+        SaveModelFile(m, file, true);
+        const std::string first = ReadTextFile(file);
+        m.SetTitle("other");
+        m.ResetModel();
+        db->ReadModelFile(file, true);
+        EXPECT_EQ(m.Title(), title);
+        ASSERT_EQ(m.SelectionVars.Count(), 4);
+        EXPECT_EQ(m.SelectionVars[3]->FCondition, "(max(x,z)>3)or(x=16)");
+        // Saved again, the file is the same.
+        SaveModelFile(m, file, true);
+        EXPECT_EQ(ReadTextFile(file), first) << title;
+    }
 }

@@ -1,6 +1,8 @@
 // eval and convert on a small data set.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "CliRun.h"
 
 namespace aquarix::clitest {
@@ -178,10 +180,17 @@ TEST(CliConvert, DataLinesForUnknownVariablesAreCounted) {
     const std::string in = TempPath("two_keys.dat"), out = TempPath("one_key.csv");
     WriteFile(in, "#001 KERNO data file\r\n[\"Records\" variables]\r\nX,BASE,X,Float;\r\n[\"Records\" data]\r\n"
                   "c1,X,1;\r\n50-00-0,7,X,3.5;\r\n50-00-0,8,X,4.5;\r\n");
+    const std::string told = "\"" + in + "\": 2 data lines were skipped: unknown variable '7' (line 6), "
+                             "unknown variable '8' (line 7)";
+    // Nothing is written when data lines are left out, unless asked.
+    WriteFile(out, "old");
     TRun r = Aquarix("convert '" + in + "' '" + out + "'");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find(told + "\nNothing was written to " + out), std::string::npos) << r.Err;
+    EXPECT_EQ(ReadFile(out), "old");
+    r = Aquarix("convert '" + in + "' '" + out + "' --skip-bad");
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Err, "aquarix: \"" + in + "\": 2 data lines were skipped: unknown variable '7' (line 6), "
-                     "unknown variable '8' (line 7)\n");
+    EXPECT_EQ(r.Err, "aquarix: " + told + "\n");
 }
 
 // New experiments from a spreadsheet added to a copy of the case base: CAS
@@ -218,6 +227,164 @@ TEST(CliAppend, AddsAndChangesCasesInTheCaseBaseLayout) {
     EXPECT_EQ(plain.Status, 1);
     EXPECT_NE(plain.Err.find("is not a case base"), std::string::npos) << plain.Err;
     EXPECT_EQ(ReadFile(out), before);
+}
+
+
+// The bundled case base keeps its notes through convert (its header and
+// comments come out as they stand in the file), and a case base written by
+// us is written again byte for byte: no number loses or gains a digit.
+TEST(CliConvert, TheCaseBaseIsWrittenByteForByte) {
+    const std::string out = TempPath("casebase_copy.dat"), again = TempPath("casebase_again.dat");
+    TRun r = Aquarix("convert '" + BundledCaseBase() + "' '" + out + "'");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string bundled = ReadFile(BundledCaseBase()), copy = ReadFile(out);
+    const size_t head = bundled.find("\r\n[");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_EQ(copy.substr(0, head), bundled.substr(0, head));
+    EXPECT_NE(copy.find("SYNTHETIC EXAMPLE DATA"), std::string::npos);
+    ASSERT_EQ(Aquarix("convert '" + out + "' '" + again + "'").Status, 0);
+    EXPECT_TRUE(ReadFile(again) == copy) << "the second copy differs";
+    for (const char* expr : {"HC50", "Conc", "Koc"})
+        EXPECT_EQ(AquarixJson("eval --data '" + out + "' " + expr),
+                  AquarixJson("eval --data '" + BundledCaseBase() + "' " + expr)) << expr;
+}
+
+// Numbers that need 17 digits keep them through every writer.
+TEST(CliConvert, NumbersKeepEveryDigit) {
+    const std::string in = TempPath("digits.csv"), dat = TempPath("digits.dat"), csv = TempPath("digits_back.csv");
+    WriteFile(in, "Case,x\nc1,0.061696206518683294\nc2,-0.00188201652779104\nc3,0.5\nc4,1.0000000000000002\n");
+    ASSERT_EQ(Aquarix("convert '" + in + "' '" + dat + "'").Status, 0);
+    ASSERT_EQ(Aquarix("convert '" + dat + "' '" + csv + "'").Status, 0);
+    const std::string text = ReadFile(csv);
+    for (const char* n : {",0.061696206518683294\r\n", ",-0.00188201652779104\r\n", ",0.5\r\n", ",1.0000000000000002\r\n"})
+        EXPECT_NE(text.find(n), std::string::npos) << n << "\n" << text;
+}
+
+// Files as other programs and locales write them read alike: separator,
+// decimal mark, encoding and missing cells are found from the file.
+TEST(CliConvert, TheLayoutOfAFileIsFound) {
+    struct Case {
+        const char* file;
+        const char* options;
+        const char* found;  // in what is told on standard error; empty: nothing told
+    } cases[] = {
+        {"libreoffice_semicolon.csv", "", "cells separated by semicolons, decimal comma"},
+        {"libreoffice_comma.csv", "", "cells separated by commas, decimal comma"},
+        {"libreoffice_semicolon.csv", "--separator semicolon --decimal-comma", "decimal comma"},
+        {"utf16.txt", "", "as UTF-16LE"},
+        {"utf16.txt", "--encoding utf-16", "as UTF-16LE"},
+        {"r_write_csv.csv", "", "missing values: 'NA'"},
+        {"spreadsheet.csv", "", ""},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.options);
+        const std::string out = TempPath("layout.csv");
+        TRun r = Aquarix("convert '" + Fixture(c.file) + "' '" + out + "' " + c.options);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        if (*c.found)
+            EXPECT_NE(r.Err.find(c.found), std::string::npos) << r.Err;
+        else
+            EXPECT_EQ(r.Err, "");
+        const json conc = AquarixJson("eval --data '" + out + "' conc");
+        ASSERT_EQ(conc["cases"].size(), 4u);
+        EXPECT_EQ(conc["cases"][0]["value"], 0.5);
+        EXPECT_TRUE(conc["cases"][1]["value"].is_null());
+        EXPECT_EQ(conc["cases"][2]["value"], 1.5);
+        const json effect = AquarixJson("eval --data '" + out + "' effect");
+        EXPECT_EQ(effect["cases"][0]["value"], "none");
+        EXPECT_EQ(effect["cases"][3]["value"], "clear");
+    }
+}
+
+TEST(CliConvert, WhatCannotBeReadIsRefused) {
+    struct Case {
+        const char* name;
+        std::string text, options, error;
+    } cases[] = {
+        {"one column", "a;b;c\n1;2;3\n", "--separator comma",
+         "reads as one column when cut at commas, but its header holds semicolons"},
+        {"empty", "", "", "holds no data"},
+        {"ragged", ReadFile(Fixture("ragged.csv")), "", "line 3: more cells than the header's 4 columns"},
+        {"word in numbers", "Case,x\nc1,1\nc2,abc\n", "", "line 3, column 2 (x): 'abc' is no Float value"},
+        {"long value", "Case,x\nc1,1\nc2," + std::string(200, 'y') + "\n", "",
+         "(x): '" + std::string(60, 'y') + "...' is no Float value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = TempPath("refused.csv"), out = TempPath("refused.dat");
+        WriteFile(in, c.text);
+        WriteFile(out, "old");
+        TRun r = Aquarix("convert '" + in + "' '" + out + "' " + c.options);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find(c.error), std::string::npos) << r.Err;
+        EXPECT_EQ(ReadFile(out), "old");
+    }
+}
+
+// Merging new data: an empty cell keeps what the case base holds, a value
+// of the wrong type stops the append, and --skip-bad goes on without it.
+TEST(CliAppend, EmptyCellsKeepAndBadValuesStop) {
+    const std::string base = TempPath("merge_base.dat"), in = TempPath("merge.csv"), out = TempPath("merge_out.dat");
+    WriteFile(base, ReadFile(BundledCaseBase()));
+    const json before = AquarixJson("eval --data '" + base + "' HC50 --filter \"Numrec=1\"");
+    WriteFile(in, "CAS,Numrec,Conc,HC50,(I) Fish\r\n2921-88-2,9001,1.5,,2\r\n2921-88-2,1,NA,,\r\n");
+    json j = AquarixJson("append --casebase '" + base + "' '" + in + "' '" + out + "' --missing NA");
+    EXPECT_EQ(j["cases_added"], 1);
+    EXPECT_EQ(AquarixJson("eval --data '" + out + "' HC50 --filter \"Numrec=1\""), before);
+    EXPECT_EQ(AquarixJson("eval --data '" + out + "' Conc --filter \"Numrec=1\""),
+              AquarixJson("eval --data '" + base + "' Conc --filter \"Numrec=1\""));
+    // On request an empty cell deletes.
+    ASSERT_EQ(Aquarix("append --casebase '" + base + "' '" + in + "' '" + out + "' --missing NA --empty deletes").Status, 0);
+    const json gone = AquarixJson("eval --data '" + out + "' Conc --filter \"(Numrec=1) and (CAS='2921-88-2')\"");
+    ASSERT_EQ(gone["cases"].size(), 1u);
+    EXPECT_TRUE(gone["cases"][0]["value"].is_null());
+
+    WriteFile(in, "CAS,Numrec,Conc,(I) Fish\r\n2921-88-2,9002,abc,1\r\n2921-88-2,9003,2,1\r\n");
+    WriteFile(out, "old");
+    TRun bad = Aquarix("append --casebase '" + base + "' '" + in + "' '" + out + "'");
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_NE(bad.Err.find("line 2, column 3 (Conc): 'abc' is no Float value"), std::string::npos) << bad.Err;
+    EXPECT_EQ(ReadFile(out), "old");
+    TRun skip = Aquarix("append --casebase '" + base + "' '" + in + "' '" + out + "' --skip-bad");
+    ASSERT_EQ(skip.Status, 0) << skip.Err;
+    EXPECT_NE(skip.Out.find("2 cases added"), std::string::npos) << skip.Out;
+    EXPECT_EQ(skip.Err, "aquarix: \"" + in + "\": 1 value could not be stored: line 2, column 3 (Conc): 'abc' is no "
+                        "Float value\n");
+}
+
+// Appends to one file at once each keep the other's update.
+TEST(CliAppend, RunsAtOnceLoseNoUpdate) {
+    const std::string base = TempPath("shared_base.dat");
+    WriteFile(base, ReadFile(BundledCaseBase()));
+    std::string command;
+    for (int i = 0; i < 4; ++i) {
+        const std::string in = TempPath("one_" + std::to_string(i) + ".csv");
+        WriteFile(in, "CAS,Numrec,Conc,(I) Fish\r\n2921-88-2," + std::to_string(9100 + i) + ",1,1\r\n");
+        command += "'" + std::string(AQUARIX_EXE) + "' append --casebase '" + base + "' '" + in + "' '" + base +
+                   "' >/dev/null 2>&1 & ";
+    }
+    ASSERT_EQ(std::system((command + "wait").c_str()), 0);
+    const json cases = AquarixJson("eval --data '" + base + "' Conc --filter \"Numrec>9099\"");
+    EXPECT_EQ(cases["cases"].size(), 4u);
+}
+
+// Text variables come out as their texts; names may hold letters of any
+// script, and a text constant an apostrophe written twice.
+TEST(CliEval, TextsNamesAndApostrophes) {
+    const std::string in = TempPath("names.csv");
+    WriteFile(in, "Name,Größe_cm\nO'Brien,180\nSmith,170\n");
+    const json names = AquarixJson("eval --data '" + in + "' Name");
+    EXPECT_EQ(names["cases"][0]["value"], "O'Brien");
+    const json size = AquarixJson("eval --data '" + in + "' 'Größe_cm/10'");
+    EXPECT_EQ(size["cases"][1]["value"], 17);
+    const json obrien = AquarixJson("eval --data '" + in + "' 'Größe_cm' --filter \"Name='O''Brien'\"");
+    ASSERT_EQ(obrien["cases"].size(), 1u);
+    EXPECT_EQ(obrien["cases"][0]["value"], 180);
+    const std::string na = TempPath("na.csv");
+    WriteFile(na, "Name,x\nA,NA\nB,2\n");
+    const json missing = AquarixJson("eval --data '" + na + "' Name --missing NA");
+    EXPECT_EQ(missing["cases"][1]["value"], "B");
 }
 
 }  // namespace

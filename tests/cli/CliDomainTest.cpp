@@ -152,7 +152,7 @@ void ExpectSamePrediction(const json& cli, const TEnginePrediction& window) {
 
 TEST(CliPredict, WithoutDT50TheExposureIsOnePulseAsInTheWindow) {
     const TEnginePrediction window = WindowPrediction(Mancozeb, 100);
-    EXPECT_EQ(window.Title, "Mancozeb = 100 - Peak ToxUnit =     1");  // as the window titles it
+    EXPECT_EQ(window.Title, "Mancozeb = 100 \xC2\xB5g/l - Peak ToxUnit = 1");  // as the window titles it
     const std::string scheme = TempPath("mancozeb.txt");
     WriteFile(scheme, "0\t30\n3\t100\n5\t20\n");
     const std::string common = " --casebase '" + BundledCaseBase() + "' --cas " + Mancozeb +
@@ -291,7 +291,7 @@ TEST(CliPredict, AdjustedR2WarnsOnStandardError) {
     const std::string settings = TempPath("gof.ker");
     const std::string predict = std::string("predict --no-crossval --bootstrap 0 --cas ") + Traxefos + " --conc 3";
     ASSERT_EQ(Aquarix(predict + " --save '" + settings + "'").Status, 0);
-    const std::string saved = ReadFile(settings);
+    const std::string saved = WithoutCheckLines(ReadFile(settings));
     const size_t at = saved.find("gofm,");
     ASSERT_NE(at, std::string::npos) << saved;
     const size_t end = saved.find("\r\n", at);
@@ -342,5 +342,143 @@ TEST(CliGradient, DoublingStepsWithPredictions) {
     EXPECT_GE(insects["rows"][3]["p"][2].get<double>(), insects["rows"][0]["p"][2].get<double>());
 }
 
+
+// A saved model keeps the exposure entered: one that does not weigh the toxic
+// units reads back and predicts, the saved scheme holds when only the
+// concentration is given anew, and an older file without the exposure still
+// predicts from its toxic units.
+TEST(CliPredict, SettingsKeepTheExposure) {
+    const std::string settings = TempPath("exposure.ker");
+    const std::string scheme = std::string(" --cas ") + Traxefos + " --conc 3 --applications 3 --interval 7";
+    const std::string quiet = "predict --no-crossval --bootstrap 0 --kind twa7";
+    const json saved = AquarixJson(quiet + scheme + " --weight-using dt50,henry,koc --select-using none --save '" +
+                                   settings + "'");
+    const json again = AquarixJson("predict --no-crossval --bootstrap 0 --settings '" + settings + "'");
+    EXPECT_EQ(again["title"], saved["title"]);
+    EXPECT_EQ(again["groups"], saved["groups"]);
+    EXPECT_EQ(again["toxic_units"], saved["toxic_units"]);
+
+    ASSERT_EQ(Aquarix(quiet + scheme + " --save '" + settings + "'").Status, 0);
+    const json other = AquarixJson("predict --no-crossval --bootstrap 0 --settings '" + settings + "' --conc 5");
+    const json units = AquarixJson(std::string("toxic-units --cas ") + Traxefos + " --conc 5 --applications 3 --interval 7");
+    EXPECT_EQ(other["toxic_units"]["twa7"], units["twa7"]);
+    EXPECT_EQ(other["title"].get<std::string>().rfind("Traxefos = 3 x 5 \xC2\xB5g/l every 7 days - TWA7", 0), 0u)
+        << other["title"];
+
+    // Without the exposure's lines (and the check line, which would no longer
+    // match) the toxic units stand as saved, as in a file of an older version.
+    std::string text = ReadFile(settings);
+    std::string older;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        end = end == std::string::npos ? text.size() : end + 2;
+        const std::string line = text.substr(at, end - at);
+        if (!(line.size() > 4 && line[0] == 'c' && line[4] == ',' &&
+              std::string("cExp cCon cApp cInt cDur cTun cAdd cKnd").find(line.substr(0, 4)) != std::string::npos) &&
+            line.rfind("kver,", 0) != 0 && line.rfind("kchk,", 0) != 0)
+            older += line;
+        at = end;
+    }
+    ASSERT_NE(older, text);
+    WriteFile(settings, older);
+    const json before = AquarixJson(quiet + scheme);
+    const json read = AquarixJson("predict --no-crossval --bootstrap 0 --settings '" + settings + "'");
+    ASSERT_EQ(read["groups"].size(), before["groups"].size());
+    // An older file holds its target value to 10 digits.
+    for (size_t g = 0; g < before["groups"].size(); ++g)
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(read["groups"][g]["p"][k].get<double>(), before["groups"][g]["p"][k].get<double>(), 1e-9);
+    EXPECT_NEAR(read["toxic_units"]["twa7"].get<double>(), before["toxic_units"]["twa7"].get<double>(),
+                1e-9 * before["toxic_units"]["twa7"].get<double>());
+}
+
+// A saved model cut short (a failed copy, a download that stopped) is
+// refused with the file's name and line; it never predicts as another model.
+TEST(CliPredict, CutSettingsFilesAreRefused) {
+    const std::string whole = TempPath("whole-predict.ker"), cut = TempPath("cut-predict.ker");
+    const std::string predict = std::string("predict --no-crossval --bootstrap 0 --cas ") + Traxefos + " --conc 3";
+    ASSERT_EQ(Aquarix(predict + " --save '" + whole + "'").Status, 0);
+    const std::string text = ReadFile(whole);
+    std::vector<size_t> cuts;
+    for (size_t n = text.find('\n'); n != std::string::npos && n + 1 < text.size(); n = text.find('\n', n + 1))
+        cuts.push_back(n + 1);
+    ASSERT_GT(cuts.size(), 20u);
+    // The first lines, some in the middle, the last ones, and bytes within lines.
+    const std::vector<size_t> chosen = {1, 3, cuts[0], cuts[1], cuts[cuts.size() / 2], cuts[cuts.size() - 2],
+                                        cuts.back(), cuts.back() - 5, text.size() - 1};
+    for (size_t n : chosen) {
+        WriteFile(cut, text.substr(0, n));
+        const TRun r = Aquarix("predict --no-crossval --bootstrap 0 --settings '" + cut + "'");
+        EXPECT_EQ(r.Status, 1) << n << ": " << r.Out;
+        EXPECT_NE(r.Err.find("\"" + cut + "\", line "), std::string::npos) << n << ": " << r.Err;
+    }
+    EXPECT_EQ(Aquarix("predict --no-crossval --bootstrap 0 --settings '" + whole + "'").Status, 0);
+}
+
+// Exposure numbers are refused where they are typed, in the user's words: a
+// comma that may separate thousands, a concentration no water holds, one
+// that is not above 0; a selection that keeps no case says what it asked.
+TEST(CliPredict, ExposureNumbersAreCheckedWhereTyped) {
+    const std::string tu = std::string("toxic-units --cas ") + Traxefos;
+    ExpectErrors({
+        {"thousands or decimals", tu + " --conc 1,000", 2,
+         "\"1,000\" is not a number: write 1000 if the comma separates thousands, or 1.000 if it is a decimal mark"},
+        {"decimal comma", tu + " --conc 0,5", 2, "\"0,5\" is not a number: write 0.5"},
+        {"grouped thousands", tu + " --conc 12,500.5", 2, "write 12500.5"},
+        {"more than water holds", tu + " --conc 1e308", 2, "is more than any water holds"},
+        {"zero", tu + " --conc 0", 2, "The concentration 0 \u00b5g/l is not above 0"},
+        {"interval beyond any study", tu + " --conc 1 --applications 2 --interval 1e308", 2, "lies beyond"},
+        {"mixture", "mixture --substance " + std::string(Traxefos) + "=1e300", 2, "more than any water holds"},
+    });
+    const TRun r = Aquarix(std::string("predict --seed 1 --no-crossval --bootstrap 0 --cas ") + Traxefos +
+                           " --conc 1e9");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("No case in the case base passes the selection: "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("within a factor 10 of"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("Widen the range factor"), std::string::npos) << r.Err;
+    for (const char* internal : {"MEAN", "_ToxUnit"}) EXPECT_EQ(r.Err.find(internal), std::string::npos) << r.Err;
+}
+
+// The limits say what they are, mark a prediction outside them, and can be
+// bias-corrected; the rule goes into a saved model only when it is not the
+// default, and a seeded run gives the same limits with any number of threads.
+TEST(CliPredict, ConfidenceLimitRules) {
+    const std::string args = std::string("predict --seed 7 --no-crossval --cas ") + Traxefos +
+                             " --conc 3 --applications 2 --interval 7 --bootstrap 300";
+    json plain = AquarixJson(args);
+    EXPECT_EQ(plain["limits"]["rule"], "percentile");
+    EXPECT_EQ(plain["limits"]["description"], "5-95 % bootstrap percentiles, a 90 % interval");
+    json corrected = AquarixJson(args + " --limits bias-corrected");
+    EXPECT_EQ(corrected["limits"]["rule"], "bias-corrected");
+    EXPECT_EQ(corrected["limits"]["description"], "bias-corrected 5-95 % bootstrap percentiles, a 90 % interval");
+    bool differ = false;
+    for (const json* j : {&plain, &corrected})
+        for (const auto& g : (*j)["groups"])
+            for (size_t c = 0; c < g["p"].size(); ++c) {
+                if (g["p"][c].is_null()) continue;
+                const double p = g["p"][c], low = g["cl_low"][c], high = g["cl_high"][c];
+                EXPECT_EQ(g["outside_limits"][c].get<bool>(), p < low || p > high) << g["name"];
+            }
+    for (size_t g = 0; g < plain["groups"].size(); ++g) {
+        EXPECT_EQ(plain["groups"][g]["p"], corrected["groups"][g]["p"]);
+        differ = differ || plain["groups"][g]["cl_low"] != corrected["groups"][g]["cl_low"] ||
+                 plain["groups"][g]["cl_high"] != corrected["groups"][g]["cl_high"];
+    }
+    EXPECT_TRUE(differ);
+    EXPECT_EQ(AquarixJson(args + " --limits bias-corrected --threads 1"), AquarixJson(args + " --limits bias-corrected --threads 2"));
+
+    const std::string saved = TempPath("bc.ker"), plainSaved = TempPath("plain.ker");
+    AquarixJson(args + " --limits bias-corrected --save '" + saved + "'");
+    AquarixJson(args + " --save '" + plainSaved + "'");
+    EXPECT_NE(ReadFile(saved).find("\r\nclmt,1\r\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(plainSaved).find("clmt"), std::string::npos);
+    json again = AquarixJson("predict --seed 7 --no-crossval --bootstrap 300 --settings '" + saved + "'");
+    EXPECT_EQ(again["limits"]["rule"], "bias-corrected");
+
+    json gradient = AquarixJson(std::string("gradient --seed 3 --steps 2 --bootstrap 50 --cas ") + Traxefos +
+                                " --conc 1 --limits bias-corrected");
+    EXPECT_EQ(gradient["limits"]["rule"], "bias-corrected");
+    EXPECT_TRUE(gradient["groups"][0]["rows"][0]["outside_limits"].is_array());
+}
 }  // namespace
 }  // namespace aquarix::clitest

@@ -165,7 +165,7 @@ TEST(CliMixture, AdjustedR2WarnsOnStandardError) {
     const std::string file = TempPath("gof-mixture.ker");
     const std::string substances = Substance(Traxefos, "3") + Substance(Sabapridine, "10");
     ASSERT_EQ(Aquarix("mixture --no-crossval --bootstrap 0 --save '" + file + "'" + substances).Status, 0);
-    const std::string saved = ReadFile(file);
+    const std::string saved = WithoutCheckLines(ReadFile(file));
     ASSERT_NE(saved.find("gofm,"), std::string::npos) << saved;
     const std::string warning =
         "aquarix: Warning: the selected goodness of fit measure is not suited for nominal variables\n";

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
 #include "CliRun.h"
+#include "cbr/KerSettings.h"
 
 namespace aquarix::clitest {
 namespace {
@@ -346,5 +348,111 @@ TEST(CliModel, OptimizeWritesTheSearchLog) {
     EXPECT_EQ(std::count(lines.back().begin(), lines.back().end(), '\t'), 3);
 }
 
+// --out holds the result of a run that ended as it should, or nothing: a
+// run that fails leaves no partly optimised model, and says so.
+TEST(CliOptimize, OutIsWrittenOnlyByARunThatEndsNormally) {
+    const std::string out = TempPath("failed-run.ker");
+    const std::string log = TempPath("failing-log.txt");
+    // Files may grow to 2 KB only: the log fills that after some dozens of
+    // evaluations, and its next row fails as on a full disk.
+    const std::string limited = "--version >/dev/null; trap '' XFSZ; ulimit -f 2; '" AQUARIX_EXE "' ";
+    struct Case {
+        const char* Name;
+        std::string Prefix, Log;
+        const char* Message;
+    } cases[] = {
+        {"a log that fills the disk during the run", limited, log,
+         "File too large\nNo model was written to "},
+        {"a log the disk cannot take from the start", "", "/dev/full", "\"/dev/full\": No space left on device"},
+        {"a log in a folder that is not there", "", TempPath("no-such-folder") + "/log.txt", "log.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const bool existed : {false, true}) {
+            if (existed)
+                WriteFile(out, "an earlier result\r\n");
+            else
+                std::remove(out.c_str());
+            const TRun r = Aquarix(c.Prefix + SmallModel("optimize") + " --weights all --evaluations 1000 --log '" +
+                                   c.Log + "' --out '" + out + "'");
+            EXPECT_EQ(r.Status, 1) << r.Err;
+            EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+            EXPECT_EQ(ReadFile(out), existed ? "an earlier result\r\n" : "") << r.Err;
+        }
+    }
+    // A run that ends normally writes it, whole.
+    std::remove(out.c_str());
+    ASSERT_EQ(Aquarix(SmallModel("optimize") + " --weights all --evaluations 10 --out '" + out + "'").Status, 0);
+    const std::string saved = ReadFile(out);
+    EXPECT_EQ(saved.rfind("kver,2\r\ntitl,", 0), 0u) << saved;
+    EXPECT_EQ(saved.substr(saved.rfind("\r\n", saved.size() - 3) + 2, 5), "kchk,") << saved;
+}
+
+// Titles hold what the user typed: commas, braces and any letter survive
+// saving, reading, optimising and saving again.
+TEST(CliSettings, TitlesSurviveOptimisingAndSaving) {
+    const std::string titles[] = {
+        "2,4-D = 200 µg/l - TWA7 ToxUnit = 0.5", "Copper {total}", "a lone { brace", "a closing } brace",
+        "MOA = x; TU = 0.25",                    "O'Brien's \"field\"", "µ and 中文 and 100%",
+    };
+    const std::string first = TempPath("titled.ker"), optimized = TempPath("titled-opt.ker"),
+                      again = TempPath("titled-again.ker");
+    const std::string body = WithoutCheckLines(ReadFile(Fixture("small.ker")));
+    const std::string rest = body.substr(body.find('\n') + 1);
+    const std::string data = " --data '" + Fixture("small.dat") + "'";
+    for (const auto& title : titles) {
+        SCOPED_TRACE(title);
+        // The file as the program saves a model with this title.
+        WriteFile(first, kerno::SealSettingsText("titl," + kerno::EncodeSettingsText(title) + "\r\n" + rest));
+        ASSERT_EQ(Aquarix("model optimize --seed 5 --weights all --evaluations 10" + data + " --settings '" + first +
+                          "' --out '" + optimized + "'")
+                      .Status,
+                  0);
+        ASSERT_EQ(Aquarix("model optimize --seed 5 --weights all --evaluations 10" + data + " --settings '" +
+                          optimized + "' --out '" + again + "'")
+                      .Status,
+                  0);
+        const json j = AquarixJson("model predict --seed 5 --bootstrap 0" + data + " --settings '" + again + "'");
+        EXPECT_EQ(j["title"], title);
+        EXPECT_NE(ReadFile(again).find("\r\ntitl," + kerno::EncodeSettingsText(title) + "\r\n"), std::string::npos);
+    }
+}
+
+// A settings file cut short is refused with its name and line, never read
+// as another model.
+TEST(CliSettings, CutFilesAreRefused) {
+    const std::string whole = TempPath("whole.ker"), cut = TempPath("cut.ker");
+    ASSERT_EQ(Aquarix(SmallModel("optimize") + " --weights all --evaluations 10 --out '" + whole + "'").Status, 0);
+    const std::string text = ReadFile(whole);
+    const json full = AquarixJson("model predict --seed 5 --data '" + Fixture("small.dat") + "' --settings '" + whole + "'");
+    int cuts = 0;
+    for (size_t n = 0; (n = text.find('\n', n)) != std::string::npos && n + 1 < text.size(); n += 9) {
+        WriteFile(cut, text.substr(0, n + 1));
+        const TRun r = Aquarix("model predict --seed 5 --data '" + Fixture("small.dat") + "' --settings '" + cut + "'");
+        EXPECT_EQ(r.Status, 1) << n << ": " << r.Out;
+        EXPECT_NE(r.Err.find("\"" + cut + "\", line "), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find("cut short"), std::string::npos) << r.Err;
+        ++cuts;
+    }
+    EXPECT_GE(cuts, 3);
+    EXPECT_EQ(full["title"], "Response from dose and temperature");
+}
+
+
+// A continuous response has no log likelihood or fraction correct: the table
+// leaves them out and the JSON keeps its keys without a value.
+TEST(CliModel, GoodnessOfFitOfAContinuousResponse) {
+    json j = AquarixJson(SmallModel("crossval"));
+    EXPECT_TRUE(j["log_likelihood"].is_null());
+    EXPECT_TRUE(j["fraction_correct"].is_null());
+    const TRun table = Aquarix(SmallModel("crossval"));
+    EXPECT_EQ(table.Status, 0);
+    EXPECT_EQ(table.Out.find("Log likelihood"), std::string::npos) << table.Out;
+    EXPECT_NE(table.Out.find("Mean adj. R2"), std::string::npos) << table.Out;
+
+    json p = AquarixJson(SmallModel("predict") + " --limits bias-corrected");
+    EXPECT_EQ(p["limits_rule"], "bias-corrected");
+    EXPECT_TRUE(p["responses"][0]["outside_limits"].is_boolean());
+}
 }  // namespace
 }  // namespace aquarix::clitest

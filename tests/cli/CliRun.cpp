@@ -24,6 +24,18 @@ void WriteFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
+std::string WithoutCheckLines(const std::string& text) {
+    std::string out;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind("kver,", 0) != 0 && line.rfind("kchk,", 0) != 0) out += line;
+        start = end;
+    }
+    return out;
+}
+
 std::string Fixture(const std::string& name) { return std::string(AQUARIX_TEST_DATA) + "/data/" + name; }
 
 std::string TempPath(const std::string& name) {

@@ -35,5 +35,8 @@ std::string Fixture(const std::string& name);
 std::string TempPath(const std::string& name);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
+// A saved settings file as the older programs wrote it: without the lines
+// that announce and hold its check, so that a test may change it by hand.
+std::string WithoutCheckLines(const std::string& text);
 
 }  // namespace aquarix::clitest

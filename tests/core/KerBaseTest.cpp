@@ -1,5 +1,6 @@
 #include "core/KerBase.h"
 #include "core/KerFile.h"
+#include "core/KerValues.h"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +191,37 @@ TEST_F(Database, ProtectingATableFlagsEveryValue) {
     EXPECT_FALSE(db->DataChanged());
     db->Records()->ProtectRecords(false);
     EXPECT_FALSE(db->Records()->Records().At(0)->Value()->IsProtected());
+}
+
+// A type change keeps what the new type holds exactly, rounds only numbers
+// that need it, and tells both counts before anything changes.
+TEST_F(Database, TypeChangeCountsAndConvertsExactly) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* asInteger;  // null: dropped
+        bool rounded;
+    } cases[] = {
+        {"whole", "1", "1", false},
+        {"whole with a point", "1.0", "1", false},
+        {"negative", "-3", "-3", false},
+        {"fraction", "2.5", "2", true},
+        {"small fraction", "7.25", "7", true},
+    };
+    int i = 0;
+    for (const auto& c : cases) db->Put(db->Records(), {"50-00-0", std::to_string(++i), "Conc", c.value});
+    db->Put(db->Records(), {"50-00-0", "99", "Hydrology", "lotic"});
+    TVariable* conc = db->GetVariable("Conc");
+    const TTypeChangeCount count = CountTypeChange(*conc, vt_integer);
+    EXPECT_EQ(count.Kept, 3);
+    EXPECT_EQ(count.Rounded, 2);
+    EXPECT_EQ(count.Dropped, 0);
+    EXPECT_EQ(CountTypeChange(*db->GetVariable("Hydrology"), vt_float).Dropped, 1);
+    ASSERT_TRUE(ChangeVariableType(*db, *conc, vt_integer));
+    i = 0;
+    for (const auto& c : cases) {
+        std::string text;
+        EXPECT_TRUE(db->Records()->GetAsString(db->Case("50-00-0", std::to_string(++i)), conc, text, false)) << c.name;
+        EXPECT_EQ(text, c.asInteger) << c.name;
+    }
 }

@@ -80,10 +80,10 @@ const char* const kFullFile =
     "50-00-0,7,Lentic,True;\r\n"
     "60-00-0,7,Conc,-0.00002;\r\n";
 
-// What our writer makes of kFullFile: no header hook, no comment.
+// What our writer makes of kFullFile: no header hook, the comment kept.
 std::string Rewritten() {
     std::string s = kFullFile;
-    s.erase(0, s.find("\r\n[\"CAS\" variables]"));
+    s.erase(0, s.find("{ a comment"));
     return s;
 }
 

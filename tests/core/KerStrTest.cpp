@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <random>
 
 #include "core/KerTypes.h"
 
@@ -93,4 +95,40 @@ TEST(MissingValues, BitPatternsNotComparisons) {
     EXPECT_TRUE(IsMissingFloat(MissingFloat()));
     EXPECT_FALSE(IsMissingFloat(std::numeric_limits<double>::quiet_NaN()));
     EXPECT_TRUE(IsMissingSingle(MissingSingle()));
+}
+
+// Any finite double written by FormatExact reads back to the same 64 bits;
+// a number that 10 digits already give is written as it always was.
+TEST(NumberText, ExactFormatReadsBackBitForBit) {
+    std::mt19937_64 bits(20240611);
+    int longer = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::uint64_t b = bits();
+        double x;
+        std::memcpy(&x, &b, sizeof x);
+        // Every magnitude, and as often numbers of everyday size.
+        if (i % 2 == 1) x = std::ldexp(static_cast<double>(b >> 11) / 9007199254740992.0, static_cast<int>(b % 64) - 32);
+        if (!std::isfinite(x)) continue;
+        const std::string text = FormatExact(x);
+        const auto back = ParseDouble(text);
+        ASSERT_TRUE(back.has_value()) << text;
+        ASSERT_EQ(std::memcmp(&*back, &x, sizeof x), 0) << text;
+        if (text != FormatGeneral(10, x)) ++longer;
+        ASSERT_LE(text.size(), 24u) << text;
+    }
+    EXPECT_GT(longer, 0);
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.5, "0.5"},
+        {1e-7, "1e-07"},
+        {1234.5678, "1234.5678"},
+        {0.061696206518683294, "0.061696206518683294"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-0.0, "-0"},
+        {12345678901.0, "12345678901"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatExact(c.value), c.text) << c.text;
+    EXPECT_EQ(FormatExact(MissingFloat()), "");
 }

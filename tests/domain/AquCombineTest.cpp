@@ -330,7 +330,11 @@ TEST_F(ModelFiles, MixtureFileKeepsTheChosenType) {
     }
     const auto key = text.find("\r\nmixt,Insecticide\r\n");
     ASSERT_NE(key, std::string::npos);
-    std::ofstream(file, std::ios::binary) << text.erase(key + 2, std::string("mixt,Insecticide\r\n").size());
+    text.erase(key + 2, std::string("mixt,Insecticide\r\n").size());
+    // The older programs wrote no check lines either.
+    text.erase(text.find("kver,2\r\n"), std::string("kver,2\r\n").size());
+    text.erase(text.rfind("kchk,"));
+    std::ofstream(file, std::ios::binary) << text;
     Reopen();
     db->ReadModelFile(file, false);
     EXPECT_EQ(db->MultiModel()->TypeSub(), "");

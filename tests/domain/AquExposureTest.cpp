@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -231,6 +234,10 @@ TEST(ToxicUnits, SchemeRowsThatCannotBeHonoured) {
         {"decimal comma", {{5, "0", "1,5"}}, 5, Added, "the concentration added \"1,5\" is not a number"},
         {"missing-number text", {{1, "nan", "1"}}, 1, Time, "is not a number"},
         {"infinity", {{1, "0", "inf"}}, 1, Added, "is not a number"},
+        {"more than water holds", {{1, "0", "1"}, {2, "3", "1e308"}}, 2, Added,
+         "the concentration added, The concentration 1e+308 \u00b5g/l is more than any water holds (at most "
+         "1000000000 \u00b5g/l, a kilogram per litre): check the number and its unit"},
+        {"time beyond any study", {{1, "1e308", "1"}}, 1, Time, "lies beyond 10000000 days"},
         {"equal times and zero additions are fine", {{1, "0", "1"}, {2, "0", "0"}, {3, " 2 ", "1"}}, 0, Time, ""},
         {"incomplete rows are skipped", {{1, "0", "1"}, {2, "", "-1"}, {3, "-4", " "}, {4, "2", "1"}}, 0, Time, ""},
     };
@@ -375,4 +382,97 @@ TEST(ToxicUnits, SchemeAndNumberTexts) {
     EXPECT_THROW(ReadTypedNumber("abc", 0), kerno::EKernoError);
 }
 
+// The exposure a settings file keeps reads back as it was entered, and says
+// itself in words with its unit.
+TEST(ToxicUnits, ExposureKeptInSettingsAndInWords) {
+    TExposureScheme pulse;
+    pulse.Concentration = 0.2;
+    TExposureScheme repeated = pulse;
+    repeated.NApplications = 3;
+    repeated.Interval = 7;
+    TExposureScheme held;
+    held.Kind = TExposureKind::Continuous;
+    held.Concentration = 0.1664646221;
+    held.Interval = 14;
+    TExposureScheme irregular;
+    irregular.Kind = TExposureKind::Irregular;
+    irregular.TimeUnit = TTimeUnit::Hours;
+    irregular.Times = {0, 12, 48};
+    irregular.Added = {0.1, 0.061696206518683294, 0.3};
+    const struct {
+        const TExposureScheme& scheme;
+        const char* words;
+    } cases[] = {
+        {pulse, "0.2 \xC2\xB5g/l"},
+        {repeated, "3 x 0.2 \xC2\xB5g/l every 7 days"},
+        {held, "0.1664646221 \xC2\xB5g/l held for 14 days"},
+        {irregular, "3 irregular applications over 2 days, mean 0.1539 \xC2\xB5g/l"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExposureText(c.scheme), c.words);
+        TExposureScheme back;
+        back.Interval = -5;  // nothing of an earlier scheme may stay
+        for (const auto& [key, value] : ExposureSettingsLines(c.scheme))
+            EXPECT_TRUE(ReadExposureSettingsLine(key, value, back)) << key;
+        EXPECT_EQ(back.Kind, c.scheme.Kind) << c.words;
+        EXPECT_EQ(back.Concentration, c.scheme.Concentration) << c.words;
+        EXPECT_EQ(back.NApplications, c.scheme.NApplications) << c.words;
+        if (c.scheme.Kind != TExposureKind::Irregular) {
+            EXPECT_EQ(back.Interval, c.scheme.Interval) << c.words;
+        }
+        EXPECT_EQ(back.Times, c.scheme.Times) << c.words;
+        EXPECT_EQ(back.Added, c.scheme.Added) << c.words;
+        EXPECT_EQ(back.TimeUnit, c.scheme.TimeUnit) << c.words;
+    }
+    TExposureScheme any;
+    EXPECT_FALSE(ReadExposureSettingsLine("cCas", "2921-88-2", any));
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"cExp", "weekly"}, {"cCon", "nan"}, {"cCon", "1e999"}, {"cApp", "2.5"}, {"cApp", "0"}, {"cAdd", "3"}})
+        EXPECT_THROW(ReadExposureSettingsLine(key, value, any), kerno::EKernoError) << key << " " << value;
+}
+
+TEST(ToxicUnits, ExactNumberTextReadsBackBitForBit) {
+    const double values[] = {0.2, 1.0 / 3, 0.061696206518683294, 1e-300, 123456789.123, -2.5e17, 0};
+    for (double v : values) {
+        const std::string text = ExactNumberText(v);
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
+    }
+    EXPECT_EQ(ExactNumberText(0.2), "0.2");
+    EXPECT_EQ(ExactNumberText(0.1664646221), "0.1664646221");
+}
+
 }  // namespace
+
+// A typed concentration is a finite number above 0 that water can hold, and
+// toxic units too large for a number are refused, not shown as "inf".
+TEST(ToxicUnits, ExposureValuesThatOverflowAreRefused) {
+    const struct {
+        const char* name;
+        double ug;
+        bool zeroAllowed;
+        const char* message;  // empty: accepted
+    } cases[] = {
+        {"ordinary", 0.2, false, ""},
+        {"the most water holds", MaxConcentration, false, ""},
+        {"zero where allowed", 0, true, ""},
+        {"zero", 0, false, "The concentration 0 \u00b5g/l is not above 0"},
+        {"negative", -1, true, "is not above 0"},
+        {"1e308", 1e308, true, "is more than any water holds"},
+        {"infinite", HUGE_VAL, true, "The concentration is not a finite number"},
+    };
+    for (const auto& c : cases) {
+        const auto fault = ConcentrationFault(c.ug, c.zeroAllowed);
+        EXPECT_EQ(fault.has_value(), *c.message != 0) << c.name;
+        if (fault && *c.message) {
+            EXPECT_NE(fault->find(c.message), std::string::npos) << *fault;
+        }
+    }
+    TExposureScheme scheme;
+    scheme.Concentration = 1e9;
+    try {
+        ComputeToxicUnits(scheme, 1e-305, 5);
+        ADD_FAILURE() << "accepted";
+    } catch (const kerno::EKernoError& e) {
+        EXPECT_NE(std::string(e.what()).find("too large to compute"), std::string::npos) << e.what();
+    }
+}

@@ -71,7 +71,7 @@ TEST_F(SubstanceModel, InsecticideModelWithDefaults) {
     EXPECT_TRUE(db->CanHaveGradient());
     EXPECT_EQ(db->CurrentCAS, SubstanceText(c.SubstanceID, db->VarCas()));
     EXPECT_EQ(m.Title(), SubstanceText(c.SubstanceID, db->VarFullName()) +
-                             " = 2.5 - Peak ToxUnit =     1");
+                             " = 2.5 \xC2\xB5g/l - Peak ToxUnit = 1");
     EXPECT_EQ(db->AdvancedOptions().GofMethod, kerno::gof_LogLikelihood);
 
     db->Model()->Wap();
@@ -226,7 +226,7 @@ TEST_F(SubstanceModel, AddedSubstancesOfOtherKinds) {
     EXPECT_EQ(m.SelectionVars.Count(), 0);
     ASSERT_EQ(m.FOriginalRespVars.Count(), NCombGroups);
     EXPECT_EQ(m.FOriginalRespVars[4]->Variable()->Name(), "(C) Zooplankton");
-    EXPECT_EQ(m.Title(), "Mixture X = 4 x 2.5 \xC2\xB5g/l - Peak ToxUnit =     2");
+    EXPECT_EQ(m.Title(), "Mixture X = 4 x 2.5 \xC2\xB5g/l - Peak ToxUnit = 2");
 }
 
 TEST_F(SubstanceModel, RangeCheckWarns) {
@@ -305,24 +305,45 @@ TEST_F(SubstanceModel, SettingsOfABuiltModelComeBack) {
     EXPECT_EQ(back.Hydrology, "Lotic");
     EXPECT_EQ(back.Exposure, "single/pulse");
     EXPECT_EQ(back.NEffectClasses, 5);
-    double hc50 = 0;
-    ASSERT_TRUE(db->CaseVars1()->GetAsDouble(c.SubstanceID, db->VarHC50(), hc50));
-    EXPECT_EQ(back.ConcentrationText, kerno::FormatGeneral(10, 0.2 * hc50));
+    // Without the exposure it came from, nothing is made up from the toxic
+    // units: no pulse of TU x HC50.
+    EXPECT_EQ(back.ConcentrationText, "");
+    EXPECT_FALSE(back.Scheme);
+
+    // With it, the exposure comes back as entered.
+    TExposureScheme repeated;
+    repeated.Concentration = 0.2;
+    repeated.NApplications = 3;
+    repeated.Interval = 7;
+    c.Scheme = repeated;
+    BuildModel(*db, c);
+    const TSubstanceChoice entered = ShowModelSettings(*db);
+    ASSERT_TRUE(entered.Scheme);
+    EXPECT_EQ(entered.Scheme->NApplications, 3);
+    EXPECT_EQ(entered.Scheme->Interval, 7);
+    EXPECT_EQ(entered.ConcentrationText, "0.2");
+    EXPECT_EQ(entered.NApplications, 3);
 }
 
 TEST_F(SubstanceModel, SubstanceLastPredictedComesBackUnweighed) {
     TSubstanceChoice c = Choice("Herbicide", 0.5);
+    c.Scheme = TExposureScheme{};
+    c.Scheme->Concentration = 2.5;
+    c.ToxicUnitKind = tu_TWA7;
     BuildModel(*db, c);  // toxic units and mode of action only
     TSubstanceChoice back = ShowModelSettings(*db);
     EXPECT_EQ(back.SubstanceID, c.SubstanceID);
     EXPECT_FALSE(back.Weight[wh_Substance]);
-    EXPECT_FALSE(back.ConcentrationText.empty());
+    EXPECT_EQ(back.ConcentrationText, "2.5");
 
+    // Nothing weighs or selects on the toxic units: the exposure and the
+    // kind still come back.
     c.Weight[wh_Toxic_unit] = false;
     BuildModel(*db, c);
     back = ShowModelSettings(*db);
     EXPECT_EQ(back.SubstanceID, c.SubstanceID);
-    EXPECT_EQ(back.ConcentrationText, "");  // no toxic units to go by
+    EXPECT_EQ(back.ConcentrationText, "2.5");
+    EXPECT_EQ(back.ToxicUnitKind, tu_TWA7);
 }
 
 // A model built on a concentration profile keeps the profile's file and

@@ -214,6 +214,8 @@ TEST(ConcentrationProfile, MalformedFilesNameTheLine) {
         {"one point", "time;conc\n0;1\n",
          "p.csv: a concentration profile needs at least two points (time and concentration); found 1"},
         {"empty", "# nothing\n\n", "p.csv: a concentration profile needs at least two points"},
+        {"a point of 1e308", "0;1\n1;1e308\n", "p.csv, line 2: The concentration 1e+308 \u00b5g/l is more than any water"},
+        {"a time of 1e308", "0;1\n1e308;1\n", "p.csv, line 2: The time 1e308 d lies beyond 10000000 days"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -406,7 +406,7 @@ private slots:
         const TMixtureToxicUnits units = page.MixtureUnits(tu_Peak);
         QCOMPARE(j["total_tu"].toDouble(), units.Total);
         QCOMPARE(j["title"].toString().toStdString(), model.Title());
-        QVERIFY(model.Title().find(" = 0.838494885615039") != std::string::npos);
+        QVERIFY2(model.Title().find(" = 0.83849") != std::string::npos, model.Title().c_str());
         const QJsonArray substances = j["substances"].toArray();
         QCOMPARE(substances.size(), 3);
         for (int i = 0; i < 3; ++i) QCOMPARE(substances[i].toObject()["tu"].toDouble(), units.Substances[i].ToxicUnits);
@@ -425,6 +425,39 @@ private slots:
             }
         }
         QCOMPARE(compared, model.ResponseVars.Count());
+
+        // Saved and loaded in a fresh program, the scheme the substances
+        // share comes back with them, and so do their toxic units; the
+        // command line reads the same file to the same total.
+        const QString file = base.dir.path() + "/mixture.ker";
+        kerno::SaveModelFile(model, file.toStdString(), true);
+        auto fresh = kerno::MakeDatabase<TAquarix>();
+        fresh->ReadData(base.file.toStdString(), 1);
+        fresh->SetStrucFileName(base.file.toStdString());
+        fresh->FindVars();
+        TMultSubstDialog loaded(*fresh);
+        loaded.LoadSettings(file);
+        QCOMPARE(loaded.ExpTypeCombo->currentText(), QString("3 applications"));
+        QCOMPARE(loaded.IntervalEdit->text(), QString("7"));
+        for (int r = 0; r < 3; ++r) QCOMPARE(Cell(loaded, r, Col::col_Peak), Cell(page, r, Col::col_Peak));
+        QCOMPARE(loaded.MixtureUnits(tu_TWA7).Total, page.MixtureUnits(tu_TWA7).Total);
+        QProcess again;
+        again.start(AQUARIX_EXE, {"mixture", "--casebase", base.file, "--settings", file, "--bootstrap", "0",
+                                  "--no-crossval", "--format", "json"});
+        QVERIFY(again.waitForFinished(120000));
+        QCOMPARE(again.exitCode(), 0);
+        const QJsonObject saved = QJsonDocument::fromJson(again.readAllStandardOutput()).object();
+        // A saved mixture's lines keep the table's toxic units, to 4 digits.
+        QVERIFY(std::abs(saved["total_tu"].toDouble() - units.Total) < 1e-4);
+
+        // In a program on another copy of the case base, the file's own case
+        // base is read in its place, as the settings say: the page goes on
+        // with that one.
+        TCaseBaseCopy other;
+        TMultSubstDialog elsewhere(*other.db);
+        elsewhere.LoadSettings(file);
+        QCOMPARE(other.db->StrucFileName(), base.file.toStdString());
+        QVERIFY(elsewhere.CasCombo->count() > 0);
     }
 
     // One mixture through the engine road the command line takes (its
@@ -552,6 +585,43 @@ private slots:
                 "Warning: the selected goodness of fit measure is not suited for nominal variables"};
             QCOMPARE(Messages(ui), c.warns ? warned : std::vector<std::string>{});
         }
+    }
+
+    // A concentration typed as "1,000" is asked about before the mixture is
+    // built, and one that no water holds is refused with its line.
+    void thousandsCommaAndImpossibleConcentrations() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy base;
+        TAquarix& db = *base.db;
+        const std::int32_t insecticide = base.Substance("Insecticide");
+        TMultSubstDialog page(db);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        EnterSubstance(page, 0, insecticide, {});
+        QTest::keyClicks(page.ConcEdit, "1,000");
+        QCOMPARE(Cell(page, 0, Col::col_Concentration), QString("1.000"));
+        // Nothing weighs, so that the checks run and the page stays.
+        page.WeighCheckList->item(wh_Toxic_unit)->setCheckState(Qt::Unchecked);
+        page.WeighCheckList->item(wh_Mode_of_action)->setCheckState(Qt::Unchecked);
+        ui->ScriptedAnswers = {kerno::TDialogAnswer::Yes};
+        page.OKBtn->click();
+        QVERIFY(Logged(ui, "question: Thousands or decimals?"));
+        QVERIFY(Logged(ui, "You typed 1,000."));
+        QCOMPARE(Cell(page, 0, Col::col_Concentration), QString("1000"));
+        QVERIFY(Logged(ui, "No conditional variables selected"));
+
+        ui->Log.clear();
+        page.OKBtn->click();  // answered: not asked again
+        QVERIFY(!Logged(ui, "Thousands or decimals?"));
+
+        page.PageControl->setCurrentIndex(0);
+        ClickCell(page.SubsGrid, 0, Col::col_Concentration);
+        QVERIFY(page.ConcEdit->isVisible());
+        page.ConcEdit->selectAll();
+        QTest::keyClicks(page.ConcEdit, "1e300");
+        page.OKBtn->click();
+        QVERIFY(Logged(ui, "Line 1: The concentration 1e+300 \u00b5g/l is more than any water holds"));
+        QCOMPARE(page.PageControl->currentIndex(), 0);
     }
 
     void checksAndMessages() {

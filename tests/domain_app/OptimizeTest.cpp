@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,8 +75,9 @@ private slots:
         auto db = InsecticideModel(dir);
         QVERIFY(db);
         const std::vector<double> before = Weights(*db->Model());
-        const std::string title = db->Model()->Title();
-        QVERIFY(!title.empty());
+        // A title with what a settings line cannot hold as it is comes back whole.
+        const std::string title = db->Model()->Title() + ", 2,4-D {total}; µ 中";
+        db->Model()->SetTitle(title);
         db->SetProgressObserver([&db = *db](const kerno::TOptimProgress& p) {
             if (p.Iteration >= 8) db.TerminateOptimize();
         });
@@ -88,6 +90,8 @@ private slots:
         const QString file = dir.filePath("effects.ker");
 
         QPointer<kerno::TCRSDialog> progress;
+        QString logShown;
+        bool logWritten = false;
         int rows = 0;
         QMap<QString, QString> chosen;
         testing_gui::TModalScript script(120000);
@@ -105,6 +109,9 @@ private slots:
                 auto* res = qobject_cast<kerno::TCRSResDialog*>(d);
                 QVERIFY(res);
                 progress = kerno::TCRSDialog::Current();
+                QVERIFY(progress);
+                logShown = progress->LogLabel->text();
+                logWritten = QFile::exists(progress->LogFile());
                 rows = res->ParamsGrid->rowCount();
                 // The second best set is the one to use.
                 res->NthBestUpDown->setValue(2);
@@ -120,6 +127,11 @@ private slots:
         QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
         QVERIFY(progress.isNull());
         QVERIFY(rows >= 2);  // two weights, nearest points, distances
+        // The search logged beside the model while it ran; nobody asked to
+        // keep the log, so it went with the window.
+        QCOMPARE(logShown, QDir::toNativeSeparators(dir.filePath("effects-search.txt")));
+        QVERIFY(logWritten);
+        QVERIFY(!QFile::exists(dir.filePath("effects-search.txt")));
 
         // The saved model is now the page's model, and the page shows it.
         QVERIFY(QFile::exists(file));

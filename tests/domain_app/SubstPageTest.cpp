@@ -143,6 +143,49 @@ private slots:
         QCOMPARE(add.HC50Edit->text(), QString("0.75"));
     }
 
+    // "1,000" is asked about before a model is built on it; the answer is the
+    // concentration the command line is given. A concentration no water
+    // holds is refused with the reason, on the first page.
+    void thousandsAndImpossibleConcentrations() {
+        const struct {
+            const char* typed;
+            std::vector<kerno::TDialogAnswer> answers;
+            const char* used;     // the concentration the model is built on; empty: refused
+            const char* message;  // the question or the refusal
+        } cases[] = {
+            {"1,000", {kerno::TDialogAnswer::Yes}, "1000", "question: Thousands or decimals?"},
+            {"1,000", {kerno::TDialogAnswer::No}, "1.000", "question: Thousands or decimals?"},
+            {"0,5", {}, "0.5", ""},
+            {"1e308", {}, "", "message: The concentration 1e+308 \u00b5g/l is more than any water holds"},
+        };
+        for (const auto& c : cases) {
+            kerno::TScopedHeadless ui;
+            TCaseBaseCopy base;
+            TAquarix& db = *base.db;
+            TSubstDialog page(db);
+            EnterPulse(page, db, Chlorpyrifos, c.typed);
+            ui->ScriptedAnswers.assign(c.answers.begin(), c.answers.end());
+            // A concentration beyond the case base's range is built on with
+            // a warning: only the refusal builds nothing.
+            const bool built = page.CheckAndBuildModel();
+            if (!*c.used) QVERIFY(!built);
+            if (*c.message)
+                QVERIFY2(!ui->Log.empty() && ui->Log.front().rfind(c.message, 0) == 0,
+                         ui->Log.empty() ? c.typed : ui->Log.front().c_str());
+            else
+                QVERIFY2(ui->Log.empty(), c.typed);
+            if (!*c.used) {
+                QCOMPARE(page.PageControl->currentIndex(), 0);
+                QVERIFY(!ui->Log.front().empty());
+                continue;
+            }
+            QCOMPARE(page.ConcEdit->text(), QString(c.used));
+            const QJsonObject cli = Aquarix(base, {"predict", "--cas", Chlorpyrifos, "--conc", c.used, "--bootstrap",
+                                                   "0", "--no-crossval"});
+            QCOMPARE(cli["title"].toString(), QStr(db.Model()->Title()));
+        }
+    }
+
     // An empty entry is no 0: no toxic units, and Next (or finishing) is
     // refused with a message while the field gets the focus.
     void emptyEntriesAreRefused() {
@@ -208,10 +251,10 @@ private slots:
 
         const QJsonObject cli = Aquarix(base, {"predict", "--settings", file, "--bootstrap", "0", "--no-crossval"});
         QCOMPARE(cli["kind"].toString(), QString("twa7"));
-        // The title names the concentration the command line restored.
-        QVERIFY2(cli["title"].toString().startsWith("Chlorpyrifos = " + page.ConcEdit->text() + " - TWA7 ToxUnit = "),
-                 qPrintable(cli["title"].toString() + " / " + page.ConcEdit->text()));
-        QVERIFY(page.ConcEdit->text() != "3");
+        // The concentration entered comes back, with its unit in the title.
+        QCOMPARE(page.ConcEdit->text(), QString("0.5"));
+        QVERIFY2(cli["title"].toString().startsWith("Chlorpyrifos = 0.5 \u00b5g/l - TWA7 ToxUnit = "),
+                 qPrintable(cli["title"].toString()));
     }
 
     // A value outside the case base's range is told once; Next stays on the

@@ -96,7 +96,7 @@ private slots:
         page.EffectKindCombo->setCurrentIndex(tu_TWA7);
         QVERIFY(page.CheckAndBuildModel());
         db.Model()->Wap();
-        QCOMPARE(db.Model()->Title(), std::string("Chlorpyrifos = profile scenario.csv - TWA7 ToxUnit =   0.6"));
+        QCOMPARE(db.Model()->Title(), std::string("Chlorpyrifos = profile scenario.csv - TWA7 ToxUnit = 0.6"));
 
         QProcess p;
         p.start(AQUARIX_EXE, {"predict", "--casebase", base.file, "--format", "json", "--cas", Chlorpyrifos,

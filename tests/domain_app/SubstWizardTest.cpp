@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(c.Exposure, std::string("single/pulse"));
         page.BuildModel();
         // The command line's tests hold their prediction against this model.
-        QCOMPARE(base.db->Model()->Title(), std::string("Mancozeb = 100 - Peak ToxUnit =     1"));
+        QCOMPARE(base.db->Model()->Title(), std::string("Mancozeb = 100 \xC2\xB5g/l - Peak ToxUnit = 1"));
     }
 
     void checkListsFollowTheCombos() {

@@ -244,7 +244,7 @@ TEST(ExpressionParser, ParseErrorsWordForWord) {
               {"(1) sqrt(4)", 0, "Error in math expression: Syntax error in expression (1) sqrt(4)"},
               {"1 ~ 2", 0, "Error in math expression: Unknown symbol ~"},
               {"1 != 2", 0, "Error in math expression: Unknown symbol !="},
-              {"1 \xC3\xA9 2", 0, "Error in math expression: Unknown symbol \xC3\xA9"},
+              {"1 \xC2\xB0 2", 0, "Error in math expression: Unknown symbol \xC2\xB0"},
               {"$123456789", 0, "Error in math expression: '$123456789' is not a valid integer value"}},
              p);
     for (const char* tail : {"<", ">", "=", ":", "&", "|"}) {
@@ -266,7 +266,7 @@ TEST(ExpressionParser, ParseErrorsPointAtTheFault) {
     const TPlace places[] = {
         {"1 ~ 2", "Error in math expression: Unknown symbol ~", 2},
         {"  1 ~ 2", "Error in math expression: Unknown symbol ~", 4},
-        {"1 \xC3\xA9 2", "Error in math expression: Unknown symbol \xC3\xA9", 2},
+        {"1 \xC2\xB0 2", "Error in math expression: Unknown symbol \xC2\xB0", 2},
         {"1 <", "Error in math expression: Expression may not end with <", 2},
         {"$123456789", "Error in math expression: '$123456789' is not a valid integer value", 0},
         {"1+", few.c_str(), 1},
