@@ -224,15 +224,8 @@ void TKernoForm::CreateActions() {
     addAction(ManagerAction);  // reachable with its menu item hidden
     HelpContentsAction = make("&Contents", "Contents|Contents of the user guide", 124,
                               [] { ShowHelpPage(HelpContentsPage); });
-    // F1: help on the active window when it has a page of its own.
-    HelpContextAction = make("Help on this window", {}, 0, [this] {
-        if (auto* model = qobject_cast<TModelChild*>(ActiveChild()))
-            model->HelpClick();
-        else
-            ShowHelpPage(HelpContentsPage);
-    });
-    HelpContextAction->setShortcut(QKeySequence::HelpContents);
-    addAction(HelpContextAction);
+    // F1 is the contents, except in a window that takes F1 for its own page first.
+    HelpContentsAction->setShortcut(QKeySequence::HelpContents);
     HelpIndexAction = make("&Index", "Index|Keywords of the user guide", 125, [] { ShowHelpPage(HelpKeywordsPage); });
     WindowCascade1 = make("&Cascade", "Cascade", 126, [this] { MdiArea->cascadeSubWindows(); });
     WindowTileHorizontal1 = make("Tile &Horizontally", "Tile Horizontally", 127, [this] {

@@ -88,8 +88,6 @@ public:
     QAction* ManagerAction = nullptr;
     QAction* HelpContentsAction = nullptr;
     QAction* HelpIndexAction = nullptr;
-    // F1, without a menu item: the active window's page, else the contents.
-    QAction* HelpContextAction = nullptr;
     QAction* WindowCascade1 = nullptr;
     QAction* WindowTileHorizontal1 = nullptr;
     QAction* WindowArrangeAll1 = nullptr;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -320,6 +321,23 @@ void TModelChild::PlotRelationsClick() {
 }
 
 void TModelChild::HelpClick() { ShowHelpKey(windowTitle()); }
+
+bool TModelChild::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return true;
+    }
+    return TMyChild::event(event);
+}
+
+void TModelChild::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        HelpItem->trigger();
+        return;
+    }
+    TMyChild::keyPressEvent(event);
+}
 
 namespace {
 // The grid whose cell the user is on: the one with the focus, else the

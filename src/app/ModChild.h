@@ -83,6 +83,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // F1 opens this window's page: the main window's F1 (the contents)
+    // gives way to it.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Shows the first cell whose text the model cannot take; false when none.

@@ -364,7 +364,8 @@ private slots:
             {"model window Ctrl+S: Save", w, QKeySequence("Ctrl+S"), form.FileSave1, "Save As"},
             {"model window Ctrl+V: Paste", w, QKeySequence("Ctrl+V"), form.EditPasteAction, nullptr},
             {"model window Ctrl+N: New", w, QKeySequence("Ctrl+N"), form.FileNew1, nullptr},
-            {"model window F1: its help", w, QKeySequence("F1"), form.HelpContextAction, nullptr},
+            {"model window F1: its help", w, QKeySequence("F1"), w->HelpItem, nullptr},
+            {"tables F1: the contents", tables, QKeySequence("F1"), form.HelpContentsAction, nullptr},
             {"model window Ctrl+M: its Change Model", w, QKeySequence("Ctrl+M"), w->ChangeModelItem,
              "Select variables"},
             {"tables Ctrl+V: Paste", tables, QKeySequence("Ctrl+V"), form.EditPasteAction, nullptr},
@@ -398,8 +399,9 @@ private slots:
             }
         }
         // The build writes the guide beside the program (the test depends on it).
-        QVERIFY(!opened.empty());
-        QCOMPARE(QFileInfo(opened.back().toLocalFile()).fileName(), QString("dlg_cbr_model.html"));
+        QCOMPARE(opened.size(), size_t{2});
+        QCOMPARE(QFileInfo(opened.front().toLocalFile()).fileName(), QString("dlg_cbr_model.html"));
+        QCOMPARE(QFileInfo(opened.back().toLocalFile()).fileName(), QString("index.html"));
         QCOMPARE(form.Database()->Records()->UniqueRecords().Count(), 40);
         SetUrlOpener(previous);
     }
