@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
@@ -35,6 +36,9 @@ bool EditCell(QAbstractItemView* grid, const QModelIndex& index, const QString& 
     grid->setCurrentIndex(index);
     grid->edit(index);
     auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(index));
+    // An editable list of choices types into its own line.
+    if (auto* combo = qobject_cast<QComboBox*>(grid->indexWidget(index)); combo && combo->isEditable())
+        editor = combo->lineEdit();
     if (!editor) return false;
     editor->selectAll();
     if (paste) {

@@ -18,7 +18,7 @@ QString SaveScreenshot(QWidget* widget, const QString& name);
 
 // Opens the editor of the grid's cell, types the text into it (or pastes
 // it from the clipboard) and closes it with Enter, as a user edits a cell.
-// False when the cell gave no line editor.
+// False when the cell gave no line editor (an editable list counts as one).
 bool EditCell(QAbstractItemView* grid, const QModelIndex& index, const QString& text, bool paste);
 
 // Each step waits for a visible modal window whose title starts with the

@@ -62,7 +62,8 @@ TCaseBaseFrame::TCaseBaseFrame(QWidget* parent) : QWidget(parent) {
     });
     Paste1->setStatusTip("Paste clipboard (must be tab delimited table)");
     Add1 = PopupMenu1->addAction("Add", QKeySequence(Qt::CTRL | Qt::Key_A), this, [this] { Add1Click(); });
-    for (QAction* a : {CopyStringGrid1, Edit1, Paste1, Add1}) {
+    // Ctrl+V is the main window's Paste, the same command: one owner per key.
+    for (QAction* a : {CopyStringGrid1, Edit1, Add1}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         Splitter1->addAction(a);
     }

@@ -170,6 +170,7 @@ void TEditCaseDialog::SetTable(TKernoTable* aTable) {
     for (auto* v : aTable->AdditionalFields()) AddRow(AdditionalGrid, v);
     if (AdditionalGrid->rowCount() == 0) AddRow(AdditionalGrid, nullptr);
     AdditionalGrid->hide();
+    FShownKeys.clear();
     FFilling = false;
     Changed = false;
 }
@@ -203,6 +204,7 @@ void TEditCaseDialog::KeysChanged() {
     for (const std::string& k : keys)
         if (k.empty()) {
             AdditionalGrid->hide();
+            FShownKeys.clear();
             return;
         }
     FFilling = true;
@@ -216,15 +218,16 @@ void TEditCaseDialog::KeysChanged() {
         }
     }
     AdditionalGrid->show();
+    FShownKeys = keys;
     FFilling = false;
     Changed = false;
 }
 
 void TEditCaseDialog::SaveRecord() {
     TKerno* db = KernoDatabase();
-    if (!Changed || !FTable || !db) return;
+    if (!Changed || !FTable || !db || FShownKeys.empty()) return;
     Changed = false;
-    const std::vector<std::string> keys = KeyValues();
+    const std::vector<std::string> keys = FShownKeys;
     for (int r = 0; r < AdditionalGrid->rowCount(); ++r) {
         TVariable* var = RowVariable(AdditionalGrid, r);
         if (!var) continue;

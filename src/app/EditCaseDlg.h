@@ -46,6 +46,9 @@ private:
     std::vector<std::string> KeyValues() const;
     TKernoTable* FTable = nullptr;
     bool FFilling = false;
+    // The keys of the record the value grid shows: its edits belong to that
+    // record, whatever the key cells say by the time they are saved.
+    std::vector<std::string> FShownKeys;
 };
 
 }  // namespace kerno

@@ -166,7 +166,8 @@ TTableFrame::TTableFrame(QWidget* parent) : QWidget(parent) {
     Free1 = PopupMenu1->addAction("Free Item", this, [this] { ProtectItem(false); });
     Protecttable1 = PopupMenu1->addAction("Protect table", this, [this] { ProtectTable(true); });
     Freetable1 = PopupMenu1->addAction("Free table", this, [this] { ProtectTable(false); });
-    for (QAction* a : {Copy1, Edit1, Paste1, Add1}) {
+    // Ctrl+V is the main window's Paste, the same command: one owner per key.
+    for (QAction* a : {Copy1, Edit1, Add1}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
     }
@@ -269,6 +270,8 @@ void TTableFrame::ProtectTable(bool prot) {
     if (!db || !FTable) return;
     FTable->ProtectRecords(prot);
     if (prot) db->SetHasProtected(true);
+    // The protection lives in the file: closing must offer to save it.
+    db->SetDataChanged(true);
     DataChangeCount = -1;
     if (TKernoForm* form = TKernoForm::MainForm()) form->UpdateChildren();
     SetTable(FTable);

@@ -475,8 +475,21 @@ void TGraphPropertiesDlg::PageChanged(int index) {
 void TGraphPropertiesDlg::WriteScale() {
     auto* s = dynamic_cast<TSimpleNumScale*>(CurrentScale);
     if (!s) return;
-    if (const auto v = ParseNumber(StdStr(MinimumEdit->text()))) s->SetMinimum(static_cast<float>(*v));
-    if (const auto v = ParseNumber(StdStr(MaximumEdit->text()))) s->SetMaximum(static_cast<float>(*v));
+    bool typed = false;
+    if (MinimumEdit->text().trimmed() != LoadedMinimum)
+        if (const auto v = ParseNumber(StdStr(MinimumEdit->text()))) {
+            s->SetMinimum(static_cast<float>(*v));
+            typed = true;
+        }
+    if (MaximumEdit->text().trimmed() != LoadedMaximum)
+        if (const auto v = ParseNumber(StdStr(MaximumEdit->text()))) {
+            s->SetMaximum(static_cast<float>(*v));
+            typed = true;
+        }
+    // Following the data would throw the typed range away at the next paint.
+    if (typed) AutoRescaleCheck->setChecked(false);
+    LoadedMinimum = MinimumEdit->text().trimmed();
+    LoadedMaximum = MaximumEdit->text().trimmed();
     if (s->NTics != UnsetTics) s->SetNTics(TicsSpin->value());
     if (!s->IsTimeScale()) s->NSubTics = SubTicsSpin->value();
     s->Comma = DigitsSpin->value();
@@ -501,6 +514,8 @@ void TGraphPropertiesDlg::LoadScale(TScale* scale, bool isX) {
     const auto text = [](float v) { return IsMissingSingle(v) ? QString() : QStr(FormatGeneral(7, v)); };
     MinimumEdit->setText(text(s->Minimum()));
     MaximumEdit->setText(text(s->Maximum()));
+    LoadedMinimum = MinimumEdit->text();
+    LoadedMaximum = MaximumEdit->text();
     SubTicsSpin->setEnabled(!s->IsTimeScale());
     TransformationCombo->setEnabled(!s->IsTimeScale());
 }

@@ -128,6 +128,9 @@ protected:
     int CurrentSeries = -1;
     TScale* CurrentScale = nullptr;
     bool Updating = false;
+    // The range texts as the current scale's page showed them: a range the
+    // user typed differs, and holds until the user rescales.
+    QString LoadedMinimum, LoadedMaximum;
 
 private:
     QWidget* BuildSeriesPage();

@@ -21,6 +21,8 @@
 
 #include "app/AddVarDlg.h"
 #include "app/PlotChild.h"
+#include "app/ModChild.h"
+#include "app/MyDlg.h"
 #include "app/MyWhiz.h"
 #include "app/OptionsDlg.h"
 #include "app/PasswordDlg.h"
@@ -75,9 +77,12 @@ QString FollowExtension(const QString& fileName, const QString& description) {
 }
 
 TSaveType SaveTypeOfName(const QString& fileName) {
-    const QString ext = QFileInfo(fileName).suffix();
+    // ".dat" is the data file's own extension: text written under it could
+    // not be opened again as the data.
+    const QString ext = QFileInfo(fileName).suffix().toLower();
     if (ext == "ker") return stSettings;
-    if (ext == "dat") return stSpss;
+    if (ext == "txt" || ext == "tab") return stTab;
+    if (ext == "csv") return stComma;
     return stData;
 }
 
@@ -219,6 +224,7 @@ void TKernoForm::CreateActions() {
     addAction(ManagerAction);  // reachable with its menu item hidden
     HelpContentsAction = make("&Contents", "Contents|Contents of the user guide", 124,
                               [] { ShowHelpPage(HelpContentsPage); });
+    // F1 is the contents, except in a window that takes F1 for its own page first.
     HelpContentsAction->setShortcut(QKeySequence::HelpContents);
     HelpIndexAction = make("&Index", "Index|Keywords of the user guide", 125, [] { ShowHelpPage(HelpKeywordsPage); });
     WindowCascade1 = make("&Cascade", "Cascade", 126, [this] { MdiArea->cascadeSubWindows(); });
@@ -406,11 +412,17 @@ QMdiSubWindow* TKernoForm::ShowMDIChild(const std::function<TMDIChild*()>& creat
     }
 }
 
-void TKernoForm::CheckDataChanged() {
-    if (!FDatabase || !FDatabase->DataChanged()) return;
-    if (Platform().AskYesNo("Save changed data to a file", "Do you want to save changes to a file?") ==
-        TDialogAnswer::Yes)
-        FileSaveAs1Execute();
+bool TKernoForm::CheckDataChanged() {
+    if (!FDatabase || !FDatabase->DataChanged()) return true;
+    switch (Platform().AskYesNoCancel("Save changed data to a file", "Do you want to save changes to a file?")) {
+        case TDialogAnswer::Yes:
+            // A save the user cancelled or that failed keeps the data here.
+            return FileSaveAs1Execute();
+        case TDialogAnswer::No:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void TKernoForm::FontChanged() {
@@ -485,7 +497,9 @@ void TKernoForm::OpenDialogTypeChange(QFileDialog* dialog, const QString& filter
 
 void TKernoForm::FileNew1Execute() {
     if (FDatabase) {
+        if (!CheckDataChanged()) return;
         FDatabase->ClearAll();
+        FUnnamed = true;
         FDatabase->SetStrucFileName("[New data].dat");
         FDatabase->SetStrucFileType(1);
         UpdateChildren();
@@ -523,7 +537,7 @@ bool TKernoForm::OpenFile(const QString& fileName, int fileType, bool append) {
         return false;
     }
     if (fileType < otData || fileType > otAny) fileType = otData;
-    if (!append && fileType != otSettings) CheckDataChanged();
+    if (!append && fileType != otSettings && !CheckDataChanged()) return false;
     // A copy of the data as they were, so that a file that fails half-way
     // through loses nothing of them.
     QTemporaryDir keep;
@@ -561,6 +575,7 @@ bool TKernoForm::OpenFile(const QString& fileName, int fileType, bool append) {
         return false;
     }
     FDatabase->FileList().AddFile(name, fileType);
+    if (!append && fileType != otSettings) FUnnamed = false;
     if (!append && fileType != otTab && fileType != otComma && fileType != otSettings) {
         FDatabase->SetStrucFileName(name);
         FDatabase->SetStrucFileType(fileType);
@@ -577,8 +592,8 @@ bool TKernoForm::OpenFile(const QString& fileName, int fileType, bool append) {
 
 void TKernoForm::FileSave1Execute() {
     if (!FDatabase || !FDatabase->DataChanged()) return;
-    // Imported text has no data file yet: Save then asks for one.
-    if (FDatabase->StrucFileName().empty()) {
+    // Imported text and new data have no data file yet: Save then asks for one.
+    if (FDatabase->StrucFileName().empty() || FUnnamed) {
         FileSaveAs1Execute();
         return;
     }
@@ -594,14 +609,16 @@ void TKernoForm::FileSave1Execute() {
 
 void TKernoForm::SaveToDataFile() { FDatabase->SaveData(FDatabase->StrucFileName(), false); }
 
-void TKernoForm::FileSaveAs1Execute() {
-    if (!FDatabase) return;
+bool TKernoForm::FileSaveAs1Execute() {
+    if (!FDatabase) return false;
     if (SaveFilters().indexOf(SaveDialog1->selectedNameFilter()) == 0)
         SaveDialog1->selectFile(QFileInfo(QStr(FDatabase->StrucFileName())).fileName());
     FTypedNames[SaveDialog1] = QFileInfo(QStr(FDatabase->StrucFileName())).fileName();
-    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return;
-    SaveFile(SaveDialog1->selectedFiles().first(), SaveFilters().indexOf(SaveDialog1->selectedNameFilter()) + 1);
+    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return false;
+    const bool saved =
+        SaveFile(SaveDialog1->selectedFiles().first(), SaveFilters().indexOf(SaveDialog1->selectedNameFilter()) + 1);
     UpdateMenu();
+    return saved;
 }
 
 bool TKernoForm::SaveFile(const QString& fileName, int saveType) {
@@ -623,6 +640,7 @@ bool TKernoForm::SaveFile(const QString& fileName, int saveType) {
                 break;
             default:
                 if (!FDatabase->SaveData(name, false)) return false;
+                FUnnamed = false;
                 break;
         }
     } catch (const std::exception& e) {
@@ -633,6 +651,11 @@ bool TKernoForm::SaveFile(const QString& fileName, int saveType) {
 }
 
 void TKernoForm::EditPasteActionExecute() {
+    // In the model window Paste fills the value being edited.
+    if (auto* model = qobject_cast<TModelChild*>(ActiveChild())) {
+        model->PasteClick();
+        return;
+    }
     if (FDatabase) {
         try {
             const TImportResult result = FDatabase->Paste();
@@ -694,8 +717,10 @@ void TKernoForm::OptionsActionExecute() {
 void TKernoForm::HelpAbout1Execute() { Platform().ShowMessage("Not implemented"); }
 
 void TKernoForm::closeEvent(QCloseEvent* event) {
-    CheckDataChanged();
-    event->accept();
+    if (CheckDataChanged())
+        event->accept();
+    else
+        event->ignore();
 }
 
 }  // namespace kerno

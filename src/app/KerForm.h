@@ -41,7 +41,8 @@ QStringList SaveFilters();
 // description lists; an "All files" description changes nothing.
 QString FollowExtension(const QString& fileName, const QString& description);
 // What "All files" saves as, by the extension of the name: the settings for
-// ".ker", tab-delimited text with SPSS names for ".dat", else the data file.
+// ".ker", tab-delimited text for ".txt" and ".tab", comma-delimited for
+// ".csv", else (".dat" too) the data file.
 TSaveType SaveTypeOfName(const QString& fileName);
 
 class TKernoForm : public QMainWindow, public TChildHost {
@@ -112,8 +113,10 @@ public:
     // Adds the child to the MDI area and shows it; a child that fails is
     // freed without a word. Null when the window is not shown.
     QMdiSubWindow* ShowMDIChild(const std::function<TMDIChild*()>& create);
-    // Offers to save changed data.
-    void CheckDataChanged();
+    // Offers to save changed data: Save, Discard or Cancel. False when the
+    // user cancelled or the save did not happen: the caller then stops and
+    // the data stay.
+    bool CheckDataChanged();
     // The configuration: the user's, or the one beside the program when the
     // user has none yet. Written always to the user's.
     void Config(bool DoRead);
@@ -132,7 +135,8 @@ public:
     // user was told why).
     bool OpenFile(const QString& fileName, int fileType, bool append);
     void FileSave1Execute();
-    void FileSaveAs1Execute();
+    // False when cancelled or not written.
+    bool FileSaveAs1Execute();
     // Writes the data as the type says; false when it failed or the user
     // declined to replace the file.
     bool SaveFile(const QString& fileName, int saveType);
@@ -190,6 +194,8 @@ private:
     std::unique_ptr<TMyFont> FTheFont;
     QList<QAction*> FRecentItems;
     QHash<QFileDialog*, QString> FTypedNames;
+    // The data came from New: Save asks for a name before writing.
+    bool FUnnamed = false;
 };
 
 }  // namespace kerno

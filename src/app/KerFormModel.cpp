@@ -71,8 +71,7 @@ TModelChild* TKernoForm::ShowModelWindow() {
     if (!Database()) return nullptr;
     for (QWidget* w : Children())
         if (auto* open = qobject_cast<TModelChild*>(w)) {
-            open->TheModel().Assign(*Database()->Model());
-            open->TheModel().SetTitle(Database()->Model()->Title());
+            open->TakeModel();
             open->FormShow();
             MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(open->parentWidget()));
             return open;

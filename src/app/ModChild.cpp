@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QToolBar>
 
 #include "app/KerPlotChild.h"
+#include "app/MyDlg.h"
 #include "cbr/KerModelBase.h"
 #include "cbr/KerModelEdit.h"
 #include "core/KerStr.h"
@@ -49,8 +51,7 @@ bool HasCategoryEditor(const TVariable* v) {
 TModelChild::TModelChild(TKernoModelBase& db, TModelCommands commands, QWidget* parent)
     : TMyChild(parent), db_(db), FModel(std::make_unique<TKernoModel>(db)), commands_(std::move(commands)) {
     setWindowTitle("CBR Model");
-    FModel->Assign(*db.Model());
-    FModel->SetTitle(db.Model()->Title());
+    TakeModel();
     if (!commands_.PredictionPlots)
         commands_.PredictionPlots = [this] { ShowPredictionPlots(parentWidget(), db_); };
     if (!commands_.CrossValidationPlots)
@@ -66,24 +67,22 @@ TModelChild::TModelChild(TKernoModelBase& db, TModelCommands commands, QWidget* 
     };
     PredictItem = action("Predict", QKeySequence("Ctrl+P"), &TModelChild::PredictClick);
     PredPlotItem = action("Prediction Plots", QKeySequence("Ctrl+R"), &TModelChild::PredictionPlotsClick);
-    StepPredictItem = action("Stepwise Predict", QKeySequence("Ctrl+S"), &TModelChild::StepwisePredictClick);
+    // Ctrl+S, Ctrl+O, Ctrl+N, Ctrl+V and F1 belong to the main window (Save,
+    // Open, New, Paste and help on the active window); two owners of a key
+    // would leave it dead.
+    StepPredictItem = action("Stepwise Predict", {}, &TModelChild::StepwisePredictClick);
     CrossValItem = action("Cross Validation", QKeySequence("Ctrl+Alt+V"), &TModelChild::CrossValidationClick);
-    OptimizeItem = action("Optimize...", QKeySequence("Ctrl+O"), &TModelChild::OptimizeClick);
+    OptimizeItem = action("Optimize...", {}, &TModelChild::OptimizeClick);
     OptionsItem = action("Options...", QKeySequence("Ctrl+T"), &TModelChild::OptionsClick);
     ChangeModelItem = action("Change Model...", QKeySequence("Ctrl+M"), &TModelChild::ChangeModelClick);
-    NewModelItem = action("New Model...", QKeySequence("Ctrl+N"), &TModelChild::NewModelClick);
-    HelpItem = action("Help", QKeySequence("F1"), nullptr);
-    OpenItem = action("Open Model...", {}, nullptr);
+    NewModelItem = action("New Model...", {}, &TModelChild::NewModelClick);
+    HelpItem = action("Help", {}, &TModelChild::HelpClick);
+    OpenItem = action("Open Model...", {}, &TModelChild::OpenClick);
     SaveItem = action("Save Model...", {}, &TModelChild::SaveClick);
     PlotRelationsItem = action("Plot Relations...", {}, &TModelChild::PlotRelationsClick);
     CopyItem = action("Copy", QKeySequence("Ctrl+C"), nullptr);
-    PasteItem = action("Paste", QKeySequence("Ctrl+V"), nullptr);
-    connect(CopyItem, &QAction::triggered, this, [] {
-        if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->copy();
-    });
-    connect(PasteItem, &QAction::triggered, this, [] {
-        if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->paste();
-    });
+    PasteItem = action("Paste", {}, &TModelChild::PasteClick);
+    connect(CopyItem, &QAction::triggered, this, [this] { CopyClick(); });
 
     ChildPopupMenu->clear();
     ChildPopupMenu->addActions({PredictItem, PredPlotItem, StepPredictItem, CrossValItem, OptimizeItem, OptionsItem,
@@ -112,7 +111,7 @@ TModelChild::TModelChild(TKernoModelBase& db, TModelCommands commands, QWidget* 
     button("New", "Create a new model", [this] { NewModelClick(); });
     button("Open", "Open a saved CBR model", [this] { OpenClick(); });
     button("Save", "Save CBR model", [this] { SaveClick(); });
-    button("Help", "Help on this window", [] {});
+    button("Help", "Help on this window", [this] { HelpClick(); });
 
     ConditionalGrid = new QTableWidget(0, 4, this);
     ConditionalGrid->setHorizontalHeaderLabels({"Conditional variable", "Value in Case", "Transformation", "Weight"});
@@ -141,10 +140,24 @@ TModelChild::TModelChild(TKernoModelBase& db, TModelCommands commands, QWidget* 
 
 TModelChild::~TModelChild() = default;
 
+void TModelChild::TakeModel() {
+    resets_ = db_.ModelResets();
+    FModel->Assign(*db_.Model());
+    FModel->SetTitle(db_.Model()->Title());
+}
+
+void TModelChild::UpdateData() {
+    if (db_.ModelResets() != resets_) TakeModel();
+    FormShow();
+}
+
 void TModelChild::FormShow() {
     TKernoModel& m = *FModel;
     FilterEdit->setText(Q(m.Selection()));
     ProblemEdit->setText(m.Title().empty() ? QString("\"Problem case\"") : Q(m.Title()));
+    // A model with fewer variables leaves no rows of the one before.
+    ConditionalGrid->clearContents();
+    ResponseGrid->clearContents();
     ConditionalGrid->setRowCount(std::max(1, m.ConditionalVars.Count()));
     for (int i = 0; i < m.ConditionalVars.Count(); ++i) {
         const TConditionalVar* cv = m.ConditionalVars[i];
@@ -186,10 +199,32 @@ bool TModelChild::CheckValues(bool ask) {
     return true;
 }
 
-void TModelChild::ApplyToModel() {
+bool TModelChild::RefuseBadCells() {
+    const TKernoModel& m = *FModel;
+    const auto refuse = [this](int row, int col, const std::string& why) {
+        ConditionalGrid->setCurrentCell(row, col);
+        ConditionalGrid->setFocus();
+        Platform().ShowMessage(why);
+        return true;
+    };
+    for (int i = 0; i < m.ConditionalVars.Count(); ++i) {
+        const TConditionalVar* cv = m.ConditionalVars[i];
+        const TVariable* v = cv->Variable();
+        const std::string name = v ? v->Name() : std::string("this variable");
+        const std::string value = S(Cell(ConditionalGrid, i, 1));
+        if (cv->FValue && !value.empty() && !cv->FValue->Parent()->CheckValue(value))
+            return refuse(i, 1, "\"" + value + "\" is not a correct value for " + name + ", please change it");
+        const std::string weight = S(Cell(ConditionalGrid, i, 3));
+        if (!ParseNumber(weight))
+            return refuse(i, 3, "The weight of " + name + ", \"" + weight + "\", is not a correct number, please change it");
+    }
+    return false;
+}
+
+bool TModelChild::ApplyToModel() {
+    if (RefuseBadCells()) return false;
     TKernoModel& m = *FModel;
     TKernoTable* table = db_.Records();
-    std::string warnings;
     for (int i = 0; i < m.ConditionalVars.Count(); ++i) {
         TConditionalVar* cv = m.ConditionalVars[i];
         const QString value = Cell(ConditionalGrid, i, 1);
@@ -211,41 +246,43 @@ void TModelChild::ApplyToModel() {
     current.SetTitle(m.Title());
     current.SetChangedselection(true);
     current.Wap();
+    return true;
 }
 
 void TModelChild::PredictClick() {
-    if (!CheckValues(true)) return;
-    ApplyToModel();
+    if (!CheckValues(true) || !ApplyToModel()) return;
     Run(commands_.Predict);
 }
 
 void TModelChild::PredictionPlotsClick() {
-    if (!CheckValues(true)) return;
-    ApplyToModel();
+    if (!CheckValues(true) || !ApplyToModel()) return;
     Run(commands_.PredictionPlots);
 }
 
 void TModelChild::StepwisePredictClick() {
-    if (!CanPredictStepwise(*FModel) || !CheckValues(true)) return;
+    // The stepwise search starts from the values as typed.
+    if (!CanPredictStepwise(*FModel) || !CheckValues(true) || !ApplyToModel()) return;
     Run(commands_.StepwisePredict);
 }
 
 void TModelChild::CrossValidationClick() {
     CheckValues(false);
-    ApplyToModel();
+    if (!ApplyToModel()) return;
     Run(commands_.CrossValidationPlots);
 }
 
 void TModelChild::OptimizeClick() {
     CheckValues(false);
-    ApplyToModel();
+    if (!ApplyToModel()) return;
     if (const std::string why = OptimizeRefusal(*db_.Model()); !why.empty()) {
         Platform().ShowMessage(why);
         return;
     }
     if (!db_.Model()->HasPrediction()) return;
     Run(commands_.Optimize);
-    FModel->Assign(*db_.Model());
+    const std::string title = FModel->Title();
+    TakeModel();
+    FModel->SetTitle(title);
     FormShow();
 }
 
@@ -256,32 +293,101 @@ void TModelChild::OptionsClick() {
 
 void TModelChild::ChangeModelClick() {
     Run(commands_.ChangeModel);
-    FModel->Assign(*db_.Model());
-    FModel->SetTitle(db_.Model()->Title());
+    TakeModel();
     FormShow();
 }
 
 void TModelChild::NewModelClick() {
-    ApplyToModel();
+    if (!ApplyToModel()) return;
     Run(commands_.NewModel);
 }
 
 void TModelChild::OpenClick() {
     CheckValues(false);
-    ApplyToModel();
+    if (!ApplyToModel()) return;
     Run(commands_.Open);
 }
 
 void TModelChild::SaveClick() {
     CheckValues(false);
-    ApplyToModel();
+    if (!ApplyToModel()) return;
     Run(commands_.Save);
 }
 
 void TModelChild::PlotRelationsClick() {
     CheckValues(false);
-    ApplyToModel();
+    if (!ApplyToModel()) return;
     Run(commands_.PlotRelations);
+}
+
+void TModelChild::HelpClick() { ShowHelpKey(windowTitle()); }
+
+bool TModelChild::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return true;
+    }
+    return TMyChild::event(event);
+}
+
+void TModelChild::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        HelpItem->trigger();
+        return;
+    }
+    TMyChild::keyPressEvent(event);
+}
+
+namespace {
+// The grid whose cell the user is on: the one with the focus, else the
+// conditional grid.
+QTableWidget* CurrentGridOf(QTableWidget* conditional, QTableWidget* response) {
+    QWidget* f = QApplication::focusWidget();
+    return f && (f == response || response->isAncestorOf(f)) ? response : conditional;
+}
+}  // namespace
+
+void TModelChild::CopyClick() {
+    if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget()); e && isAncestorOf(e) && e->hasSelectedText()) {
+        e->copy();
+        return;
+    }
+    // Without a selection in an editor: the cells the user selected.
+    QTableWidget* grid = CurrentGridOf(ConditionalGrid, ResponseGrid);
+    QString text;
+    for (const QTableWidgetSelectionRange& r : grid->selectedRanges())
+        for (int row = r.topRow(); row <= r.bottomRow(); ++row) {
+            QStringList cells;
+            for (int col = r.leftColumn(); col <= r.rightColumn(); ++col) cells << Cell(grid, row, col);
+            text += cells.join('\t') + '\n';
+        }
+    if (text.isEmpty() && grid->currentItem()) text = grid->currentItem()->text();
+    if (!text.isEmpty()) Platform().SetClipboardText(S(text));
+}
+
+void TModelChild::PasteClick() {
+    const QString text = QString::fromStdString(Platform().ClipboardText()).trimmed();
+    if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget()); e && isAncestorOf(e) && !e->isReadOnly()) {
+        e->insert(text);
+        return;
+    }
+    // Into the cell the user is on, as typing there would; its editor, when
+    // open, would otherwise write its own text back over it.
+    QTableWidget* grid = CurrentGridOf(ConditionalGrid, ResponseGrid);
+    const int row = grid->currentRow(), col = grid->currentColumn();
+    if (row < 0 || col <= 0 || text.contains('\n')) return;
+    QWidget* editor = grid->indexWidget(grid->currentIndex());
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->setText(text);
+        return;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        combo->setCurrentText(text);
+        return;
+    }
+    SetCell(grid, row, col, text);
+    FModel->SetChangedselection(true);
 }
 
 void TModelChild::resizeEvent(QResizeEvent* event) {

@@ -48,7 +48,9 @@ public:
     bool CheckValues(bool ask);
     // The database's current model becomes the window's copy as edited,
     // with a warning for each value far outside the data; then it predicts.
-    void ApplyToModel();
+    // A value or weight that is no number is refused with a message and the
+    // cursor on its cell, and nothing is applied (false).
+    bool ApplyToModel();
     // Fills the grids from the window's copy.
     void FormShow();
 
@@ -63,17 +65,37 @@ public:
     void OpenClick();
     void SaveClick();
     void PlotRelationsClick();
+    // The guide's page of the model window.
+    void HelpClick();
+    // The selected text of an open editor, else the selected cells.
+    void CopyClick();
+    // The clipboard into the open editor, else into the current cell.
+    void PasteClick();
+
+    // The window's copy becomes the database's current model again.
+    void TakeModel();
 
     void FullPaint1(TCanvas*) override {}
-    void UpdateData() override { FormShow(); }
+    // After the data changed: when the database reset its model (a file
+    // opened, New, a variable of the model deleted) the copy holds freed
+    // variables and is replaced by the current model before anything reads it.
+    void UpdateData() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // F1 opens this window's page: the main window's F1 (the contents)
+    // gives way to it.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Shows the first cell whose text the model cannot take; false when none.
+    bool RefuseBadCells();
     void Layout();
     TKernoModelBase& db_;
     std::unique_ptr<TKernoModel> FModel;
+    // The database's model resets when the copy was taken.
+    unsigned resets_ = 0;
     TModelCommands commands_;
     QToolBar* toolBar_ = nullptr;
 };

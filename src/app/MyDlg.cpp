@@ -13,6 +13,8 @@
 #include "app/QtPlatform.h"
 #include "core/KerHelp.h"
 
+#include "app/HelpWin.h"
+
 namespace kerno {
 
 QString HelpPageOf(const QString& aKey) {
@@ -23,11 +25,14 @@ void OpenHelpFile(const std::string& file) {
     if (file.empty())
         Platform().ShowMessage("The user guide is not installed: " + HelpFolder() + HelpContentsPage +
                                " does not exist.");
-    else
-        OpenInBrowser(QUrl::fromLocalFile(QStr(file)));
+    // Without a browser the guide opens in a window of our own.
+    else if (!OpenInBrowser(QUrl::fromLocalFile(QStr(file))))
+        THelpWindow::ShowPage(QStr(file));
 }
 
 void ShowHelpPage(const char* aPage) { OpenHelpFile(HelpFileOf(HelpFolder(), aPage)); }
+
+void ShowHelpKey(const QString& aKey) { OpenHelpFile(HelpFileFor(HelpFolder(), StdStr(aKey))); }
 
 TMyDialog::TMyDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Dialog");

@@ -23,6 +23,8 @@ void OpenHelpFile(const std::string& file);
 // A page of the guide by file name (the Help menu's contents and keyword
 // list); the contents when the page is missing.
 void ShowHelpPage(const char* aPage);
+// The guide's page of a help key (a window's caption), else its contents.
+void ShowHelpKey(const QString& aKey);
 
 class TMyDialog : public QDialog {
     Q_OBJECT

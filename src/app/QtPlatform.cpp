@@ -23,6 +23,15 @@ TDialogAnswer TQtPlatform::AskYesNo(const std::string& title, const std::string&
     return answer == QMessageBox::Yes ? TDialogAnswer::Yes : TDialogAnswer::No;
 }
 
+TDialogAnswer TQtPlatform::AskYesNoCancel(const std::string& title, const std::string& text) {
+    const auto answer =
+        QMessageBox::question(QApplication::activeWindow(), QStr(title), QStr(text),
+                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save) return TDialogAnswer::Yes;
+    if (answer == QMessageBox::Discard) return TDialogAnswer::No;
+    return TDialogAnswer::Cancel;
+}
+
 std::optional<std::string> TQtPlatform::InputBox(const std::string& title, const std::string& prompt,
                                                  const std::string& defaultText) {
     bool ok = false;

@@ -16,6 +16,7 @@ namespace kerno {
 class TQtPlatform : public TPlatform {
 public:
     TDialogAnswer AskYesNo(const std::string& title, const std::string& text) override;
+    TDialogAnswer AskYesNoCancel(const std::string& title, const std::string& text) override;
     std::optional<std::string> InputBox(const std::string& title, const std::string& prompt,
                                         const std::string& defaultText) override;
     void ShowMessage(const std::string& text) override;

@@ -32,6 +32,23 @@ void TKernoModelBase::ResetModel() {
     if (TKernoModel* m = Model()) m->ResetModel();
 }
 
+namespace {
+bool UsesVariable(const TKernoModel& m, const TVariable* v) {
+    const auto in = [v](const auto& list) {
+        for (const auto* item : list)
+            if (item->Variable() == v) return true;
+        return false;
+    };
+    return in(m.ConditionalVars) || in(m.ResponseVars) || in(m.SelectionVars) || in(m.FOriginalCondVars) ||
+           in(m.FOriginalRespVars) || in(m.FOriginalSelVars);
+}
+}  // namespace
+
+void TKernoModelBase::VariableRemoved(const TVariable& aVariable) {
+    if (FModel && FModel.get() != Model() && UsesVariable(*FModel, &aVariable)) FModel->ResetModel();
+    if (Model() && UsesVariable(*Model(), &aVariable)) ResetModel();
+}
+
 void TKernoModelBase::SetModelChangedSelection(bool changed) {
     if (TKernoModel* m = Model()) m->SetChangedselection(changed);
 }

@@ -28,6 +28,8 @@ public:
     // current model.
     void SetModelDefaults(TKernoModel* aModel) override;
     void ResetModel() override;
+    // A model that uses the variable is reset: it would hold a freed one.
+    void VariableRemoved(const TVariable& aVariable) override;
     void SetModelChangedSelection(bool changed) override;
     // Reads a settings file into the current model; a file that does not
     // exist reads nothing.

@@ -183,6 +183,7 @@ void TKerno::DeleteVariable(TVariable* aVariable) {
     CheckChangesAllowed();
     auto removed = aVariable->Table()->RemoveVariable(aVariable);
     if (!removed) return;
+    VariableRemoved(*removed);
     SetDataChanged(true);
 }
 

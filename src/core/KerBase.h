@@ -92,6 +92,9 @@ public:
     // Model hooks: the model layer resets its current model and marks its
     // selection as changed; nothing to do without one.
     virtual void ResetModel() {}
+    // A variable leaves the data; whatever still refers to it lets go
+    // before it is freed.
+    virtual void VariableRemoved(const TVariable&) {}
     virtual void SetModelChangedSelection(bool) {}
     // Raises EKernoError when the data may not change now (a background run
     // works on them); the data-changing operations call it before they act.

@@ -128,24 +128,29 @@ bool TAquarixForm::FormCloseQuery() {
     kerno::TKerno* db = Database();
     if (!db || !db->DataChanged()) return true;
     // Data without a file of their own (an import) are saved through Save As.
-    if (db->StrucFileName().empty()) {
-        CheckDataChanged();
-        return true;
+    if (db->StrucFileName().empty()) return CheckDataChanged();
+    // Cancel, or a save that failed, keeps the program open with the data.
+    switch (Platform().AskYesNoCancel("Confirm", "Save the changed data to " + db->StrucFileName() + "?")) {
+        case kerno::TDialogAnswer::Yes:
+            try {
+                SaveCaseBase(*db);
+            } catch (const std::exception& e) {
+                Platform().ShowMessage(db->StrucFileName() + ": " + e.what() + "\nThe data were not saved.");
+                return false;
+            }
+            return true;
+        case kerno::TDialogAnswer::No:
+            return true;
+        default:
+            return false;
     }
-    if (Platform().AskYesNo("Confirm", "Save the changed data to " + db->StrucFileName() + "?") ==
-        kerno::TDialogAnswer::Yes) {
-        try {
-            SaveCaseBase(*db);
-        } catch (const std::exception& e) {
-            Platform().ShowMessage(db->StrucFileName() + ": " + e.what() + "\nThe data were not saved.");
-        }
-    }
-    return true;
 }
 
 void TAquarixForm::closeEvent(QCloseEvent* event) {
-    FormCloseQuery();
-    event->accept();
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
 }
 
 int RunAquarixGui(int argc, char** argv) {

@@ -17,6 +17,11 @@ public:
     virtual ~TPlatform() = default;
     // Yes/No question; anything but Yes counts as No for the caller.
     virtual TDialogAnswer AskYesNo(const std::string& title, const std::string& text) = 0;
+    // Save / Discard / Cancel: Yes, No or Cancel. Headless: as AskYesNo,
+    // whose scripted answers may be Cancel.
+    virtual TDialogAnswer AskYesNoCancel(const std::string& title, const std::string& text) {
+        return AskYesNo(title, text);
+    }
     // Input box; nullopt when the user cancelled.
     virtual std::optional<std::string> InputBox(const std::string& title, const std::string& prompt,
                                                 const std::string& defaultText) = 0;

@@ -63,6 +63,20 @@ TResponseVar* ResponseOf(TModelHost& host, int respIndex) {
 TKernoPlot::TKernoPlot(TModelHost& host) : host_(host) {}
 TKernoPlot::~TKernoPlot() = default;
 
+void TKernoPlot::UpdateData() {
+    bool any = false;
+    for (auto& s : Series)
+        if (auto* scatter = dynamic_cast<TScatterSeries*>(s.get())) {
+            scatter->Refresh();
+            any = true;
+        }
+    if (!any) return;
+    const TKernoTable* table = host_.CaseTable();
+    TheRow = table ? static_cast<int>(table->UniqueRecords().Count()) - 1 : -1;
+    if (AutoRescalable()) RequestRescale();
+    Invalidate();
+}
+
 void TKernoPlot::OnPropChanged() {
     bool any = false;
     for (auto& s : Series)
@@ -71,7 +85,8 @@ void TKernoPlot::OnPropChanged() {
             any = true;
         }
     if (!any) return;
-    RequestRescale();
+    // A range the user set holds until the user rescales.
+    if (AutoRescalable()) RequestRescale();
     Invalidate();
 }
 
@@ -171,9 +186,12 @@ TScatterSeries::TScatterSeries(TKernoPlot* aParent, int aNumber, TVariable* ax, 
                                const std::string& aFilter)
     : TSeries(aParent, RecordSeries(aParent, XAxis, ax), RecordSeries(aParent, YAxis, ay),
               RecordSeries(aParent, ZAxis, az), aNumber, stNoLines),
-      plot_(aParent), ax_(ax), ay_(ay), az_(az),
+      plot_(aParent),
       FWAPPen(std::make_unique<TMarkedPen>(0, 1, 0, 0)) {
     if (!ax || !ay) throw EKernoError("A relation plot needs a variable on each axis");
+    xName_ = ax->Name();
+    yName_ = ay->Name();
+    if (az) zName_ = az->Name();
     SetFilter(aFilter);
     for (const auto* rec : CaseTable(plot_->ModelHost()).UniqueRecords()) ids_.push_back(rec->ID());
     plot_->TheRow = static_cast<int>(ids_.size()) - 1;
@@ -186,24 +204,64 @@ TScatterSeries::TScatterSeries(TKernoPlot* aParent, int aNumber, TVariable* ax, 
 }
 
 std::unique_ptr<TScatterSeries> TScatterSeries::CreateLike(const TScatterSeries& ASeries, int aNumber) {
-    return std::make_unique<TScatterSeries>(ASeries.plot_, aNumber, ASeries.ax_, ASeries.ay_, ASeries.az_,
-                                            ASeries.FFilter);
+    TVariable *x = ASeries.XVar(), *y = ASeries.YVar(), *z = ASeries.ZVar();
+    if (!x || !y || (!ASeries.zName_.empty() && !z))
+        throw EKernoError("The data no longer hold the variables of this plot");
+    return std::make_unique<TScatterSeries>(ASeries.plot_, aNumber, x, y, z, ASeries.FFilter);
 }
 
 TScatterSeries::~TScatterSeries() = default;
 
+TVariable* TScatterSeries::XVar() const { return plot_->ModelHost().FindVariable(xName_); }
+TVariable* TScatterSeries::YVar() const { return plot_->ModelHost().FindVariable(yName_); }
+TVariable* TScatterSeries::ZVar() const {
+    return zName_.empty() ? nullptr : plot_->ModelHost().FindVariable(zName_);
+}
+
 void TScatterSeries::SetFilter(const std::string& Value) {
-    if (Value == FFilter && (Value.empty() || FTableFilter)) return;
+    if (Value == FFilter && (Value.empty() || FTableFilter) && FilterBindingValid()) return;
+    CompileFilter(Value);
+}
+
+void TScatterSeries::CompileFilter(const std::string& Value) {
     TKernoTable& table = CaseTable(plot_->ModelHost());
     std::unique_ptr<TTableFilter> compiled;
+    std::vector<std::pair<std::string, const TVariable*>> vars;
     if (!Value.empty()) {
         compiled = std::make_unique<TTableFilter>(Value, &table);
         if (!compiled->Compiled()) throw EKernoError("The filter \"" + Value + "\": " + compiled->ParseError());
         if (!compiled->Bound()) throw EKernoError("The filter \"" + Value + "\" uses a name that is not a variable");
         compiled->CheckCondition();
+        for (const TVariable* v : compiled->Vars())
+            if (v) vars.emplace_back(v->Name(), v);
     }
     FFilter = Value;
     FTableFilter = std::move(compiled);
+    filterVars_ = std::move(vars);
+}
+
+bool TScatterSeries::FilterBindingValid() const {
+    // Only names are read here: the variables themselves may be gone.
+    for (const auto& [name, v] : filterVars_)
+        if (plot_->ModelHost().FindVariable(name) != v) return false;
+    return true;
+}
+
+void TScatterSeries::Refresh() {
+    ids_.clear();
+    if (TKernoTable* table = plot_->ModelHost().CaseTable())
+        for (const auto* rec : table->UniqueRecords()) ids_.push_back(rec->ID());
+    if (!FFilter.empty()) {
+        try {
+            CompileFilter(FFilter);
+        } catch (const EKernoError&) {
+            // The filter's variable went with the data: the series shows
+            // nothing until the filter is set again.
+            FTableFilter.reset();
+            filterVars_.clear();
+        }
+    }
+    UpdateWapPoints();
 }
 
 std::int32_t TScatterSeries::RowID(int aRow) const {
@@ -211,27 +269,34 @@ std::int32_t TScatterSeries::RowID(int aRow) const {
 }
 
 bool TScatterSeries::Accepts(std::int32_t id) const {
-    if (!FTableFilter) return true;
+    if (FFilter.empty()) return true;
+    if (!FTableFilter || !FilterBindingValid()) return false;
     // A series with a filter keeps to the table's filter as well.
     TTableFilter* own = CaseTable(plot_->ModelHost()).TableFilter();
     return FTableFilter->HasID(id) && (!own || own->HasID(id));
 }
 
 void TScatterSeries::UpdateWapPoints() {
-    TKernoTable& table = CaseTable(plot_->ModelHost());
-    if (az_) {
-        const TValueRange r = RelationRange(table, FTableFilter.get(), ay_, ax_, az_);
-        miny = r.Min, maxy = r.Max;
-        SetOrWiden(YSeries->TheScale(), r);
-    }
-    const TValueRange r = RelationRange(table, FTableFilter.get(), ax_, ay_, az_);
-    minx = r.Min, maxx = r.Max;
-    SetOrWiden(XSeries->TheScale(), r);
     FWap = {};
+    TKernoTable& table = CaseTable(plot_->ModelHost());
+    TVariable *ax = XVar(), *ay = YVar(), *az = ZVar();
+    if (!ax || !ay || (!zName_.empty() && !az)) return;
+    TTableFilter* filter = FilterBindingValid() ? FTableFilter.get() : nullptr;
+    if (!FFilter.empty() && !filter) return;
+    // The axes follow the data unless the user set their ranges.
+    const bool follow = plot_->AutoRescalable();
+    if (az) {
+        const TValueRange r = RelationRange(table, filter, ay, ax, az);
+        miny = r.Min, maxy = r.Max;
+        if (follow) SetOrWiden(YSeries->TheScale(), r);
+    }
+    const TValueRange r = RelationRange(table, filter, ax, ay, az);
+    minx = r.Min, maxx = r.Max;
+    if (follow) SetOrWiden(XSeries->TheScale(), r);
     TKernoModel* model = plot_->ModelHost().CurrentModel();
     if (!model) return;
     TPlotHost* host = plot_->Host;
-    FWap = ComputeWapGrid(*model, {ax_, ay_, az_, FFilter}, {minx, maxx}, {miny, maxy},
+    FWap = ComputeWapGrid(*model, {ax, ay, az, FFilter}, {minx, maxx}, {miny, maxy},
                           [host] { return host && host->EscapeRequested(); });
 }
 

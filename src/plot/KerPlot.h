@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cbr/KerRelation.h"
@@ -33,8 +34,9 @@ public:
 
     // Recomputes every relation series' WAP and asks for a rescale.
     void OnPropChanged() override;
-    // After the data changed.
-    void UpdateData() { OnPropChanged(); }
+    // After the data changed: the relation series take the records and
+    // variables anew, by name, and recompute their WAP.
+    void UpdateData();
 
     // The case nearest the pixel (X, Y) as the last paint placed it: its
     // label text and its record (-1 for none or the predicted case). On a
@@ -83,13 +85,30 @@ public:
     std::int32_t RowID(int aRow) const;
     // True when the series' filter accepts the record.
     bool Accepts(std::int32_t id) const;
-    TVariable* XVar() const { return ax_; }
-    TVariable* YVar() const { return ay_; }
-    TVariable* ZVar() const { return az_; }
+    // The variables are looked up by name on every use: opening a file,
+    // New or deleting a variable frees the ones the series was made with.
+    // Null when the data no longer hold that name.
+    TVariable* XVar() const;
+    TVariable* YVar() const;
+    TVariable* ZVar() const;
+    const std::string& XName() const { return xName_; }
+    const std::string& YName() const { return yName_; }
+    const std::string& ZName() const { return zName_; }
+    // Takes the table's records again and compiles the filter against the
+    // variables the data hold now (a filter whose variable went accepts
+    // nothing), then recomputes the WAP.
+    void Refresh();
 
 private:
+    // Whether every variable the compiled filter was bound to is still the
+    // one of its name; a freed one must not be read.
+    bool FilterBindingValid() const;
+    void CompileFilter(const std::string& Value);
+
     TKernoPlot* plot_;
-    TVariable *ax_, *ay_, *az_;
+    std::string xName_, yName_, zName_;
+    // The filter's variables as compiled: name and the variable it was then.
+    std::vector<std::pair<std::string, const TVariable*>> filterVars_;
     bool FShowWap = true;
     double minx = 0, maxx = 0, miny = 0, maxy = 0;
     TWapGrid FWap;

@@ -161,7 +161,10 @@ private slots:
         QTest::newRow("tab") << "out.txt" << int(stTab) << 2 << "DEPTH";
         QTest::newRow("tab, SPSS names") << "spss.dat" << int(stSpss) << 2 << "DEPTH";
         QTest::newRow("comma") << "out.csv" << int(stComma) << 3 << "DEPTH";
-        QTest::newRow("all files, .dat: SPSS text") << "any.dat" << int(stAny) << 2 << "DEPTH";
+        // ".dat" is the data file's own name: "All files" never writes text under it.
+        QTest::newRow("all files, .dat: data file") << "any.dat" << int(stAny) << 1 << "DEPTH";
+        QTest::newRow("all files, .txt: tab") << "any.txt" << int(stAny) << 2 << "DEPTH";
+        QTest::newRow("all files, .csv: comma") << "any.csv" << int(stAny) << 3 << "DEPTH";
         QTest::newRow("all files, other: data file") << "any.kdb" << int(stAny) << 1 << "DEPTH";
     }
     void savesByTypeAndReadsBack() {
@@ -355,6 +358,81 @@ private slots:
         QVERIFY(!ui->Log.empty());
         QCOMPARE(QString::fromStdString(ui->Log.front()),
                  QString("question: Save changed data to a file: Do you want to save changes to a file?"));
+    }
+
+    // New and closing ask Save / Discard / Cancel; Cancel, or a Save As the
+    // user cancels, keeps the program open with the data.
+    void newAndCloseKeepTheDataUnlessDiscarded() {
+        const struct {
+            const char* Name;
+            bool Close;  // else New
+            TDialogAnswer Answer;
+            bool CancelSaveDialog;
+            bool Kept;
+        } cases[] = {
+            {"New, Cancel", false, TDialogAnswer::Cancel, false, true},
+            {"New, Save, dialog cancelled", false, TDialogAnswer::Yes, true, true},
+            {"New, Discard", false, TDialogAnswer::No, false, false},
+            {"Exit, Cancel", true, TDialogAnswer::Cancel, false, true},
+            {"Exit, Save, dialog cancelled", true, TDialogAnswer::Yes, true, true},
+            {"Exit, Discard", true, TDialogAnswer::No, false, false},
+        };
+        for (const auto& c : cases) {
+            TScopedHeadless ui;
+            ui->DefaultAnswer = TDialogAnswer::No;
+            TLakeForm form;
+            QVERIFY(StartWithTabFile(form, Path("tab.txt"), TabLakes, true));
+            QVERIFY(form.Database()->DataChanged());
+            ui->ScriptedAnswers.push_back(c.Answer);
+            testing_gui::TModalScript script(5000);
+            if (c.CancelSaveDialog) script.Then("Save As", [](QDialog* d) { d->reject(); });
+            bool closed = false;
+            if (c.Close)
+                closed = form.close();
+            else
+                form.FileNew1Execute();
+            QVERIFY2(script.Done() && !script.Failed(), c.Name);
+            QVERIFY2(closed == (c.Close && !c.Kept), c.Name);
+            QVERIFY2((Cases(form) == 3) == (c.Kept || c.Close), c.Name);
+            QVERIFY2(form.Database()->DataChanged() == (c.Kept || c.Close), c.Name);
+            QVERIFY2(!c.Close || form.isVisible() == c.Kept, c.Name);
+        }
+    }
+
+    // After New there is no data file yet: Save asks for one instead of
+    // writing "[New data].dat" into the current folder.
+    void saveAfterNewAsksForAName() {
+        TScopedHeadless ui;
+        ui->DefaultAnswer = TDialogAnswer::No;
+        TLakeForm form;
+        QVERIFY(StartWithTabFile(form, Path("tab.txt"), TabLakes, true));
+        form.FileNew1Execute();
+        form.UpdateMenu();
+        QCOMPARE(form.windowTitle(), QString("kerno - [New data].dat"));
+        const std::string data[] = {"Vinkeveen", "12", "DEPTH", "3.5"};
+        form.Database()->Records()->AddFullRecord(data);
+        form.Database()->SetDataChanged(true);
+        const QString here = QDir::current().filePath("[New data].dat");
+        QFile::remove(here);
+        testing_gui::TModalScript script(5000);
+        QString proposed;
+        script.Then("Save As", [&](QDialog* d) {
+            proposed = static_cast<QFileDialog*>(d)->findChild<QLineEdit*>("fileNameEdit")->text();
+            d->reject();
+        });
+        form.FileSave1->setEnabled(true);
+        form.FileSave1->trigger();
+        QVERIFY2(script.Done() && !script.Failed(), qPrintable(script.Failure()));
+        QCOMPARE(proposed, QString("[New data].dat"));
+        QVERIFY(!QFile::exists(here));
+        QVERIFY(form.Database()->DataChanged());
+        // Saved under a name, Save writes there without asking.
+        QVERIFY(form.SaveFile(Path("new.dat"), stData));
+        form.Database()->SetDataChanged(true);
+        ui->ScriptedAnswers.push_back(TDialogAnswer::Yes);  // replace the file
+        form.FileSave1Execute();
+        QVERIFY(!form.Database()->DataChanged());
+        QVERIFY(!QFile::exists(here));
     }
 
     void regressionDialogShowsTheEnginesText() {

@@ -154,6 +154,51 @@ private slots:
         QCOMPARE(w.ConditionalGrid->horizontalHeaderItem(1)->text(), QString("Value in Case"));
         testing_gui::SaveScreenshot(&w, "model_window");
     }
+
+    // A text the model cannot take is refused before anything runs: the
+    // message names it, the cursor goes to its cell, the model keeps its values.
+    void textThatIsNoNumberIsRefusedOnItsCell() {
+        const struct {
+            const char* Name;
+            int Row, Column;
+            const char* Text;
+            const char* Message;
+        } cases[] = {
+            {"value", 0, 1, "abc", "\"abc\" is not a correct value for x"},
+            {"value with letters after the number", 0, 1, "12abc", "\"12abc\" is not a correct value for x"},
+            {"weight", 1, 3, "heavy", "The weight of colour, \"heavy\", is not a correct number"},
+            {"empty weight", 0, 3, "", "The weight of x, \"\", is not a correct number"},
+        };
+        for (const auto& c : cases) {
+            TScopedHeadless platform;
+            auto db = Base();
+            int predicted = 0, crossValidated = 0;
+            TModelCommands commands;
+            commands.Predict = [&] { ++predicted; };
+            commands.CrossValidationPlots = [&] { ++crossValidated; };
+            TModelChild w(*db, commands);
+            w.show();
+            SetValue(w, 0, 1, "50");
+            SetValue(w, 1, 1, "red");
+            if (*c.Text)
+                QVERIFY(testing_gui::EditCell(w.ConditionalGrid, w.ConditionalGrid->model()->index(c.Row, c.Column),
+                                              c.Text, false));
+            else
+                SetValue(w, c.Row, c.Column, c.Text);
+            w.ConditionalGrid->setCurrentCell(1, 0);
+            w.PredictClick();
+            QVERIFY2(predicted == 0, c.Name);
+            QVERIFY2(Messages(*platform, c.Message) == 1, c.Name);
+            QVERIFY2(w.ConditionalGrid->currentRow() == c.Row && w.ConditionalGrid->currentColumn() == c.Column,
+                     c.Name);
+            QVERIFY2(!db->Model()->HasPrediction(), c.Name);
+            QVERIFY2(db->Model()->ConditionalVars[0]->Value()->Missing(), c.Name);
+            // The commands that fill empty cells refuse it too.
+            w.CrossValidationClick();
+            QVERIFY2(crossValidated == 0, c.Name);
+            if (std::string(c.Name) == "value") testing_gui::SaveScreenshot(&w, "model_window_refuses_text");
+        }
+    }
 };
 
 QTEST_MAIN(ModChildTest)

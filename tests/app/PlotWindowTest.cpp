@@ -13,12 +13,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <functional>
 
 #include "../plot/DemoPlots.h"
 #include "GuiTestTools.h"
 #include "app/Ascitable.h"
+
 #include "app/GPropDlg.h"
 #include "app/PlotChild.h"
+#include "core/KerStr.h"
 #include "core/KerTypes.h"
 #include "plot/QtCanvas.h"
 
@@ -263,6 +266,62 @@ private slots:
         QCOMPARE(y->Transformation(), Tr_Inverse);
         QCOMPARE(y->NSubTics, 10);
         delete child;
+    }
+
+    // A range typed on an axis page holds through later paints and shows
+    // again when the dialog is reopened, with "Auto rescale" off; the
+    // window's Rescale gives the data's range back.
+    void typedAxisRangeHoldsUntilRescaled() {
+        const struct {
+            const char* Name;
+            std::function<std::unique_ptr<TPlot>()> Make;
+        } plots[] = {{"2-D", [] { return demo::LinePlot(); }}, {"3-D", [] { return demo::SurfacePlot(200); }}};
+        for (const auto& c : plots) {
+            QPointer<TPlotChild> child = Show(c.Make());
+            TPlot* plot = child->Plot();
+            Shot(child);
+            auto* x = static_cast<TNumScale*>(plot->XScale());
+            const float dataMin = x->Minimum(), dataMax = x->Maximum();
+            const float lo = dataMin + (dataMax - dataMin) / 4, hi = dataMin + (dataMax - dataMin) / 2;
+            const QString loText = QString::fromStdString(FormatGeneral(7, lo));
+            const QString hiText = QString::fromStdString(FormatGeneral(7, hi));
+            {
+                TModalScript script;
+                script.Then("Graph properties", [&](QDialog* d) {
+                    auto* dlg = static_cast<TGraphPropertiesDlg*>(d);
+                    QVERIFY(dlg->AutoRescaleCheck->isChecked());
+                    dlg->PageControl1->setCurrentIndex(3);  // X axis
+                    dlg->MinimumEdit->setText(loText);
+                    dlg->MaximumEdit->setText(hiText);
+                    dlg->accept();
+                });
+                child->Properties1->trigger();
+                QVERIFY2(script.Done() && !script.Failed(), c.Name);
+            }
+            Shot(child);
+            QVERIFY2(x->Minimum() == lo && x->Maximum() == hi, c.Name);
+            {
+                TModalScript script;
+                script.Then("Graph properties", [&](QDialog* d) {
+                    auto* dlg = static_cast<TGraphPropertiesDlg*>(d);
+                    QVERIFY(!dlg->AutoRescaleCheck->isChecked());
+                    dlg->PageControl1->setCurrentIndex(3);
+                    QCOMPARE(dlg->MinimumEdit->text(), loText);
+                    QCOMPARE(dlg->MaximumEdit->text(), hiText);
+                    SaveScreenshot(d, QString("graph_properties_typed_range_") + c.Name);
+                    dlg->accept();
+                });
+                child->Properties1->trigger();
+                QVERIFY2(script.Done() && !script.Failed(), c.Name);
+            }
+            Shot(child);
+            QVERIFY2(x->Minimum() == lo && x->Maximum() == hi, c.Name);
+            child->Rescale();
+            Shot(child);
+            QVERIFY2(plot->AutoRescalable(), c.Name);
+            QVERIFY2(x->Minimum() <= dataMin && x->Maximum() >= dataMax, c.Name);
+            delete child;
+        }
     }
 
     void settingsPageWritesThePlot() {

@@ -177,6 +177,66 @@ private slots:
         QCOMPARE(Cell(f->AllStringGrid, RowOf(f, "Nannewijd"), 1), QString());
     }
 
+    // Typing other keys moves to another record: the edit made so far goes to
+    // the record it was made on, and none is made under the keys typed.
+    void editTableSavesTheRecordUnderItsOwnKeysBeforeMoving() {
+        TTablesChild* tables = OpenTables();
+        TCaseBaseFrame* f = tables->Frame;
+        testing_gui::TModalScript script;
+        script.Then("Edit Table", [](QDialog* d) {
+            auto* dlg = static_cast<TEditCaseDialog*>(d);
+            QCOMPARE(dlg->AdditionalGrid->item(0, 2)->text(), QString("0.4"));
+            QVERIFY(testing_gui::EditCell(dlg->AdditionalGrid, dlg->AdditionalGrid->model()->index(0, 2), "5.5",
+                                          false));
+            // Half-way to Vinkeveen 12: the keys name no record yet.
+            QVERIFY(testing_gui::EditCell(dlg->UniqueGrid, dlg->UniqueGrid->model()->index(0, 2), "Vinkeveen", false));
+            QCOMPARE(dlg->AdditionalGrid->item(0, 2)->text(), QString());
+            QVERIFY(testing_gui::EditCell(dlg->UniqueGrid, dlg->UniqueGrid->model()->index(1, 2), "12", false));
+            QCOMPARE(dlg->AdditionalGrid->item(0, 2)->text(), QString("3.5"));
+            dlg->OKBtn->click();
+        });
+        const int row = RowOf(f, "Nannewijd");
+        f->AllStringGrid->setCurrentIndex(f->AllModel->index(row, 0));
+        f->Edit1Click();
+        QVERIFY2(script.Done() && !script.Failed(), qPrintable(script.Failure()));
+        TKerno* db = form->Database();
+        QCOMPARE(db->Records()->UniqueRecIDs().Count(), 3);
+        const auto depth = [db](const char* lake, const char* number) {
+            std::vector<std::string> key{lake, number};
+            std::int32_t id = 0;
+            std::string s;
+            if (!db->Records()->FindFullID(key, id)) return QString("no record");
+            return db->Records()->GetAsString(id, db->GetVariable("DEPTH"), s, false) ? QString::fromStdString(s)
+                                                                                     : QString("-");
+        };
+        QCOMPARE(depth("Nannewijd", "3"), QString("5.5"));
+        QCOMPARE(depth("Vinkeveen", "12"), QString("3.5"));
+        QCOMPARE(depth("Vinkeveen", "3"), QString("no record"));
+        QCOMPARE(Cell(f->AllStringGrid, RowOf(f, "Nannewijd"), 0), QString("5.5"));
+    }
+
+    // Protection is written into the data file: protecting or freeing a
+    // table is a change that closing offers to save.
+    void protectingATableIsAChangeToSave() {
+        TKerno* db = form->Database();
+        QVERIFY(db->ManagerLogin(std::optional<std::string>("morve4")));
+        TTablesChild* tables = OpenTables();
+        tables->Frame->PageControl1->setCurrentIndex(0);
+        TTableFrame* records = tables->Frame->FramesList[0];
+        for (bool prot : {true, false}) {
+            db->SetDataChanged(false);
+            records->ProtectTable(prot);
+            QVERIFY(db->DataChanged());
+        }
+        db->SetDataChanged(false);
+        records->ProtectTable(true);
+        (*ui)->Log.clear();
+        (*ui)->ScriptedAnswers.push_back(TDialogAnswer::Cancel);
+        QVERIFY(!form->close());
+        QCOMPARE(QString::fromStdString((*ui)->Log.front()),
+                 QString("question: Save changed data to a file: Do you want to save changes to a file?"));
+    }
+
     void combinedTabIsNotRefilledWithoutChanges() {
         TTablesChild* tables = OpenTables();
         TCaseBaseFrame* f = tables->Frame;

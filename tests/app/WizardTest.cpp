@@ -6,11 +6,16 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QFileInfo>
+#include <QTextBrowser>
 #include <QtTest>
 #include <vector>
 
 #include "GuiTestTools.h"
+#include "app/HelpWin.h"
+#include "app/MyDlg.h"
 #include "app/MyWhiz.h"
+#include "core/KerHelp.h"
 #include "app/QtPlatform.h"
 
 using namespace kerno;
@@ -263,6 +268,39 @@ private slots:
         QFile::remove(page);
         QCOMPARE(opened.size(), size_t(2));
         QCOMPARE(opened[1].toLocalFile(), page);
+        SetUrlOpener(previous);
+    }
+
+    // Without a browser (the opener fails) the page opens in the program's
+    // own help window, whose links, back, forward and contents work.
+    void helpWithoutABrowserOpensTheHelpWindow() {
+        TScopedHeadless ui;
+        auto previous = SetUrlOpener([](const QUrl&) { return false; });
+        TMyDialog dlg;
+        dlg.setWindowTitle("Cases dialog");
+        dlg.Button1->click();
+        THelpWindow* help = THelpWindow::Current();
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        const auto page = [help] { return QFileInfo(help->Browser->source().toLocalFile()).fileName(); };
+        QCOMPARE(page(), QString("dlg_cases_dialog.html"));
+        QCOMPARE(help->windowTitle(), QString("Cases dialog - AQUARIX user guide"));
+        QVERIFY(!help->BackAction->isEnabled());
+        help->ContentsAction->trigger();
+        QCOMPARE(page(), QString("index.html"));
+        QVERIFY(help->BackAction->isEnabled());
+        help->BackAction->trigger();
+        QCOMPARE(page(), QString("dlg_cases_dialog.html"));
+        QVERIFY(help->ForwardAction->isEnabled());
+        help->ForwardAction->trigger();
+        QCOMPARE(page(), QString("index.html"));
+        testing_gui::SaveScreenshot(help, "help_window");
+        // A second request reuses the window.
+        ShowHelpPage(HelpKeywordsPage);
+        QCOMPARE(THelpWindow::Current(), help);
+        QCOMPARE(page(), QString("keywords.html"));
+        QVERIFY(ui->Log.empty());
+        delete help;
         SetUrlOpener(previous);
     }
 
