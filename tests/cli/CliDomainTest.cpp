@@ -495,7 +495,8 @@ TEST(CliPredict, DomainKeysOfASettingsFileAreChecked) {
         const char* Replacement;
         const char* Message;
     } cases[] = {
-        {"wTOX,", "wTOX, nan", "the value of wTOX must lie between 0 and 1e+06, not nan"},
+        {"wTOX,", "wTOX, 1e308", "the value of wTOX must lie between 0 and 1e+06, not 1e308"},
+        {"wCAS,", "wCAS, -2", "the value of wCAS must lie between 0 and 1e+06, not -2"},
         {"fTU ,", "fTU , 1e308", "the value of fTU must lie between 0.0001 and 1e+06"},
         {"cApp,", "cApp, 2.5", "the number of applications 2.5 is not a whole number"},
         {"cCon,", "cCon, inf", "the value of cCon is not a finite number"},
