@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/NewVarDlg.h"
+#include "app/NumEdit.h"
 #include "app/QtPlatform.h"
 #include "core/KerBase.h"
 #include "core/KerStr.h"
@@ -47,7 +48,11 @@ public:
             for (int i = 0; i < v->Categories()->Count(); ++i) combo->addItem(QStr(v->Categories()->Text(i)));
             return combo;
         }
-        return new QLineEdit(parent);
+        // Keys the variable cannot take are refused as they are typed, as in
+        // the other value editors.
+        auto* edit = new QLineEdit(parent);
+        InstallKeyFilter(edit, [v](char& Key) { v->ValidateKey(Key); });
+        return edit;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         if (auto* combo = qobject_cast<QComboBox*>(editor))

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/KerForm.h"
+#include "app/NumEdit.h"
 #include "app/QtPlatform.h"
 #include "core/KerBase.h"
 #include "core/KerStr.h"
@@ -35,8 +36,11 @@ TGlobalEditDialog::TGlobalEditDialog(TKerno& db, QWidget* parent) : TMyDialog(pa
     ChangeButton->setAutoDefault(false);
     layout->addWidget(ChangeButton, 0, Qt::AlignRight);
     layout->addStretch(1);
-    // Changes are made with "Change"; the dialog is closed with OK.
-    CancelBtn->hide();
+    // "Change" replaces at once; OK replaces what is typed and closes;
+    // Cancel closes leaving what is typed (earlier changes stay made).
+    InstallKeyFilter(NewValueEdit, [this](char& Key) {
+        if (TVariable* v = Variable()) v->ValidateKey(Key);
+    });
     connect(VariablesCombo, &QComboBox::currentIndexChanged, this, [this] { VariablesComboChange(); });
     connect(ValuesCombo, &QComboBox::currentIndexChanged, this, [this] { ValuesComboChange(); });
     connect(ChangeButton, &QPushButton::clicked, this, [this] { ChangeButtonClick(); });
@@ -65,30 +69,50 @@ void TGlobalEditDialog::ValuesComboChange() {
     NewValueEdit->setEnabled(!prot);
 }
 
-void TGlobalEditDialog::ChangeButtonClick() {
+bool TGlobalEditDialog::Pending() const {
+    return ChangeButton->isEnabled() && Variable() && NewValueEdit->text().trimmed() != ValuesCombo->currentText();
+}
+
+void TGlobalEditDialog::accept() {
+    if (Pending() && !Change()) return;
+    TMyDialog::accept();
+}
+
+void TGlobalEditDialog::ChangeButtonClick() { Change(); }
+
+bool TGlobalEditDialog::Change() {
     TVariable* v = Variable();
-    if (!v) return;
+    if (!v) return false;
     QString text = NewValueEdit->text().trimmed();
     // Asked again until the variable takes it.
     while (!text.isEmpty() && !v->CheckValue(StdStr(text))) {
         auto again = Platform().InputBox("Error", StdStr(text) + " is not a correct number, please change it",
                                          StdStr(text));
-        if (!again) return;
+        if (!again) {
+            NewValueEdit->setFocus();
+            return false;
+        }
         text = QStr(*again).trimmed();
+        NewValueEdit->setText(text);
     }
     const QString old = ValuesCombo->currentText();
-    if (text == old) return;
+    if (text == old) return true;
+    const QString shown = text.isEmpty() ? QString("nothing (the values are deleted)") : "\"" + text + "\"";
+    if (Platform().AskYesNo("Global Edit", "Replace \"" + StdStr(old) + "\" by " + StdStr(shown) +
+                                               " in every case of " + v->Name() + "?") != TDialogAnswer::Yes)
+        return false;
     const int position = ValuesCombo->currentIndex();
     try {
-        if (ReplaceValueTexts(FDatabase, *v, StdStr(old), StdStr(text)) == 0) return;
+        if (ReplaceValueTexts(FDatabase, *v, StdStr(old), StdStr(text)) == 0) return true;
     } catch (const std::exception& e) {
         Platform().ShowMessage(e.what());
-        return;
+        return false;
     }
     SomethingChanged = true;
     VariablesComboChange();
     ValuesCombo->setCurrentIndex(std::min(position, ValuesCombo->count() - 1));
     if (TKernoForm* main = TKernoForm::MainForm()) main->UpdateChildren();
+    return true;
 }
 
 }  // namespace kerno

@@ -26,8 +26,15 @@ public:
     void VariablesComboChange();
     void ValuesComboChange();
     void ChangeButtonClick();
+    // OK makes the change typed (asked like "Change") and closes; when it is
+    // refused or not confirmed the dialog stays open.
+    void accept() override;
 
 private:
+    // The new value differs from the old one shown.
+    bool Pending() const;
+    // Checks, confirms and makes the change; false when it was not made.
+    bool Change();
     TKerno& FDatabase;
 };
 

@@ -48,7 +48,12 @@ TWAPPropertiesDlg::TWAPPropertiesDlg(QWidget* parent) : TGraphPropertiesDlg(pare
     PageControl1->insertTab(0, page, "Equations/lines");
     PageControl1->setCurrentIndex(0);
     connect(SelectSeriesCombo, &QComboBox::activated, this, [this](int i) {
-        ApplyLines();
+        // The edits belong to the series shown until now; when they are
+        // refused, that series stays in the combo and in the fields.
+        if (!TryApplyLines()) {
+            SelectSeriesCombo->setCurrentIndex(current_);
+            return;
+        }
         current_ = i;
         if (SeriesCombo && i < SeriesCombo->count()) SeriesCombo->setCurrentIndex(i);
         LoadLines();
@@ -109,6 +114,25 @@ void TWAPPropertiesDlg::ApplyLines() {
     s->SetShowWap(VisibleCheck->isChecked());
 }
 
+bool TWAPPropertiesDlg::TryApplyLines() {
+    try {
+        ApplyLines();
+        return true;
+    } catch (const std::exception& e) {
+        Platform().ShowMessage(e.what());
+        PageControl1->setCurrentIndex(0);
+        FilterEdit->setFocus();
+        FilterEdit->selectAll();
+        return false;
+    }
+}
+
+void TWAPPropertiesDlg::accept() {
+    // A bad filter is told while the dialog is open, so the edit is not lost.
+    if (!TryApplyLines()) return;
+    TGraphPropertiesDlg::accept();
+}
+
 void TWAPPropertiesDlg::UpdatePlot() {
     try {
         ApplyLines();
@@ -122,8 +146,8 @@ void TWAPPropertiesDlg::AddSeriesClick() {
     if (!FPlot || FPlot->Series.empty()) return;
     auto* last = dynamic_cast<TScatterSeries*>(FPlot->Series.back().get());
     if (!last) return;
+    if (!TryApplyLines()) return;
     try {
-        ApplyLines();
         const int number = static_cast<int>(FPlot->Series.size());
         FPlot->NewSeries(TScatterSeries::CreateLike(*last, number));
         FPlot->SetHasOneScale(true);

@@ -36,11 +36,15 @@ public:
     void AddSeriesClick();
     // Edits the filter in the Select cases dialog; its expression on OK.
     void FilterButtonClick();
+    // OK: refused, with the dialog kept open, while the filter is bad.
+    void accept() override;
 
 private:
     TScatterSeries* Current() const;
     void LoadLines();
     void ApplyLines();
+    // Applies the lines page; false (the user told) when it is refused.
+    bool TryApplyLines();
     int current_ = 0;
 };
 

@@ -146,6 +146,8 @@ void TPlot::PaintBox(TCanvas* PaintDC) {
         s->Reset();
         s->ThePen->ClearBuffer();
     }
+    LabelBoxes.clear();
+    for (auto& s : Scales) s->PaintTitle(PaintDC);
     for (auto& s : Scales) s->Paint(PaintDC);
     GetFont()->SelectNormalFont(PaintDC);
     if (TScale* x = XScale(); x && AveragingDays() > 1 && !HideAveraging())

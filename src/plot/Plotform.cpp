@@ -191,23 +191,21 @@ void TPlot::SetHasOneScale(bool value) {
             if (v) bound.emplace_back(v, v->TheScale());
 
     if (value && kind.size() > 1) {
-        TScale* chosen = nullptr;
+        // The scale that was the one before keeps its title: the first
+        // titled scale of the kind, else the first.
+        TScale* chosen = kind.front();
         for (TScale* s : kind)
-            if (s->Status == sleeping) {
+            if (!s->Title.empty()) {
                 chosen = s;
                 break;
             }
-        if (!chosen)
-            for (TScale* s : kind)
-                if (s->Status == awake) {
-                    chosen = s;
-                    break;
-                }
-        if (!chosen) return;
         chosen->Status = awake;
         for (auto& [v, scale] : bound)
             if (v == valOf(v->Parent)) scale = chosen;
-        std::erase_if(Scales, [&](const std::unique_ptr<TScale>& s) { return s.get() != chosen && s->Status == awake; });
+        // Every other scale of the kind, awake or asleep, has no series left.
+        std::erase_if(Scales, [&](const std::unique_ptr<TScale>& s) {
+            return s.get() != chosen && AxisOf(s->Status) == awake;
+        });
     } else if (!value && kind.size() == 1) {
         kind[0]->Status = sleeping;
         for (std::size_t i = 1; i < Series.size(); ++i) {
@@ -474,14 +472,42 @@ void TPlot::WMCancelReplay() {
 
 void TPlot::ZoomIn(TRect ZoomRect) {
     if (std::abs(ZoomRect.Right - ZoomRect.Left) <= 10 || std::abs(ZoomRect.Bottom - ZoomRect.Top) <= 10) return;
-    float x1, y1, x2, y2;
-    if (!InverseGetPixel({ZoomRect.Left, ZoomRect.Bottom}, x1, y1) ||
-        !InverseGetPixel({ZoomRect.Right, ZoomRect.Top}, x2, y2))
-        return;
+    // The base under the rectangle's corners; a rotated box turns the
+    // rectangle into a four-sided figure on the base, so all four corners
+    // count. What lies beyond the box stays beyond: the new ranges are
+    // within the old ones, and Z keeps its range.
+    const TPoint corners[4] = {{ZoomRect.Left, ZoomRect.Bottom},
+                               {ZoomRect.Right, ZoomRect.Top},
+                               {ZoomRect.Left, ZoomRect.Top},
+                               {ZoomRect.Right, ZoomRect.Bottom}};
+    float lowX = 1, highX = 0, lowY = 1, highY = 0;
+    for (const TPoint& c : corners) {
+        float x, y;
+        if (!InverseGetPixel(c, x, y) || !std::isfinite(x) || !std::isfinite(y)) return;
+        lowX = std::min(lowX, std::clamp(x, 0.0f, 1.0f));
+        highX = std::max(highX, std::clamp(x, 0.0f, 1.0f));
+        lowY = std::min(lowY, std::clamp(y, 0.0f, 1.0f));
+        highY = std::max(highY, std::clamp(y, 0.0f, 1.0f));
+    }
+    // A sliver of the box (or a rectangle beside it) is no view.
+    constexpr float least = 0.01f;
+    if (highX - lowX < least || highY - lowY < least) return;
     SetAutoRescalable(false);
     SetSlowPlot(true);
-    if (TScale* x = XScale()) x->SetRange(std::min(x1, x2), std::max(x1, x2));
-    if (TScale* y = YScale()) y->SetRange(std::min(y1, y2), std::max(y1, y2));
+    // Tidy ends may round beyond the box; a zoom never shows more than it had.
+    const auto narrow = [](TScale* s, float lo, float hi) {
+        if (!s) return;
+        auto* n = dynamic_cast<TSimpleNumScale*>(s);
+        const float oldMin = n ? n->Minimum() : 0, oldMax = n ? n->Maximum() : 0;
+        s->SetRange(lo, hi);
+        if (!n || !(oldMin < oldMax)) return;
+        const bool low = n->Minimum() < oldMin, high = n->Maximum() > oldMax;
+        if (low) n->SetMinimum(oldMin);
+        if (high) n->SetMaximum(oldMax);
+        if (low || high) n->TSimpleNumScale::Rescale();
+    };
+    narrow(XScale(), lowX, highX);
+    narrow(YScale(), lowY, highY);
     NumberOutside = 0;
     Invalidate();
 }

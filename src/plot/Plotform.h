@@ -69,6 +69,9 @@ public:
     int PixelZ = 0;
     std::uint8_t LeftPnt = 0;
     TRect LegendRect;
+    // Where axis titles and tick labels were written in this paint; a label
+    // that would run into one of them is left out.
+    std::vector<TRect> LabelBoxes;
     TPlotHost* Host = nullptr;
     // Rows between two looks at the Escape key in long paints.
     static constexpr int EscapeRows = 20;

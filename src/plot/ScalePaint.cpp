@@ -83,11 +83,10 @@ TPoint TSimpleNumScale::PlaceLabel(float Lok, int S, int w, int h) const {
     return p;
 }
 
-void TSimpleNumScale::Paint(TCanvas* PaintDC) {
+void TSimpleNumScale::PaintTitle(TCanvas* PaintDC) {
     if (!Awake() || !Parent) return;
     TMyFont* font = Parent->GetFont();
     font->SelectNormalFont(PaintDC);
-    PaintDC->SetPen(TPenSpec{});
     const TScaleStatus axis = AxisOf(Status);
 
     const std::string title = Cut(GetText(true), 200);
@@ -120,12 +119,22 @@ void TSimpleNumScale::Paint(TCanvas* PaintDC) {
         if (std::abs(bottom.Y - top.Y) <= 2) return;
         at = {top.X, top.Y - h - 1};
     }
-    if (!title.empty()) font->ExtTextOut(PaintDC, at.X, at.Y, title);
+    if (title.empty()) return;
+    font->ExtTextOut(PaintDC, at.X, at.Y, title);
+    const TPoint drawn = font->GetExactExtent(PaintDC, RemoveCode(title));
+    Parent->LabelBoxes.push_back({at.X, at.Y, at.X + std::max(w, drawn.X), at.Y + std::max(h, drawn.Y)});
+}
 
-    // Labels that would run into the one drawn before are left out, so that
-    // a crowded axis stays legible.
-    TRect lastLabel{};
-    bool anyLabel = false;
+void TSimpleNumScale::Paint(TCanvas* PaintDC) {
+    if (!Awake() || !Parent) return;
+    TMyFont* font = Parent->GetFont();
+    font->SelectNormalFont(PaintDC);
+    PaintDC->SetPen(TPenSpec{});
+
+    // Labels that would run into a title or a label drawn before (of this
+    // axis or another, as at the box's corners) are left out, so that a
+    // crowded axis stays legible.
+    std::vector<TRect>& taken = Parent->LabelBoxes;
     for (int i = 0;; ++i) {
         const float loc = GetTicLocation(i);
         if (IsMissingSingle(loc)) break;
@@ -139,10 +148,9 @@ void TSimpleNumScale::Paint(TCanvas* PaintDC) {
         if (!label.empty()) {
             const TPoint p = PlaceLabel(loc, (2 * lh) / 3, lw, lh);
             const TRect box{p.X, p.Y, p.X + lw, p.Y + lh};
-            if (!anyLabel || !Overlap(box, lastLabel)) {
+            if (std::none_of(taken.begin(), taken.end(), [&](const TRect& t) { return Overlap(box, t); })) {
                 font->ExtTextOut(PaintDC, p.X, p.Y, label);
-                lastLabel = box;
-                anyLabel = true;
+                taken.push_back(box);
             }
         }
         if (i < NTics) {

@@ -58,6 +58,8 @@ std::string TScale::GetTicText(int N) const { return NTics == UnsetTics || N > N
 
 float TScale::Translate(float) { return MissingSingle(); }
 
+void TScale::PaintTitle(TCanvas*) {}
+
 void TScale::Paint(TCanvas*) {}
 
 TSimpleNumScale::TSimpleNumScale(std::string aTitle, TPlot* aParent, TScaleStatus aStatus)

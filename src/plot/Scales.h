@@ -45,6 +45,9 @@ public:
     // The normalized position of a value; missing when it has none.
     virtual float Translate(float S);
     virtual float TranslateBack(float S) const = 0;
+    // The title is painted before any axis's labels, so that labels keep
+    // off every title (the plot's LabelBoxes).
+    virtual void PaintTitle(TCanvas* PaintDC);
     virtual void Paint(TCanvas* PaintDC);
     virtual void Rescale() = 0;
     virtual void AutoRescale() = 0;
@@ -75,6 +78,7 @@ public:
     void SetMinimum(float v);
     void SetMaximum(float v);
 
+    void PaintTitle(TCanvas* PaintDC) override;
     void Paint(TCanvas* PaintDC) override;
     // The tick at normalized position Lok: from the axis edge outwards, at
     // most LenTic pixels long.

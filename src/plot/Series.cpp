@@ -155,6 +155,13 @@ bool TSeries::DrawPoint(TCanvas* PaintDC, float ValueX, float ValueY, float Valu
     // the base lies inside.
     const auto in = [](float v) { return v >= 0 && v <= 1; };
     const bool footInside = !IsMissingSingle(x) && !IsMissingSingle(y) && in(x) && in(y);
+    // A zoomed 3-D box cannot be cut at a rectangle: what lies beyond it is
+    // left out, and a line breaks there.
+    const bool zoomed3D = !Parent->AutoRescalable() && !Parent->IsStraightOn();
+    if (zoomed3D && !inside) {
+        Lastpnt = MissingPoint;
+        return Missing(ValueX) || Missing(ValueY) || Missing(ValueZ);
+    }
     if (inside || Missing(ValueZ) || ValueZ == 0 || footInside) {
         ThePen->DrawMarkedLine(PaintDC, Lastpnt, p);
         if (Arrows > 3 && DrawArrow && !(Lastpnt == p)) {

@@ -1,5 +1,7 @@
 // The model plot windows: what they draw against the engine, the label of a
 // clicked case and the case window, and screenshots of each kind of plot.
+#include <QApplication>
+#include <QComboBox>
 #include <QTableWidget>
 #include <QTest>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include <QTabWidget>
 #include "cbr/KerModel.h"
 #include "expr/ParseExpr.h"
+#include "platform/Platform.h"
 
 using namespace kerno;
 using namespace kerno::testing;
@@ -112,6 +115,55 @@ private slots:
         QCOMPARE(plot->Series.size(), size_t{2});
         QCOMPARE(dynamic_cast<TScatterSeries*>(plot->Series[1].get())->Filter(), std::string("z>6"));
         testing_gui::SaveScreenshot(&dlg, "wap_properties");
+    }
+
+    // A bad filter is told while the dialog is open: switching series keeps
+    // the series being edited, and OK keeps the dialog open with the edit.
+    void wapPropertiesRefuseABadFilterWhileOpen() {
+        TScopedHeadless ui;
+        auto db = Base();
+        auto made = ShowRelationPlots(nullptr, *db, {db->Var("x")}, {db->Var("y")}, {}, "z>4", true);
+        std::unique_ptr<TKernoPlotChild> w(made.at(0));
+        TKernoPlot* plot = w->KernoPlot();
+        TWAPPropertiesDlg dlg;
+        dlg.SetPlot(plot);
+        dlg.AddSeriesClick();
+        QVERIFY(plot->Series.size() >= 2);
+        dlg.SelectSeriesCombo->setCurrentIndex(0);
+        emit dlg.SelectSeriesCombo->activated(0);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const auto filterOf = [&](int i) { return dynamic_cast<TScatterSeries*>(plot->Series[i].get())->Filter(); };
+        const std::string first = filterOf(0), second = filterOf(1);
+
+        dlg.FilterEdit->setText("nosuch > 1");
+        dlg.SelectSeriesCombo->setCurrentIndex(1);
+        emit dlg.SelectSeriesCombo->activated(1);
+        QCOMPARE((*ui).Log.size(), size_t{1});
+        QVERIFY((*ui).Log.back().find("nosuch > 1") != std::string::npos);
+        QCOMPARE(dlg.SelectSeriesCombo->currentIndex(), 0);
+        QCOMPARE(dlg.FilterEdit->text(), QString("nosuch > 1"));
+        QCOMPARE(filterOf(0), first);
+
+        dlg.OKBtn->click();
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE((*ui).Log.size(), size_t{2});
+        QCOMPARE(dlg.FilterEdit->text(), QString("nosuch > 1"));
+        QVERIFY(dlg.FilterEdit->hasFocus() || !QApplication::focusWidget());
+
+        // Mended, the edit goes to the series it was typed for.
+        dlg.FilterEdit->setText("z > 6");
+        dlg.SelectSeriesCombo->setCurrentIndex(1);
+        emit dlg.SelectSeriesCombo->activated(1);
+        QCOMPARE(filterOf(0), std::string("z > 6"));
+        QCOMPARE(dlg.FilterEdit->text(), QString::fromStdString(second));
+        dlg.FilterEdit->setText("x < 3");
+        dlg.OKBtn->click();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(filterOf(1), std::string("x < 3"));
+        QCOMPARE((*ui).Log.size(), size_t{2});
     }
 
     void wapPropertiesFilterButtonEditsTheFilterInTheSelectCasesDialog() {

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -240,6 +241,51 @@ private slots:
         QCOMPARE(pen.Brush.Style, std::uint8_t(13));
         QCOMPARE(pen.Marker, std::uint8_t(2));
         QCOMPARE(pen.MarkerSize, std::uint8_t(5));
+        delete child;
+    }
+
+    // "One scale for all series", "More scales" and "One scale" again, each
+    // chosen in the dialog: one Y scale is left, the titled one, and the
+    // dialog shows "One scale" when reopened.
+    void oneScaleAfterARoundTripLeavesOneScale() {
+        QPointer<TPlotChild> child = Show(demo::LinePlot());
+        TPlot* plot = child->Plot();
+        plot->SetHasOneScale(true);
+        const std::string title = plot->YScale()->Title;
+        QVERIFY(!title.empty());
+        const auto choose = [&](int button, int expectShown) {
+            TModalScript script;
+            script.Then("Graph properties", [&](QDialog* d) {
+                auto* dlg = static_cast<TGraphPropertiesDlg*>(d);
+                QCOMPARE(dlg->ScalingGroup->checkedId(), expectShown);
+                dlg->ScalingGroup->button(button)->setChecked(true);
+                dlg->accept();
+            });
+            child->Properties1->trigger();
+            QVERIFY2(script.Done() && !script.Failed(), qPrintable(script.Failure()));
+            Shot(child);
+        };
+        const auto yScales = [&] {
+            return std::count_if(plot->Scales.begin(), plot->Scales.end(),
+                                 [](const auto& s) { return AxisOf(s->Status) == YAxis; });
+        };
+        for (int round = 0; round < 2; ++round) {
+            choose(1, 0);
+            QVERIFY(!plot->HasOneScale());
+            QCOMPARE(yScales(), 2);
+            choose(0, 1);
+            QVERIFY(plot->HasOneScale());
+            QCOMPARE(yScales(), 1);
+            QCOMPARE(plot->YScale()->Title, title);
+            for (const auto& s : plot->Series) QCOMPARE(s->YSeries->TheScale(), plot->YScale());
+        }
+        TModalScript script;
+        script.Then("Graph properties", [&](QDialog* d) {
+            QCOMPARE(static_cast<TGraphPropertiesDlg*>(d)->ScalingGroup->checkedId(), 0);
+            d->reject();
+        });
+        child->Properties1->trigger();
+        QVERIFY2(script.Done() && !script.Failed(), qPrintable(script.Failure()));
         delete child;
     }
 

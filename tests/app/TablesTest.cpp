@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <deque>
 
 #include "GuiTestTools.h"
 #include "LakeForm.h"
@@ -175,6 +176,35 @@ private slots:
         QVERIFY(form->Database()->DataChangeCount() != before);
         QCOMPARE(Cell(f->AllStringGrid, RowOf(f, "Nannewijd"), 0), QString("5.5"));
         QCOMPARE(Cell(f->AllStringGrid, RowOf(f, "Nannewijd"), 1), QString());
+    }
+
+    // A value cell takes only the keys its variable can hold, as the other
+    // value editors do: letters in a number are refused and told.
+    void editTableValueCellsFilterKeys() {
+        TTablesChild* tables = OpenTables();
+        TCaseBaseFrame* f = tables->Frame;
+        testing_gui::TModalScript script;
+        QString name, shown;
+        std::deque<std::string> told;
+        script.Then("Edit Table", [&](QDialog* d) {
+            auto* dlg = static_cast<TEditCaseDialog*>(d);
+            name = dlg->AdditionalGrid->item(0, 0)->text();
+            (*ui)->Log.clear();
+            (*ui)->CancelInputs = true;  // a text refused is not typed again
+            testing_gui::EditCell(dlg->AdditionalGrid, dlg->AdditionalGrid->model()->index(0, 2), "x5.5m", false);
+            shown = dlg->AdditionalGrid->item(0, 2)->text();
+            told = (*ui)->Log;
+            dlg->OKBtn->click();
+        });
+        const int row = RowOf(f, "Nannewijd");
+        f->AllStringGrid->setCurrentIndex(f->AllModel->index(row, 0));
+        f->Edit1Click();
+        QVERIFY2(script.Done() && !script.Failed(), qPrintable(script.Failure()));
+        QCOMPARE(name, QString("DEPTH"));
+        QCOMPARE(shown, QString("5.5"));
+        QCOMPARE(told.size(), size_t{2});
+        QVERIFY(told.front().find("\"x\" pressed") != std::string::npos);
+        QCOMPARE(Cell(f->AllStringGrid, RowOf(f, "Nannewijd"), 0), QString("5.5"));
     }
 
     // Typing other keys moves to another record: the edit made so far goes to

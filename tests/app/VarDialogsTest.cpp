@@ -6,6 +6,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <deque>
+#include <optional>
 
 #include "GuiTestTools.h"
 #include "LakeForm.h"
@@ -127,6 +130,7 @@ private slots:
         dialog.ChangeButtonClick();
         QCOMPARE(db->DataChangeCount(), count);
         dialog.NewValueEdit->setText("0.45");
+        (*ui)->ScriptedAnswers.push_back(TDialogAnswer::Yes);
         dialog.ChangeButtonClick();
         QCOMPARE(Value(db, "Nannewijd", "3", "DEPTH"), QString("0.45"));
         QVERIFY(dialog.ValuesCombo->findText("0.4") < 0);
@@ -134,6 +138,62 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         testing_gui::SaveScreenshot(&dialog, "global_edit");
+    }
+
+    // The new value takes only keys its variable can hold; OK checks and
+    // asks as "Change" does and stays open when the change is not made;
+    // Cancel closes and changes nothing.
+    void globalEditChecksAndAsksOnOkAndCancels() {
+        const struct {
+            const char* Name;
+            const char* Typed;
+            std::deque<std::optional<std::string>> Inputs;  // answers to "not a correct number"
+            TDialogAnswer Confirm;
+            bool Ok;          // OK, else Cancel
+            bool Closed;
+            const char* Depth;  // of Nannewijd 3 afterwards
+        } cases[] = {
+            {"OK, confirmed", "0.45", {}, TDialogAnswer::Yes, true, true, "0.45"},
+            {"OK, not confirmed", "0.45", {}, TDialogAnswer::No, true, false, "0.4"},
+            {"OK, bad number corrected", "4-", {std::string("0.5")}, TDialogAnswer::Yes, true, true, "0.5"},
+            {"OK, bad number given up", "4-", {std::nullopt}, TDialogAnswer::Yes, true, false, "0.4"},
+            {"Cancel", "0.45", {}, TDialogAnswer::Yes, false, true, "0.4"},
+        };
+        for (const auto& c : cases) {
+            (*ui)->Log.clear();
+            TGlobalEditDialog dialog(*db);
+            QVERIFY(!dialog.CancelBtn->isHidden());
+            Choose(dialog.VariablesCombo, "DEPTH");
+            Choose(dialog.ValuesCombo, "0.4");
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            dialog.NewValueEdit->clear();
+            QTest::keyClicks(dialog.NewValueEdit, QString("x") + c.Typed);
+            QCOMPARE(dialog.NewValueEdit->text(), QString(c.Typed));  // "x" refused
+            (*ui)->ScriptedInputs = c.Inputs;
+            (*ui)->ScriptedAnswers = {c.Confirm};
+            const int count = db->DataChangeCount();
+            (c.Ok ? dialog.OKBtn : dialog.CancelBtn)->click();
+            QVERIFY2(dialog.isVisible() != c.Closed, c.Name);
+            QVERIFY2(Value(db, "Nannewijd", "3", "DEPTH") == c.Depth, c.Name);
+            QVERIFY2((db->DataChangeCount() != count) == (QString(c.Depth) != "0.4"), c.Name);
+            // Asked before anything is replaced, naming the values.
+            const bool asked = std::any_of((*ui)->Log.begin(), (*ui)->Log.end(), [](const std::string& l) {
+                return l.find("question") == 0 && l.find("\"0.4\"") != std::string::npos;
+            });
+            QVERIFY2(asked == (c.Ok && !(c.Inputs.size() == 1 && !c.Inputs[0])), c.Name);
+            if (std::string(c.Name) == "OK, not confirmed") testing_gui::SaveScreenshot(&dialog, "global_edit_cancel");
+            if (QString(c.Depth) != "0.4") {
+                // Back as it was for the next case.
+                TGlobalEditDialog undo(*db);
+                Choose(undo.VariablesCombo, "DEPTH");
+                Choose(undo.ValuesCombo, c.Depth);
+                undo.NewValueEdit->setText("0.4");
+                (*ui)->ScriptedAnswers = {TDialogAnswer::Yes};
+                undo.ChangeButtonClick();
+                QCOMPARE(Value(db, "Nannewijd", "3", "DEPTH"), QString("0.4"));
+            }
+        }
     }
 
     void changedVariableShowsInTheTables() {

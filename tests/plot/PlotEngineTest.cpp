@@ -301,6 +301,95 @@ private slots:
         QCOMPARE(s.GetTitle(), std::string("Control"));
     }
 
+    // Axis titles and tick labels of a 3-D box never overlap, whichever
+    // corner the axes meet at.
+    void labelsOfA3DBoxKeepApart() {
+        const float tilts[] = {0.26f, 0.9f};
+        for (float tilt : tilts)
+            for (int degrees = 0; degrees < 360; degrees += 15) {
+                auto plot = demo::SurfacePlot(50);
+                plot->SetRotation(static_cast<float>(degrees * M_PI / 180), tilt);
+                testing_gui::TRecCanvas dc;
+                plot->SetClientRect({0, 0, 600, 400});
+                plot->Paint(&dc);  // rescales: several pictures
+                dc.Texts.clear();
+                plot->Paint(&dc);
+                std::vector<std::pair<TRect, std::string>> boxes;
+                for (const auto& t : dc.Texts) {
+                    const TRect r{t.X, t.Y, t.X + 7 * static_cast<int>(t.Text.size()), t.Y + std::abs(t.Font.Height)};
+                    if (t.Text.empty() || plot->LegendRect.Contains({t.X, t.Y})) continue;
+                    boxes.push_back({r, t.Text});
+                }
+                QVERIFY(boxes.size() > 6);
+                for (std::size_t i = 0; i < boxes.size(); ++i)
+                    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                        const TRect &a = boxes[i].first, &b = boxes[j].first;
+                        const bool overlap = a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+                        if (overlap)
+                            QFAIL(qPrintable(QString("rotation %1, tilt %2: \"%3\" runs into \"%4\"")
+                                                 .arg(degrees).arg(tilt).arg(QString::fromStdString(boxes[i].second),
+                                                                              QString::fromStdString(boxes[j].second))));
+                    }
+            }
+    }
+
+    // Zooming into a 3-D box narrows X and Y within their ranges, keeps Z,
+    // and draws nothing beyond the box.
+    void zoomIn3DStaysInTheBox() {
+        // Rectangles a user drags: over the middle, and one that runs beyond
+        // the box's left and lower edges.
+        for (int k = 0; k < 2; ++k) {
+            THost host;
+            auto plot = demo::SurfacePlot(400);
+            plot->Host = &host;
+            Render(*plot);
+            auto* x = static_cast<TNumScale*>(plot->XScale());
+            auto* y = static_cast<TNumScale*>(plot->YScale());
+            auto* z = static_cast<TNumScale*>(plot->ZScale());
+            const float x0 = x->Minimum(), x1 = x->Maximum(), y0 = y->Minimum(), y1 = y->Maximum();
+            const float z0 = z->Minimum(), z1 = z->Maximum();
+            const TRect b = plot->PlotRect;
+            const TRect drag = k == 0 ? TRect{b.Left + b.Width() / 3, b.Top + b.Height() / 3, b.Right - b.Width() / 3,
+                                              b.Bottom - b.Height() / 4}
+                                      : TRect{b.Left - 40, b.Top + b.Height() / 2, b.Left + b.Width() / 2, b.Bottom + 30};
+            plot->ZoomIn(drag);
+            QVERIFY(!plot->AutoRescalable());
+            QVERIFY2(x->Minimum() >= x0 && x->Maximum() <= x1 && x->Minimum() < x->Maximum(), "X within its range");
+            QVERIFY2(y->Minimum() >= y0 && y->Maximum() <= y1 && y->Minimum() < y->Maximum(), "Y within its range");
+            if (k == 0) QVERIFY(x->Maximum() - x->Minimum() < x1 - x0 || y->Maximum() - y->Minimum() < y1 - y0);
+            QCOMPARE(z->Minimum(), z0);
+            QCOMPARE(z->Maximum(), z1);
+            const QImage img = Render(*plot);
+            if (k == 0) Save(img, "plot_3d_zoomed");
+            // The box as drawn: its six faces, widened by a marker's size.
+            QImage mask(img.size(), QImage::Format_RGB32);
+            mask.fill(Qt::black);
+            {
+                QPainter p(&mask);
+                p.setPen(QPen(Qt::white, 12));
+                p.setBrush(Qt::white);
+                const auto corner = [&](int c) {
+                    const TPoint q = plot->GetPixel(static_cast<float>(c & 1), static_cast<float>((c >> 1) & 1),
+                                                    static_cast<float>((c >> 2) & 1));
+                    return QPoint(q.X, q.Y);
+                };
+                const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+                for (const auto& f : faces) {
+                    const QPoint pts[4] = {corner(f[0]), corner(f[1]), corner(f[2]), corner(f[3])};
+                    p.drawPolygon(pts, 4);
+                }
+            }
+            int inside = 0, outside = 0;
+            for (int py = 0; py < img.height(); ++py)
+                for (int px = 0; px < img.width(); ++px) {
+                    if (img.pixelColor(px, py) != QColor(Qt::red) || plot->LegendRect.Contains({px, py})) continue;
+                    ++(mask.pixelColor(px, py) == QColor(Qt::white) ? inside : outside);
+                }
+            QVERIFY(inside > 20);
+            QCOMPARE(outside, 0);
+        }
+    }
+
     void zoomAndRescale() {
         THost host;
         auto plot = demo::LinePlot();
