@@ -17,6 +17,7 @@
 #include "core/KerTypes.h"
 #include "platform/Platform.h"
 #include "plot/EscapeKey.h"
+#include <QKeyEvent>
 #include "plot/PlotPicture.h"
 #include "plot/QtCanvas.h"
 
@@ -69,13 +70,15 @@ TPlotChild::TPlotChild(std::unique_ptr<TPlot> aPlot, QWidget* parent)
     CopyItem = new QAction("Copy", this);
     ZoomItem = new QAction("Zoom", this);
     SaveAsItem = new QAction("Save as...", this);
-    ChildPopupMenu->insertActions(Properties1, {RescaleItem, RotateItem, CopyItem, ZoomItem, SaveAsItem});
+    SaveDataItem = new QAction("Save data as...", this);
+    ChildPopupMenu->insertActions(Properties1, {RescaleItem, RotateItem, CopyItem, ZoomItem, SaveAsItem, SaveDataItem});
     ChildPopupMenu->insertSeparator(Properties1);
     connect(RescaleItem, &QAction::triggered, this, [this] { FormRescale(); });
     connect(RotateItem, &QAction::triggered, this, [this] { SetRotateMode(); });
     connect(CopyItem, &QAction::triggered, this, [this] { Told([this] { GraphCopy(); }); });
     connect(ZoomItem, &QAction::triggered, this, [this] { SetZoomMode(); });
     connect(SaveAsItem, &QAction::triggered, this, [this] { SaveAsClick(); });
+    connect(SaveDataItem, &QAction::triggered, this, [this] { SaveAscii(); });
 }
 
 TPlotChild::~TPlotChild() {
@@ -151,7 +154,9 @@ void TPlotChild::GetMinWindowSize(int& MinWidth, int& MinHeight, int& XUnits, in
 }
 
 void TPlotChild::SaveAscii() {
-    const QString name = QFileDialog::getSaveFileName(this, "Save data", QString(), "Text files (*.txt);;All files (*)");
+    // The program's own file dialog, as the main window's, on every desktop.
+    const QString name = QFileDialog::getSaveFileName(this, "Save data", QString(), "Text files (*.txt);;All files (*)",
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
     if (name.isEmpty()) return;
     Told([&] { SaveTextSafely(StdStr(name), plot_->SaveAscii()); });
 }
@@ -225,6 +230,17 @@ void TPlotChild::FastPaint() {
 
 void TPlotChild::FinishTool() {
     if (tool_ && tool_->Finished()) tool_.reset();
+}
+
+void TPlotChild::keyPressEvent(QKeyEvent* event) {
+    // Escape leaves the zoom or rotation tool, as the pointer shows.
+    if (tool_ && event->key() == Qt::Key_Escape) {
+        tool_.reset();
+        update();
+        event->accept();
+        return;
+    }
+    TMyChild::keyPressEvent(event);
 }
 
 void TPlotChild::mousePressEvent(QMouseEvent* event) {

@@ -52,6 +52,7 @@ public:
     QAction* CopyItem = nullptr;
     QAction* ZoomItem = nullptr;
     QAction* SaveAsItem = nullptr;
+    QAction* SaveDataItem = nullptr;  // "Save data as...": SaveAscii
 
     // TMyChild
     void FullPaint1(TCanvas* PaintDC) override;
@@ -88,6 +89,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -3,8 +3,11 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QSpinBox>
@@ -164,6 +167,32 @@ private slots:
         QApplication::processEvents();
         QTRY_COMPARE(static_cast<TNumScale*>(plot->XScale())->Maximum(), max);
         QVERIFY(plot->AutoRescalable());
+        delete child;
+    }
+
+    // Escape leaves the zoom and the rotation tool without changing the plot.
+    void escapeLeavesTheTools() {
+        QPointer<TPlotChild> child = Show(demo::SurfacePlot(200));
+        TPlot* plot = child->Plot();
+        const float rotation = plot->GetRotation();
+        for (QAction* tool : {child->ZoomItem, child->RotateItem}) {
+            tool->trigger();
+            QVERIFY(child->CurTool());
+            QTest::keyClick(child, Qt::Key_Escape);
+            QVERIFY2(!child->CurTool(), qPrintable(tool->text()));
+            // A drag afterwards is no zoom and no turn.
+            Drag(child, QPoint(200, 300), QPoint(320, 200));
+            QVERIFY(plot->AutoRescalable());
+            QCOMPARE(plot->GetRotation(), rotation);
+        }
+        delete child;
+    }
+
+    // "Save data as..." is in the pop-up (it writes SaveAscii's table).
+    void saveDataIsInThePopup() {
+        QPointer<TPlotChild> child = Show(demo::LinePlot(5));
+        QVERIFY(child->ChildPopupMenu->actions().contains(child->SaveDataItem));
+        QCOMPARE(child->SaveDataItem->text(), QString("Save data as..."));
         delete child;
     }
 
