@@ -1,0 +1,168 @@
+// Output made for scripts and a command line that helps: csv of plain
+// numbers in columns, the listed cases kept with a saved model, a note for a
+// choice that cannot act, and the nearest name for a slip of the keyboard.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CliRun.h"
+
+namespace aquarix::clitest {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* Traxefos = "990148-88-4";     // insecticide, AChE inhibition
+constexpr const char* Sabapridine = "990597-61-0";  // insecticide, nAChR agonism
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> cells;
+        std::istringstream l(line);
+        for (std::string cell; std::getline(l, cell, ',');) cells.push_back(cell);
+        if (!line.empty() && line.back() == ',') cells.emplace_back();
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// The csv rows hold the JSON's numbers in full, a row per group and class.
+void ExpectCsvMatchesJson(const std::string& args) {
+    SCOPED_TRACE(args);
+    const json j = AquarixJson(args);
+    const TRun r = Aquarix(args + " --format csv");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const auto rows = CsvRows(r.Out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"group", "class", "p", "cl_low", "cl_high"}));
+    size_t row = 1;
+    for (const auto& g : j["groups"]) {
+        for (size_t c = 0; c < g["p"].size(); ++c, ++row) {
+            ASSERT_LT(row, rows.size());
+            ASSERT_EQ(rows[row].size(), 5u) << r.Out;
+            EXPECT_EQ(rows[row][0], g["name"].get<std::string>());
+            EXPECT_EQ(rows[row][1], std::to_string(c + 1));
+            const char* keys[] = {"p", "cl_low", "cl_high"};
+            for (int k = 0; k < 3; ++k) {
+                const json& v = g[keys[k]][c];
+                if (v.is_null())
+                    EXPECT_EQ(rows[row][2 + k], "");
+                else
+                    EXPECT_EQ(std::stod(rows[row][2 + k]), v.get<double>()) << keys[k];
+            }
+        }
+    }
+    EXPECT_EQ(row, rows.size()) << "nothing but the groups' rows";
+}
+
+TEST(CliCsv, PredictionsAreNumbersInColumns) {
+    const std::string t = Traxefos, s = Sabapridine;
+    for (const std::string& args :
+         {"predict --seed 2 --no-crossval --bootstrap 40 --cas " + t + " --conc 1",
+          "predict --no-crossval --bootstrap 0 --classes 5 --cas " + t + " --conc 1",
+          "mixture --seed 2 --no-crossval --bootstrap 40 --substance " + t + "=3 --substance " + s + "=10"})
+        ExpectCsvMatchesJson(args);
+}
+
+TEST(CliCsv, GradientHasAGroupColumn) {
+    const std::string args = std::string("gradient --seed 1 --no-crossval --bootstrap 20 --steps 3 --cas ") + Traxefos +
+                             " --conc 1";
+    const json j = AquarixJson(args);
+    const TRun r = Aquarix(args + " --format csv");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const auto rows = CsvRows(r.Out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0][0], "group");
+    EXPECT_EQ(rows[0][1], "step");
+    size_t row = 1;
+    for (const auto& g : j["groups"])
+        for (const auto& step : g["rows"]) {
+            ASSERT_LT(row, rows.size());
+            EXPECT_EQ(rows[row][0], g["name"].get<std::string>());
+            EXPECT_EQ(rows[row][1], std::to_string(step["step"].get<int>()));
+            EXPECT_EQ(std::stod(rows[row][3]), step["tu"].get<double>());
+            EXPECT_EQ(std::stod(rows[row][4]), step["p"][0].get<double>());
+            ++row;
+        }
+    EXPECT_EQ(row, rows.size()) << "one table, no blank lines between groups";
+}
+
+// --cases is kept with the model; the command line still wins over the file.
+TEST(CliSettings, ListedCasesAreKept) {
+    const std::string predictKer = TempPath("cases_predict.ker"), mixtureKer = TempPath("cases_mixture.ker");
+    struct TCase {
+        std::string Save, Reuse;
+        size_t Cases(const json& j) const { return j["cases"].size(); }
+    };
+    const std::string t = Traxefos, s = Sabapridine;
+    const TCase cases[] = {
+        {"predict --no-crossval --bootstrap 0 --cas " + t + " --conc 3 --cases 2 --save '" + predictKer + "'",
+         "predict --no-crossval --bootstrap 0 --settings '" + predictKer + "'"},
+        {"mixture --no-crossval --bootstrap 0 --substance " + t + "=3 --cases 2 --save '" + mixtureKer + "'",
+         "mixture --no-crossval --bootstrap 0 --settings '" + mixtureKer + "'"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Save);
+        EXPECT_EQ(c.Cases(AquarixJson(c.Save)), 2u);
+        EXPECT_EQ(c.Cases(AquarixJson(c.Reuse)), 2u);
+        EXPECT_EQ(c.Cases(AquarixJson(c.Reuse + " --cases 4")), 4u);
+    }
+    // Saved again, the file keeps the number it was given; older readers pass over the key.
+    EXPECT_NE(ReadFile(predictKer).find("cNca, 2\r\n"), std::string::npos);
+    // A number that is not one is refused with the key.
+    const std::string bad = TempPath("cases_bad.ker");
+    std::string text = WithoutCheckLines(ReadFile(predictKer));
+    text.replace(text.find("cNca, 2"), 7, "cNca, two");
+    WriteFile(bad, text);
+    const TRun r = Aquarix("predict --no-crossval --bootstrap 0 --settings '" + bad + "'");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("cNca"), std::string::npos) << r.Err;
+}
+
+// A condition that no weighing or selecting feature reads is named; one
+// that acts is not.
+TEST(CliNotes, ChoiceThatCannotActIsNamed) {
+    const std::string base = std::string("predict --no-crossval --bootstrap 0 --cas ") + Traxefos + " --conc 1 ";
+    struct TCase {
+        std::string Args;
+        const char* Note;  // nullptr: no note
+    } cases[] = {
+        {base + "--hydrology lotic", "--hydrology lotic changes nothing"},
+        {base + "--exposure multiple/constant", "--exposure multiple/constant changes nothing"},
+        {base + "--hydrology lotic --weight-using toxic-units,hydrology", nullptr},
+        {base + "--exposure multiple/constant --select-using nearby-toxic-units,exposure", nullptr},
+        {std::string("mixture --no-crossval --bootstrap 0 --substance ") + Traxefos + "=3 --hydrology lentic",
+         "--hydrology lentic changes nothing"},
+    };
+    for (const TCase& c : cases) {
+        const TRun r = Aquarix(c.Args);
+        EXPECT_EQ(r.Status, 0) << c.Args << "\n" << r.Err;
+        if (c.Note)
+            EXPECT_NE(r.Err.find(c.Note), std::string::npos) << c.Args << "\n" << r.Err;
+        else
+            EXPECT_EQ(r.Err, "") << c.Args;
+    }
+}
+
+TEST(CliErrors, SlipsGetTheNearestName) {
+    ExpectErrors({
+        {"swapped letters", "predcit --cas 1", 2, "unknown subcommand \"predcit\"; did you mean \"predict\"?"},
+        {"nested subcommand", "model predcit", 2, "did you mean \"predict\"?"},
+        {"missing letter", "predict --sed 1 --cas 1", 2, "unknown option \"--sed\"; did you mean \"--seed\"?"},
+        {"with a value", "gradient --step=3", 2, "unknown option \"--step\"; did you mean \"--steps\"?"},
+    });
+    // Nothing near: no guess.
+    const TRun r = Aquarix("predict --zzzz");
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("unknown option \"--zzzz\""), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("did you mean"), std::string::npos) << r.Err;
+    const TRun far = Aquarix("xyzzy");
+    EXPECT_EQ(far.Err.find("did you mean"), std::string::npos) << far.Err;
+}
+
+}  // namespace
+}  // namespace aquarix::clitest
