@@ -142,4 +142,29 @@ TEST(Readme, ExamplesRunAsShown) {
     std::filesystem::remove_all(dir);
 }
 
+std::string Collapsed(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([\s`"]+)"), " ");
+}
+
+// The mixture's type rule is one sentence, the same in the README, the
+// user guide and the command's help.
+TEST(Readme, MixtureTypeRuleIsSaidAlike) {
+    const std::string rule =
+        "the type is the substances' common type, combined when they differ; a type other than combined takes only "
+        "substances of that type";
+    const std::string help = (std::filesystem::temp_directory_path() /
+                              ("aquarix_readme_help_" + std::to_string(getpid()))).string();
+    ASSERT_EQ(std::system(("'" + std::string(AQUARIX_EXE) + "' mixture --help >'" + help + "'").c_str()), 0);
+    const std::string helpText = ReadAll(help);
+    std::filesystem::remove(help);
+    const std::string guide =
+        ReadAll(std::string(AQUARIX_SOURCE_DIR) + "/help/dlg_experiment_features_tab_(mult).html");
+    for (const auto& [where, text] : {std::pair{"README.md", ReadAll(std::string(AQUARIX_SOURCE_DIR) + "/README.md")},
+                                      std::pair{"mixture --help", helpText}, std::pair{"the guide", guide}}) {
+        std::string lower = Collapsed(text);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(lower.find(rule), std::string::npos) << where << " does not say the rule";
+    }
+}
+
 }  // namespace
