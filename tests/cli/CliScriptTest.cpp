@@ -166,3 +166,45 @@ TEST(CliErrors, SlipsGetTheNearestName) {
 
 }  // namespace
 }  // namespace aquarix::clitest
+
+namespace aquarix::clitest {
+namespace {
+
+// convert writes what the file held, in its order: no record numbers, and a
+// key column only when the data set has a key of its own.
+TEST(CliConvert, DelimitedOutputKeepsTheFilesColumns) {
+    struct TCase {
+        const char* Name;
+        std::string In;  // written as in.csv or in.txt
+        const char* Extension;
+        std::string Expected;  // the csv written
+    } cases[] = {
+        {"rows without a key", "\"substance\",\"sample\",\"conc\"\nS1,1,0.5\nS2,2,NA\n", "csv",
+         "substance,sample,conc\r\nS1,1,0.5\r\nS2,2,\r\n"},
+        {"a key column of its own, placed by the file", "b\tCase\ta\n1\tx\t2\n3\ty\t4\n", "txt",
+         "b,Case,a\r\n1,x,2\r\n3,y,4\r\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string in = TempPath(std::string("order_in.") + c.Extension), out = TempPath("order_out.csv");
+        WriteFile(in, c.In);
+        TRun r = Aquarix("convert '" + in + "' '" + out + "'");
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(ReadFile(out), c.Expected);
+    }
+    // Through a data file the order is the data file's, and the key still
+    // comes along only when it is the data's own.
+    const std::string keyed = TempPath("keyed.txt"), dat = TempPath("keyed.dat"), back = TempPath("keyed.csv");
+    WriteFile(keyed, "Case\tb\ta\nx\t1\t2\n");
+    ASSERT_EQ(Aquarix("convert '" + keyed + "' '" + dat + "'").Status, 0);
+    ASSERT_EQ(Aquarix("convert '" + dat + "' '" + back + "'").Status, 0);
+    EXPECT_EQ(ReadFile(back), "Case,a,b\r\nx,2,1\r\n");
+    const std::string plain = TempPath("plain.csv"), plainDat = TempPath("plain.dat"), plainBack = TempPath("plain2.csv");
+    WriteFile(plain, "b,a\n1,2\n3,4\n");
+    ASSERT_EQ(Aquarix("convert '" + plain + "' '" + plainDat + "'").Status, 0);
+    ASSERT_EQ(Aquarix("convert '" + plainDat + "' '" + plainBack + "'").Status, 0);
+    EXPECT_EQ(ReadFile(plainBack), "a,b\r\n2,1\r\n4,3\r\n");
+}
+
+}  // namespace
+}  // namespace aquarix::clitest
