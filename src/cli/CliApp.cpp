@@ -126,7 +126,7 @@ std::unique_ptr<CLI::App> NewApp(TCommandList& commands) {
         "over published experiments.",
         "aquarix");
     app->require_subcommand(1);
-    app->set_version_flag("--version", "aquarix 0.1.0");
+    app->set_version_flag("--version", std::string("aquarix ") + AQUARIX_VERSION);
     AddDataCommands(*app, commands);
     AddDomainCommands(*app, commands);
     AddModelCommands(*app, commands);

@@ -208,3 +208,20 @@ TEST(CliConvert, DelimitedOutputKeepsTheFilesColumns) {
 
 }  // namespace
 }  // namespace aquarix::clitest
+
+namespace aquarix::clitest {
+namespace {
+
+// One version, the build's, wherever the command line names it.
+TEST(CliVersion, OneTextFromTheBuild) {
+    const std::string expected = std::string("aquarix ") + AQUARIX_VERSION;
+    EXPECT_EQ(std::string(AQUARIX_VERSION).find_first_not_of("0123456789."), std::string::npos);
+    TRun version = Aquarix("--version");
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out, expected + "\n");
+    EXPECT_EQ(AquarixJson("info")["version"], AQUARIX_VERSION);
+    EXPECT_EQ(Aquarix("info").Out.rfind(expected + "\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace aquarix::clitest
