@@ -273,7 +273,7 @@ void AddDomainCommands(CLI::App& app, TCommandList& commands) {
         TCommand& cmd = NewCommand(app, commands, "predict",
                                    "Predict the effect classes of each organism group for one substance");
         AddPredictOptions(*cmd.App, *o);
-        cmd.App->add_option("--cases", o->Cases, "Number of analogous cases to list (default 10)");
+        cmd.App->add_option("--cases", o->Cases, "Number of analogous cases to list (default 10; a saved model keeps it)");
         AddReportOptions(cmd, o->Report);
         cmd.Run = [o](TCommand& c) { return RunPredict(c, *o); };
     }

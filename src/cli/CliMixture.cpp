@@ -411,7 +411,7 @@ void AddMixtureCommand(CLI::App& app, TCommandList& commands) {
     o->Model.SelectOption->description(
         "Features that select the cases, comma-separated or none: nearby-toxic-units, mode-of-action, hydrology, "
         "exposure (default nearby-toxic-units)");
-    a.add_option("--cases", o->Cases, "Number of analogous cases to list per sub-model (default 10)");
+    a.add_option("--cases", o->Cases, "Number of analogous cases to list per sub-model (default 10; a saved model keeps it)");
     AddReportOptions(cmd, o->Report);
     a.add_option("--cas", o->Cas)->group("");
     a.add_option("--conc", o->Conc)->group("");
