@@ -221,7 +221,7 @@ private slots:
                     QCOMPARE(page.ConcEdit->text(), QString());
                     QCOMPARE(page.ConcEdit->placeholderText(), QString(UnitsFromModelFile));
                     const QLabel* labels[] = {page.ToxUnitLabel, page.TWA7Label, page.TWA21Label};
-                    QVERIFY2(labels[kind]->text().endsWith("(toxic units from the model file)"),
+                    QVERIFY2(labels[kind]->text().endsWith("(as saved in the model file)"),
                              qPrintable(labels[kind]->text()));
                     if (kind == tu_TWA7 && std::string(c.Name) == "repeated") {
                         page.show();
