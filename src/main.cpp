@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     return aquarix::cli::Run(argc, argv, {}, [&] { return aquarix::RunWithWindows(argc, argv); });
 #else
     if (argc > 1) return aquarix::cli::Run(argc, argv);
-    std::printf("aquarix 0.1.0\nusage: aquarix SUBCOMMAND [OPTIONS]; aquarix --help lists the subcommands\n");
+    std::printf("aquarix " AQUARIX_VERSION "\nusage: aquarix SUBCOMMAND [OPTIONS]; aquarix --help lists the subcommands\n");
     return 0;
 #endif
 }

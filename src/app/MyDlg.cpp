@@ -46,8 +46,8 @@ TMyDialog::TMyDialog(QWidget* parent) : QDialog(parent) {
     ButtonRow = new QHBoxLayout;
     ButtonRow->addStretch(1);
     OKBtn = new QPushButton("OK", this);
-    CancelBtn = new QPushButton("Cancel", this);
-    Button1 = new QPushButton("Help", this);
+    CancelBtn = new QPushButton("&Cancel", this);
+    Button1 = new QPushButton("&Help", this);
     for (auto* b : {OKBtn, CancelBtn, Button1}) {
         b->setAutoDefault(false);
         ButtonRow->addWidget(b);

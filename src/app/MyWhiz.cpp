@@ -13,9 +13,10 @@
 namespace kerno {
 
 TMyWhizard::TMyWhizard(QWidget* parent) : TMyDialog(parent) {
-    OKBtn->setText("Next");
+    // Alt+N and Alt+P as well as the mouse.
+    OKBtn->setText("&Next");
     Bevel1->hide();
-    PrevBtn = new QPushButton("Previous", this);
+    PrevBtn = new QPushButton("&Previous", this);
     PrevBtn->setAutoDefault(false);
     ButtonRow->insertWidget(ButtonRow->indexOf(OKBtn), PrevBtn);
     disconnect(OKBtn, nullptr, this, nullptr);

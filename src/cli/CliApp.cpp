@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -60,6 +61,56 @@ std::string FullName(const CLI::App* app) {
     return name;
 }
 
+// Edits (insert, delete, change or swap two neighbours) from one word to
+// the other, case aside.
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t change = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// "; did you mean ...?" with the nearest of `names` when one is near enough
+// to be a slip of the keyboard, else nothing.
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& names) {
+    const size_t allowed = std::max<size_t>(1, std::min<size_t>(3, word.size() / 3));
+    std::string best;
+    size_t bestDistance = allowed + 1;
+    for (const std::string& name : names) {
+        const size_t d = EditDistance(word, name);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = name;
+        }
+    }
+    return best.empty() ? std::string() : "; did you mean \"" + best + "\"?";
+}
+
+// Options the chosen subcommand does not know, each with the nearest it does.
+std::string UnknownOptions(CLI::App& chosen, int argc, char** argv) {
+    std::vector<std::string> names;
+    for (const CLI::Option* opt : chosen.get_options())
+        for (const std::string& n : opt->get_lnames()) names.push_back("--" + n);
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word == "--") break;
+        if (word.rfind("--", 0) != 0) continue;
+        word = word.substr(0, word.find('='));
+        if (chosen.get_option_no_throw(word)) continue;
+        text += (text.empty() ? "" : "\n") + ("unknown option \"" + word + "\"" + DidYouMean(word, names));
+    }
+    return text;
+}
+
 int UsageError(CLI::App& app, const std::string& message) {
     CLI::App* chosen = ChosenApp(app);
     std::cerr << FullName(chosen) << ": " << message << '\n'
@@ -75,7 +126,7 @@ std::unique_ptr<CLI::App> NewApp(TCommandList& commands) {
         "over published experiments.",
         "aquarix");
     app->require_subcommand(1);
-    app->set_version_flag("--version", "aquarix 0.1.0");
+    app->set_version_flag("--version", std::string("aquarix ") + AQUARIX_VERSION);
     AddDataCommands(*app, commands);
     AddDomainCommands(*app, commands);
     AddModelCommands(*app, commands);
@@ -136,7 +187,9 @@ int Run(int argc, char** argv, const TDrawing& drawing, const std::function<int(
         for (const CLI::App* sub : parent->get_subcommands({}))
             if (sub->get_name() == word) known = true;
         if (!known) {
-            std::cerr << FullName(parent) << ": unknown subcommand \"" << word << "\"\n"
+            std::vector<std::string> names;
+            for (const CLI::App* sub : parent->get_subcommands({})) names.push_back(sub->get_name());
+            std::cerr << FullName(parent) << ": unknown subcommand \"" << word << "\"" << DidYouMean(word, names) << "\n"
                       << CLI::Formatter().make_usage(parent, FullName(parent))
                       << "Run with --help for more information.\n";
             return 2;
@@ -153,6 +206,9 @@ int Run(int argc, char** argv, const TDrawing& drawing, const std::function<int(
     } catch (const CLI::CallForVersion& e) {
         std::cout << e.what() << '\n';
         return 0;
+    } catch (const CLI::ExtrasError& e) {
+        const std::string unknown = UnknownOptions(*ChosenApp(app), argc, argv);
+        return UsageError(app, unknown.empty() ? std::string(e.what()) : unknown);
     } catch (const CLI::ParseError& e) {
         return UsageError(app, e.what());
     }

@@ -9,6 +9,7 @@
 #include "core/KerFile.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "core/KerTypes.h"
 #include "optim/RegComp2.h"
 
 namespace aquarix::cli {
@@ -19,8 +20,27 @@ void TCaseBase::WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel)
 
 TCaseBase::TCaseBase() = default;
 
+void TCaseBase::WriteDataFileRef(std::ostream& F) {
+    TAquarix::WriteDataFileRef(F);
+    // Readers that do not know the key pass over it.
+    if (FListedCases) F << "cNca, " << *FListedCases << "\r\n";
+}
+
+int TCaseBase::ListedCases(bool given, int value) {
+    if (given || !FListedCases) FListedCases = value;
+    return *FListedCases;
+}
+
 void TCaseBase::ReadSettingsKey(const std::string& key, const std::string& value) {
     if (KeepData && kerno::SameText(key, "file")) return;
+    if (kerno::TrimText(key) == "cNca") {
+        const auto n = kerno::ParseNumber(kerno::TrimText(value));
+        if (!n || *n < 0 || *n > 1e6 || *n != static_cast<int>(*n))
+            throw kerno::EKernoError("the number of analogous cases (cNca) must be a whole number from 0, not \"" +
+                                     kerno::TrimText(value) + "\"");
+        FListedCases = static_cast<int>(*n);
+        return;
+    }
     TAquarix::ReadSettingsKey(key, value);
 }
 

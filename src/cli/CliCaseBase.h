@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,18 @@ class TCaseBase : public TAquarix, public TDataReference {
 public:
     TCaseBase();
     void ReadSettingsKey(const std::string& key, const std::string& value) override;
+    void WriteDataFileRef(std::ostream& F) override;
+    // How many analogous cases a prediction lists: `value` when the command
+    // line gave it, else what the settings file kept, else `value` (the
+    // default). Saved with the model from then on.
+    int ListedCases(bool given, int value);
 
 protected:
     // The optimised model as a model file, variables included.
     void WriteOptimizedModel(std::ostream& F, kerno::TKernoModel& aModel) override;
+
+private:
+    std::optional<int> FListedCases;
 };
 
 // True when the file's first line marks the domain's data file.

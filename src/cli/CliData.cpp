@@ -12,6 +12,7 @@
 #include "cli/CliDataSet.h"
 #include "core/FileContent.h"
 #include "core/KerAppend.h"
+#include "core/KerDelim.h"
 #include "core/KerFile.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
@@ -125,6 +126,82 @@ bool ReadExistingModel(kerno::TKernoModelBase& db, const std::string& in, const 
     return true;
 }
 
+// The header of a delimited file: its first line split at whichever of the
+// usual delimiters gives the most of the data set's variable names.
+std::vector<std::string> DelimitedHeader(const kerno::TKerno& db, const std::string& path) {
+    std::vector<std::string> lines;
+    for (const std::string& line : kerno::ReadDelimFile(path)) {
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        lines.push_back(line);
+        break;
+    }
+    std::vector<std::string> best;
+    size_t bestFound = 0;
+    for (char delimiter : {',', '\t', ';', ' '}) {
+        const auto rows = kerno::SplitDelimited(lines, delimiter);
+        if (rows.empty()) continue;
+        size_t found = 0;
+        for (const std::string& cell : rows[0].Cells)
+            if (db.GetVariable(kerno::TrimText(cell))) ++found;
+        if (found > bestFound) {
+            bestFound = found;
+            best = rows[0].Cells;
+        }
+    }
+    for (std::string& cell : best) cell = kerno::TrimText(cell);
+    return best;
+}
+
+// A plain data set as delimited text for a script: the columns in the order
+// of the file it came from (the rest after them, by name), and its key
+// column only when the data set has one of its own: the file had it, or its
+// keys are not just the row numbers the import gave.
+void SaveDataSetDelimited(kerno::TKerno& db, const std::string& in, TFileType from, const std::string& out,
+                          char delimiter) {
+    kerno::TKernoTable* records = db.Records();
+    const kerno::TVariable* key = records->NFullIDs() > 0 ? records->GetFullIDField(0) : nullptr;
+    const std::vector<std::string> header =
+        from == ftCsv || from == ftTab ? DelimitedHeader(db, in) : std::vector<std::string>();
+    bool keyOfItsOwn = false;
+    std::vector<kerno::TVariable*> vars;
+    const auto add = [&](kerno::TVariable* v) {
+        if (!v || std::find(vars.begin(), vars.end(), v) != vars.end()) return;
+        if (v == key) keyOfItsOwn = true;
+        vars.push_back(v);
+    };
+    for (const std::string& name : header) add(db.GetVariable(name));
+    std::string value;
+    if (key && !keyOfItsOwn)
+        for (auto* rec : records->UniqueRecIDs())
+            if (records->GetAsExactString(rec->ID(), key, value) && value != std::to_string(rec->ID())) {
+                keyOfItsOwn = true;
+                break;
+            }
+    std::vector<kerno::TVariable*> rest;
+    for (auto* v : db.AllVariables())
+        if (v != key || keyOfItsOwn) rest.push_back(v);
+    // The key leads, as the data file keeps it, when the file did not place it.
+    if (keyOfItsOwn && std::find(vars.begin(), vars.end(), key) == vars.end())
+        vars.insert(vars.begin(), const_cast<kerno::TVariable*>(key));
+    for (auto* v : rest) add(v);
+    std::vector<std::unique_ptr<kerno::TFilterOff>> filtersOff;
+    for (auto* t : db.Tables()) filtersOff.push_back(std::make_unique<kerno::TFilterOff>(t));
+    kerno::SaveFileSafely(out, [&](std::ostream& file) {
+        std::string line;
+        for (size_t i = 0; i < vars.size(); ++i)
+            line += (i ? std::string(1, delimiter) : std::string()) + kerno::DelimCell(vars[i]->Name(), delimiter);
+        file << line << "\r\n";
+        for (auto* rec : records->UniqueRecIDs()) {
+            line.clear();
+            for (size_t i = 0; i < vars.size(); ++i) {
+                if (i) line += delimiter;
+                if (records->GetAsExactString(rec->ID(), vars[i], value)) line += kerno::DelimCell(value, delimiter);
+            }
+            file << line << "\r\n";
+        }
+    });
+}
+
 TReport RunConvert(const TConvertOptions& o) {
     const TFileType from = FileTypeOf(o.In, o.From);
     const TFileType to = FileTypeOf(o.Out, o.To);
@@ -137,11 +214,15 @@ TReport RunConvert(const TConvertOptions& o) {
             db->SaveData(o.Out, true);
             break;
         case ftTab:
-            db->SaveDelimited(o.Out, '\t', false);
+        case ftCsv: {
+            const char delimiter = to == ftCsv ? ',' : '\t';
+            // The case base keeps the layout its readers know, with its keys.
+            if (dynamic_cast<TDataSet*>(db.get()))
+                SaveDataSetDelimited(*db, o.In, from, o.Out, delimiter);
+            else
+                db->SaveDelimited(o.Out, delimiter, false);
             break;
-        case ftCsv:
-            db->SaveDelimited(o.Out, ',', false);
-            break;
+        }
         case ftFolio:
             throw TUsageError("FOLIO files can be read but not written");
         case ftSettings:

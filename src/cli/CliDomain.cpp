@@ -127,9 +127,11 @@ TPredictionReport SubstanceReport(const TCommand& cmd, TSubstanceModel& m, const
     return r;
 }
 
-TReport RunPredict(const TCommand& cmd, const TPredictOptions& o) {
-    CheckReportOptions(cmd, o.Report);
-    TSubstanceModel m = PrepareSubstanceModel(cmd, o.Cas, o.Exposure, o.Model);
+TReport RunPredict(const TCommand& cmd, const TPredictOptions& given) {
+    CheckReportOptions(cmd, given.Report);
+    TSubstanceModel m = PrepareSubstanceModel(cmd, given.Cas, given.Exposure, given.Model);
+    TPredictOptions o = given;
+    o.Cases = m.Db->ListedCases(cmd.App->count("--cases") > 0, given.Cases);
     kerno::TKernoModel& model = *m.Db->Model();
     if (const auto warning = GofMethodWarning(model.Opt().GofMethod)) std::cerr << "aquarix: " << *warning << '\n';
     const bool limits = m.Db->AdvancedOptions().NBootstrap > 0;
@@ -157,6 +159,7 @@ TReport RunPredict(const TCommand& cmd, const TPredictOptions& o) {
     r.Data["cases"] = std::move(cases);
     TTextTable groupsTable = GroupsTable(groups, m.Classes, limits);
     groupsTable.Title = model.Title();
+    r.CsvTable = GroupsCsvTable(groups);
     r.Text = "";
     r.Tables.push_back(std::move(groupsTable));
     if (!gof.is_null())
@@ -191,6 +194,11 @@ TReport RunGradient(const TCommand& cmd, const TGradientOptions& o) {
     const auto labels = ClassLabels(m.Classes);
     Json groups = Json::array();
     const size_t nGroups = steps.empty() ? 0 : steps[0].Groups.size();
+    TTextTable csv;
+    csv.Header = {"group", "step", "conc", "tu"};
+    for (const auto& l : labels) csv.Header.push_back("p " + l);
+    for (const auto& l : labels) csv.Header.push_back("cl_low " + l);
+    for (const auto& l : labels) csv.Header.push_back("cl_high " + l);
     for (size_t g = 0; g < nGroups; ++g) {
         const TGroupResult& first = steps[0].Groups[g];
         Json rows = Json::array();
@@ -214,6 +222,12 @@ TReport RunGradient(const TCommand& cmd, const TGradientOptions& o) {
             for (double v : res.P) row.push_back(Cell(v, 5));
             for (double v : res.Low) row.push_back(Cell(v, 5));
             for (double v : res.High) row.push_back(Cell(v, 5));
+            std::vector<std::string> csvRow = {first.Name, std::to_string(i + 1), CsvNumber(steps[i].Conc),
+                                               CsvNumber(steps[i].TU)};
+            for (const auto* values : {&res.P, &res.Low, &res.High})
+                for (size_t c = 0; c < res.P.size(); ++c)
+                    csvRow.push_back(c < values->size() ? CsvNumber((*values)[c]) : std::string());
+            csv.Rows.push_back(std::move(csvRow));
             rows.push_back({{"step", i + 1},
                             {"conc", JsonNumber(steps[i].Conc)},
                             {"tu", JsonNumber(steps[i].TU)},
@@ -229,6 +243,7 @@ TReport RunGradient(const TCommand& cmd, const TGradientOptions& o) {
     }
     r.Data["groups"] = std::move(groups);
     r.Data["limits"] = LimitsJson(*m.Db->Model(), limits);
+    r.CsvTable = std::move(csv);
     return r;
 }
 
@@ -258,7 +273,7 @@ void AddDomainCommands(CLI::App& app, TCommandList& commands) {
         TCommand& cmd = NewCommand(app, commands, "predict",
                                    "Predict the effect classes of each organism group for one substance");
         AddPredictOptions(*cmd.App, *o);
-        cmd.App->add_option("--cases", o->Cases, "Number of analogous cases to list (default 10)");
+        cmd.App->add_option("--cases", o->Cases, "Number of analogous cases to list (default 10; a saved model keeps it)");
         AddReportOptions(cmd, o->Report);
         cmd.Run = [o](TCommand& c) { return RunPredict(c, *o); };
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <tuple>
 
 #include "cbr/KerModel.h"
 #include "cbr/KerSettings.h"
@@ -133,6 +134,14 @@ void ChooseConditions(TCaseBase& db, const TModelChoiceOptions& o, const std::st
         regime = CategoryOf(db.VarExposure(), schemeRegime, "--exposure");
     if (!hydrologyUsed) hydrology.clear();
     if (!exposureUsed) regime.clear();
+    // A condition no feature reads would change nothing; the user should not
+    // take the prediction for one made under it.
+    for (const auto& [option, value, used, feature] :
+         {std::tuple{"--hydrology", o.Hydrology, hydrologyUsed, "hydrology"},
+          std::tuple{"--exposure", o.Exposure, exposureUsed, "exposure"}})
+        if (!value.empty() && !used)
+            std::cerr << "aquarix: " << option << " " << value << " changes nothing: " << feature
+                      << " is among neither --weight-using nor --select-using\n";
 }
 
 TSubstanceModel PrepareSubstanceModel(const TCommand& cmd, const std::string& cas, const TExposureOptions& exposure,

@@ -97,6 +97,17 @@ TTextTable GroupsTable(const std::vector<TGroupResult>& groups, int nClasses, bo
     return t;
 }
 
+TTextTable GroupsCsvTable(const std::vector<TGroupResult>& groups) {
+    TTextTable t;
+    t.Header = {"group", "class", "p", "cl_low", "cl_high"};
+    for (const auto& g : groups)
+        for (size_t c = 0; c < g.P.size(); ++c)
+            t.Rows.push_back({g.Name, std::to_string(c + 1), CsvNumber(g.P[c]),
+                              c < g.Low.size() ? CsvNumber(g.Low[c]) : std::string(),
+                              c < g.High.size() ? CsvNumber(g.High[c]) : std::string()});
+    return t;
+}
+
 void AnalogousCases(TCaseBase& db, kerno::TKernoModel& model, int count, Json& json, TTextTable& table) {
     json = Json::array();
     table.Title = "Most analogous cases";

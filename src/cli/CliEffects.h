@@ -33,6 +33,9 @@ Json LimitsJson(const kerno::TKernoModel& model, bool limits);
 std::vector<TGroupResult> GroupResults(const kerno::TKernoModel& model, int nClasses, bool limits);
 Json GroupsJson(const std::vector<TGroupResult>& groups);
 TTextTable GroupsTable(const std::vector<TGroupResult>& groups, int nClasses, bool limits);
+// The same for a script: group, class, p, cl_low, cl_high, a row per group
+// and class; the limits are empty without them.
+TTextTable GroupsCsvTable(const std::vector<TGroupResult>& groups);
 
 // The `count` most analogous cases of the model (no more than lie within
 // its critical dissimilarity), as JSON and as a table.

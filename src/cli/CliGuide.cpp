@@ -196,7 +196,8 @@ bundled case base</a>).</li>
 <li><code>--threads N</code> computes the bootstrap limits, the gradient and the optimisation on N
 threads (default 0: one per core); the results are the same with any number.</li>
 <li>Exit status: 0 success; 2 a mistake on the command line (the usage is shown); 1 anything else,
-with one message that names the file, line or option at fault.</li>
+with one message that names the file, line or option at fault. Started without a subcommand where
+there is no display, or without its windows module, the program says so and ends with 2 as well.</li>
 <li><code>aquarix help</code> prints where this guide is installed.</li>
 </ul>
 <p>Below is what each subcommand's <code>--help</code> prints.</p>
@@ -212,12 +213,57 @@ with one message that names the file, line or option at fault.</li>
     return out.str();
 }
 
+// Text as roff shows it verbatim: backslashes doubled, and a line that
+// starts with a dot or an apostrophe guarded from being read as a request.
+std::string RoffText(const std::string& text) {
+    std::string out;
+    bool lineStart = true;
+    for (char c : text) {
+        if (lineStart && (c == '.' || c == '\'')) out += "\\&";
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
+        lineStart = c == '\n';
+    }
+    return out;
+}
+
+// The manual page: what every subcommand's --help prints, as the guide's
+// command-line page has it.
+std::string ManualPage() {
+    std::ostringstream out;
+    out << ".TH AQUARIX 1 \"\" \"aquarix " << AQUARIX_VERSION << "\" \"User Commands\"\n"
+        << ".SH NAME\naquarix \\- predict the effects of pesticides on freshwater organism groups\n"
+        << ".SH SYNOPSIS\n.B aquarix\n[\\fISUBCOMMAND\\fR [\\fIOPTIONS\\fR]]\n"
+        << ".SH DESCRIPTION\nWithout a subcommand \\fBaquarix\\fR opens its windows; with one it runs "
+           "without a window and prints its result: an aligned table, or \\fB\\-\\-format json\\fR or "
+           "\\fB\\-\\-format csv\\fR for scripts. \\fB\\-\\-seed\\fR \\fIN\\fR makes bootstrap limits repeat "
+           "exactly. The case base is the installed one unless \\fB\\-\\-casebase\\fR names another.\n"
+        << ".SH EXIT STATUS\n0 success; 2 a mistake on the command line (the usage is shown), or no display "
+           "(or no windows module) for a start without a subcommand; 1 anything else, with one message naming "
+           "the file, line or option at fault.\n"
+        << ".SH COMMANDS\n.SS aquarix\n.nf\n" << RoffText(HelpText("")) << ".fi\n";
+    for (const std::string& p : SubcommandPaths())
+        out << ".SS aquarix " << p << "\n.nf\n" << RoffText(HelpText(p)) << ".fi\n";
+    out << ".SH SEE ALSO\nThe user guide (HTML); \\fBaquarix help\\fR prints where it is installed.\n";
+    return out.str();
+}
+
 struct THelpOptions {
-    std::string WritePages;
+    std::string WritePages, WriteManual;
 };
 
 TReport RunHelp(const THelpOptions& o) {
     TReport r;
+    if (!o.WriteManual.empty()) {
+        kerno::SaveTextSafely(o.WriteManual, ManualPage());
+        r.Data["manual"] = o.WriteManual;
+        r.Text = "Wrote " + o.WriteManual + "\n";
+        return r;
+    }
     if (!o.WritePages.empty()) {
         std::string folder = o.WritePages;
         if (folder.back() != '/') folder += '/';
@@ -296,6 +342,7 @@ void AddGuideCommand(CLI::App& app, TCommandList& commands) {
     // The build writes the generated pages of the guide with this; users
     // have no use for it, so it is not listed.
     cmd.App->add_option("--write-pages", o->WritePages)->group("");
+    cmd.App->add_option("--write-manual", o->WriteManual)->group("");
     cmd.Run = [o](TCommand&) { return RunHelp(*o); };
 }
 

@@ -26,14 +26,14 @@ TReport RunInfo(const TCommand& cmd) {
     const std::string configuration = kerno::UserConfigFolder() + ConfigurationName;
     const std::string guide = kerno::HelpFolder();
     TReport r;
-    r.Data["version"] = "0.1.0";
+    r.Data["version"] = AQUARIX_VERSION;
     r.Data["program"] = kerno::Platform().ProgramPath();
     r.Data["casebase"] = caseBase;
     r.Data["installed_casebase"] = InstalledCaseBase();
     r.Data["user_casebase"] = UserCaseBase();
     r.Data["configuration"] = configuration;
     r.Data["help"] = guide;
-    r.Text = "aquarix 0.1.0\n";
+    r.Text = std::string("aquarix ") + AQUARIX_VERSION + "\n";
     TTextTable t;
     t.Header = {"Item", "File", "State"};
     t.Rows = {{"Program", kerno::Platform().ProgramPath(), State(kerno::Platform().ProgramPath())},

@@ -208,7 +208,7 @@ TMixtureModel PrepareMixtureModel(const TCommand& cmd, const TMixtureOptions& o)
         if (type != CombinedType && !kerno::SameText(s.Type, type))
             throw kerno::EKernoError(s.Name + " (" + s.CAS + ") is " + WithArticle(s.Type) + ", not " +
                                      WithArticle(type) +
-                                     ": a mixture holds one type of substance (or use --type combined)");
+                                     ": a type other than combined takes only substances of that type");
         TExposureOptions exposure = o.Exposure;
         exposure.Conc.Text = given[i].ConcText;
         // A saved mixture's scheme holds unless the options name its parts.
@@ -287,10 +287,12 @@ TPredictionReport MixtureReport(const TCommand& cmd, TMixtureModel& m, const TMi
     return r;
 }
 
-TReport RunMixture(const TCommand& cmd, const TMixtureOptions& o) {
-    CheckReportOptions(cmd, o.Report);
-    TMixtureModel m = PrepareMixtureModel(cmd, o);
+TReport RunMixture(const TCommand& cmd, const TMixtureOptions& given) {
+    CheckReportOptions(cmd, given.Report);
+    TMixtureModel m = PrepareMixtureModel(cmd, given);
     TCaseBase& db = *m.Db;
+    TMixtureOptions o = given;
+    o.Cases = db.ListedCases(cmd.App->count("--cases") > 0, given.Cases);
     TAquCombineModel& model = *db.MultiModel();
     if (const auto warning = GofMethodWarning(model.Opt().GofMethod)) std::cerr << "aquarix: " << *warning << '\n';
     const int classes = m.Choice.NEffectClasses;
@@ -319,6 +321,7 @@ TReport RunMixture(const TCommand& cmd, const TMixtureOptions& o) {
     r.Data["groups"] = GroupsJson(groups);
     TTextTable groupsTable = GroupsTable(groups, classes, limits);
     groupsTable.Title = model.Title();
+    r.CsvTable = GroupsCsvTable(groups);
     r.Tables.push_back(std::move(substancesTable));
     r.Tables.push_back(std::move(groupsTable));
 
@@ -397,8 +400,9 @@ void AddMixtureCommand(CLI::App& app, TCommandList& commands) {
                  "A substance of the mixture and its concentration per application in ug/l, as CAS=CONC "
                  "(repeat for each substance)");
     a.add_option("--type", o->Type,
-                 "Type of the substances: insecticide, herbicide, fungicide or combined (default: their common "
-                 "type, combined when they differ)");
+                 "Type of the substances: insecticide, herbicide, fungicide or combined. The type is the "
+                 "substances' common type, combined when they differ; a type other than combined takes only "
+                 "substances of that type");
     AddExposureOptions(a, o->Exposure, false);
     AddModelChoiceOptions(a, o->Model);
     o->Model.WeightOption->description(
@@ -407,7 +411,7 @@ void AddMixtureCommand(CLI::App& app, TCommandList& commands) {
     o->Model.SelectOption->description(
         "Features that select the cases, comma-separated or none: nearby-toxic-units, mode-of-action, hydrology, "
         "exposure (default nearby-toxic-units)");
-    a.add_option("--cases", o->Cases, "Number of analogous cases to list per sub-model (default 10)");
+    a.add_option("--cases", o->Cases, "Number of analogous cases to list per sub-model (default 10; a saved model keeps it)");
     AddReportOptions(cmd, o->Report);
     a.add_option("--cas", o->Cas)->group("");
     a.add_option("--conc", o->Conc)->group("");

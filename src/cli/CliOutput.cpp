@@ -1,6 +1,7 @@
 #include "cli/CliOutput.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <ostream>
 
@@ -17,6 +18,13 @@ Json JsonNumber(double value) {
 std::string Cell(double value, int precision) {
     if (kerno::IsMissingFloat(value) || std::isnan(value)) return {};
     return kerno::FormatGeneral(precision, value);
+}
+
+std::string CsvNumber(double value) {
+    if (kerno::IsMissingFloat(value) || !std::isfinite(value)) return {};
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    return std::string(buf, end);
 }
 
 namespace {
@@ -91,6 +99,11 @@ void WriteReport(std::ostream& out, const TReport& report, TOutputFormat format)
             out << report.Data.dump(2) << '\n';
             return;
         case TOutputFormat::Csv: {
+            if (report.CsvTable) {
+                out << CsvLine(report.CsvTable->Header) << '\n';
+                for (const auto& row : report.CsvTable->Rows) out << CsvLine(row) << '\n';
+                return;
+            }
             bool first = true;
             for (const auto& t : report.Tables) {
                 if (!first) out << '\n';

@@ -2,6 +2,7 @@
 // content as tables for the aligned (table) and comma-separated (csv) forms.
 #pragma once
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ Json JsonNumber(double value);
 // A text cell of a table: the general format with `precision` significant
 // digits, empty for a missing value.
 std::string Cell(double value, int precision);
+// A number for a script: the shortest text that reads back as the same
+// double, empty for a missing value.
+std::string CsvNumber(double value);
 
 struct TTextTable {
     std::string Title;  // a heading line in the table form; not in csv
@@ -30,6 +34,9 @@ struct TReport {
     // Printed as it stands before the tables in the table form (summaries).
     std::string Text;
     std::vector<TTextTable> Tables;
+    // The csv form, when set: one table of plain numbers in columns, in
+    // place of the tables made for reading.
+    std::optional<TTextTable> CsvTable;
 };
 
 // Table form: columns padded to their widest cell, numbers right-aligned.

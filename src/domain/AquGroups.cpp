@@ -1,6 +1,8 @@
 #include "domain/AquGroups.h"
 
 #include <cctype>
+#include <string_view>
+#include <utility>
 
 #include "core/KerStr.h"
 
@@ -113,6 +115,13 @@ std::string GroupCaption(const std::string& fullName) {
     if (const auto comma = s.find(','); comma != std::string::npos) s.resize(comma);
     if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
     return s;
+}
+
+std::string ReadableFullName(std::string fullName) {
+    for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"as toxical unit", "in toxic units"},
+                                   {"toxical unit", "toxic units"}})
+        for (std::size_t at; (at = fullName.find(from)) != std::string::npos;) fullName.replace(at, from.size(), to);
+    return fullName;
 }
 
 }  // namespace aquarix

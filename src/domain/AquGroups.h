@@ -37,4 +37,8 @@ std::string CombinedExpression(int i);
 // case), cut before its first comma, first letter in upper case.
 std::string GroupCaption(const std::string& fullName);
 
+// A variable's full name as a person reads it: the case base's own names say
+// "toxical unit" (the files keep that; what is shown says "toxic units").
+std::string ReadableFullName(std::string fullName);
+
 }  // namespace aquarix

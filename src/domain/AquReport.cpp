@@ -16,6 +16,7 @@
 #include "core/KerStr.h"
 #include "core/KerTable.h"
 #include "domain/AquBase.h"
+#include "domain/AquGroups.h"
 
 namespace aquarix {
 
@@ -138,7 +139,7 @@ namespace {
 std::string VariableName(const kerno::TSelectedVar& v) {
     const kerno::TVariable* var = v.Variable();
     if (!var) return "(none)";
-    return var->FullName().empty() ? var->Name() : var->Name() + " (" + var->FullName() + ")";
+    return var->FullName().empty() ? var->Name() : var->Name() + " (" + ReadableFullName(var->FullName()) + ")";
 }
 
 std::string Number(double v, int precision) {

@@ -145,6 +145,9 @@ enum class TReportForm { Pdf, Html };
 TReportForm ReportFormOf(const std::string& fileName);
 
 // The program as it names itself.
-inline constexpr const char* ProgramVersion = "aquarix 0.1.0";
+#ifndef AQUARIX_VERSION
+#define AQUARIX_VERSION "0.0.0"
+#endif
+inline constexpr const char* ProgramVersion = "aquarix " AQUARIX_VERSION;
 
 }  // namespace aquarix

@@ -9,6 +9,7 @@
 
 #include "core/KerStr.h"
 #include "core/KerTypes.h"
+#include "domain/AquGroups.h"
 
 namespace aquarix {
 
@@ -48,11 +49,7 @@ TPieGroup::TPieGroup() {
 
 QString ShownUnits(const QString& text) {
     static const QRegularExpression micrograms("\\bug/[lL]\\b");
-    // The case base's own full names say "toxical unit"; the files keep it.
-    return QString(text)
-        .replace(micrograms, QString::fromUtf8("\u00b5g/l"))
-        .replace("as toxical unit", "in toxic units")
-        .replace("toxical unit", "toxic units");
+    return QString::fromStdString(ReadableFullName(text.toStdString())).replace(micrograms, QString::fromUtf8("\u00b5g/l"));
 }
 
 QStringList BreakCaption(const QString& caption) {

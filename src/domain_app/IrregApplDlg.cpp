@@ -47,7 +47,7 @@ TIrregApplDialog::TIrregApplDialog(QWidget* parent) : TMyDialog(parent) {
 }
 
 void TIrregApplDialog::UnitChanged() {
-    Grid->setHorizontalHeaderLabels({"Time (" + TimeUnitCombo->currentText() + ")", "Concentration added (ug/L)"});
+    Grid->setHorizontalHeaderLabels({"Time (" + TimeUnitCombo->currentText() + ")", "Concentration added (\u00b5g/l)"});
 }
 
 std::optional<TSchemeFault> TIrregApplDialog::Read(TExposureScheme& scheme) const {

@@ -7,18 +7,10 @@
 #include <cmath>
 #include <cstdio>
 
-#ifndef AQUARIX_VERSION_NUMBERS
-#define AQUARIX_VERSION_NUMBERS 0, 0, 0, 0
-#endif
 
 namespace aquarix {
 
-QString VersionText() {
-    const int v[4] = {AQUARIX_VERSION_NUMBERS};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", v[0], v[1], v[2], v[3]);
-    return QString("Version: ") + buf;
-}
+QString VersionText() { return QString("Version: ") + AQUARIX_VERSION; }
 
 void PaintLogo(QPainter& p, const QRect& area) {
     p.save();

@@ -96,7 +96,8 @@ void TMultSubstDialog::BuildTablePage() {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     CasLabel = new QLabel(
-        "Enter a combination of substances and concentrations in the table (only one type of substance allowed)", page);
+        "Enter a combination of substances and concentrations in the table (the type is the substances' common "
+        "type, Combined when they differ; a type other than Combined takes only substances of that type)", page);
     CasLabel->setWordWrap(true);
     grid->addWidget(CasLabel, 0, 0, 1, 4);
     grid->addWidget(new QLabel("Type of substances:", page), 1, 0);

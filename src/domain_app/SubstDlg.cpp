@@ -80,7 +80,7 @@ TSubstDialog::TSubstDialog(TAquarix& aDb, QWidget* parent)
     PageControl->addTab(OptionsPage, "Options");
     OptionsPage->Attach(PageControl);
 
-    LoadButton = new QPushButton("Load", this);
+    LoadButton = new QPushButton("&Load", this);
     LoadButton->setAutoDefault(false);
     LoadButton->setToolTip("Load settings saved earlier (*.ker)");
     ButtonRow->insertWidget(0, LoadButton);
@@ -129,6 +129,8 @@ void TSubstDialog::BuildFirstPage(QWidget* page) {
     FeatureGrid = new QTableWidget(0, 2, page);
     FeatureGrid->setHorizontalHeaderLabels({"Feature", "Value"});
     FeatureGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Read-only: Tab passes on to the exposure instead of walking its cells.
+    FeatureGrid->setTabKeyNavigation(false);
     FeatureGrid->verticalHeader()->hide();
     FeatureGrid->horizontalHeader()->setStretchLastSection(true);
     FeatureGrid->verticalHeader()->setDefaultSectionSize(FeatureGrid->fontMetrics().height() + 6);
@@ -452,7 +454,7 @@ void TSubstDialog::ComputeToxicUnits() {
         const char* names[] = {"Peak", "TWA7", "TWA21"};
         const int k = std::clamp(static_cast<int>(SavedUnits->Kind), 0, 2);
         *units[k] = SavedUnits->Units;
-        labels[k]->setText(TUText(names[k], SavedUnits->Units) + " (toxic units from the model file)");
+        labels[k]->setText(TUText(names[k], SavedUnits->Units) + " (as saved in the model file)");
         return;
     }
     if (kerno::IsMissingFloat(HC50) || !(HC50 > 0)) return;
@@ -553,7 +555,7 @@ void TSubstDialog::PageChanged() {
         if (noAverages) EffectKindCombo->setCurrentIndex(0);
         EffectKindCombo->setEnabled(!noAverages);
     }
-    OKBtn->setText(PageControl->currentIndex() == PageControl->count() - 1 ? "&Finish" : "Next");
+    OKBtn->setText(PageControl->currentIndex() == PageControl->count() - 1 ? "&Finish" : "&Next");
 }
 
 void TSubstDialog::Reset() {

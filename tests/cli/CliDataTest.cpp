@@ -37,8 +37,9 @@ TEST(CliConvert, DataFileThroughDelimitedTextAndBack) {
         TRun r = Aquarix("convert '" + in + "' '" + out + "'");
         ASSERT_EQ(r.Status, 0) << in << " -> " << out << "\n" << r.Err;
     }
-    EXPECT_EQ(ReadFile(csv).substr(0, 28), "Case No.,Case,Group,X,Y,Z\r\n1");
-    EXPECT_NE(ReadFile(tab).find("Case No.\tCase\tGroup"), std::string::npos);
+    // The data set's own key leads; the record numbers are not a column of it.
+    EXPECT_EQ(ReadFile(csv).substr(0, 21), "Case,Group,X,Y,Z\r\nc01");
+    EXPECT_EQ(ReadFile(tab).rfind("Case\tGroup\tX\tY\tZ\r\n", 0), 0u);
     const std::string expr = "'X+Y*Z'";
     EXPECT_EQ(AquarixJson("eval --data '" + back + "' " + expr), AquarixJson("eval --data '" + Fixture("small.dat") + "' " + expr));
     // --from/--to win over the extension.
@@ -62,8 +63,8 @@ TEST(CliConvert, ApostrophesInValuesKeepEveryCase) {
               "c3,X,2;\r\n");
     json j = AquarixJson("convert '" + in + "' '" + out + "'");
     EXPECT_EQ(j["cases"], 3);
-    EXPECT_NE(ReadFile(out).find("\r\n1,c1,O'Brien,\r\n"), std::string::npos) << ReadFile(out);
-    EXPECT_NE(ReadFile(out).find("\r\n3,c3,\"Smith's, Jones'\",2\r\n"), std::string::npos) << ReadFile(out);
+    EXPECT_NE(ReadFile(out).find("\r\nc1,O'Brien,\r\n"), std::string::npos) << ReadFile(out);
+    EXPECT_NE(ReadFile(out).find("\r\nc3,\"Smith's, Jones'\",2\r\n"), std::string::npos) << ReadFile(out);
 }
 
 TEST(CliConvert, RowsWithoutAKeyAreReported) {

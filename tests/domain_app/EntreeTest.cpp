@@ -59,8 +59,9 @@ private slots:
 
     void entryWindowAndAboutBox() {
         TEntreeDialog dlg(false);
-        QVERIFY(dlg.VersionLabel->text().startsWith("Version: 0."));
-        QCOMPARE(dlg.VersionLabel->text().count('.'), 3);
+        // The version the command line gives with --version.
+        QCOMPARE(dlg.VersionLabel->text(), QString("Version: ") + AQUARIX_VERSION);
+        QCOMPARE(dlg.VersionLabel->text().count('.'), 2);
         QVERIFY(!dlg.Button2->isEnabled());
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));

@@ -111,6 +111,16 @@ QStringList Predict(TSubstDialog& page, TAquarix& db) {
     return Parts(*db.Model());
 }
 
+// Chlorpyrifos, 3 applications of 0.2 ug/l every 7 days, predicted with
+// toxic units of the kind; false when the page refused.
+bool PredictRepeated(TSubstDialog& page, const TCaseBaseCopy& base, int kind) {
+    page.SelectSubstance(SubstanceID(*base.db, Chlorpyrifos));
+    Cases[1].Enter(page, base);
+    page.PageControl->setCurrentIndex(1);
+    page.EffectKindCombo->setCurrentIndex(kind);
+    return Predict(page, *base.db).size() > 1;
+}
+
 // The model's probabilities by variable and class, as the JSON names them.
 std::map<std::string, double> Pies(const kerno::TKernoModel& m) {
     std::map<std::string, double> pies;
@@ -221,7 +231,7 @@ private slots:
                     QCOMPARE(page.ConcEdit->text(), QString());
                     QCOMPARE(page.ConcEdit->placeholderText(), QString(UnitsFromModelFile));
                     const QLabel* labels[] = {page.ToxUnitLabel, page.TWA7Label, page.TWA21Label};
-                    QVERIFY2(labels[kind]->text().endsWith("(toxic units from the model file)"),
+                    QVERIFY2(labels[kind]->text().endsWith("(as saved in the model file)"),
                              qPrintable(labels[kind]->text()));
                     if (kind == tu_TWA7 && std::string(c.Name) == "repeated") {
                         page.show();
@@ -274,11 +284,7 @@ private slots:
         TAquarix& db = *base.db;
         db.AdvancedOptions().NBootstrap = 0;
         TSubstDialog page(db);
-        page.SelectSubstance(SubstanceID(db, Chlorpyrifos));
-        Cases[1].Enter(page, base);
-        page.PageControl->setCurrentIndex(1);
-        page.EffectKindCombo->setCurrentIndex(tu_TWA21);
-        QVERIFY(Predict(page, db).size() > 1);
+        QVERIFY(PredictRepeated(page, base, tu_TWA21));
         const TPredictionReport r = WindowReport(db, page.ReportExposure(tu_TWA21), {"report.html"});
         const std::string scheme = "3 x 0.2 \xC2\xB5g/l every 7 days";
         QCOMPARE(r.Exposure.front().Value, scheme);
@@ -306,11 +312,7 @@ private slots:
             TCaseBaseCopy base;
             TAquarix& db = *base.db;
             TSubstDialog page(db);
-            page.SelectSubstance(SubstanceID(db, Chlorpyrifos));
-            Cases[1].Enter(page, base);
-            page.PageControl->setCurrentIndex(1);
-            page.EffectKindCombo->setCurrentIndex(kind);
-            QVERIFY(Predict(page, db).size() > 1);
+            QVERIFY(PredictRepeated(page, base, kind));
             TAquCasesDialog cases(db);
             cases.show();
             QVERIFY(QTest::qWaitForWindowExposed(&cases));

@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(dlg.Grid->rowCount(), 500);
         dlg.TimeUnitCombo->setCurrentIndex(1);
         QCOMPARE(dlg.Grid->horizontalHeaderItem(0)->text(), QString("Time (hours)"));
-        QCOMPARE(dlg.Grid->horizontalHeaderItem(1)->text(), QString("Concentration added (ug/L)"));
+        QCOMPARE(dlg.Grid->horizontalHeaderItem(1)->text(), QString("Concentration added (\u00b5g/l)"));
         dlg.Grid->setItem(0, 1, new QTableWidgetItem("2"));
         dlg.Grid->setItem(1, 0, new QTableWidgetItem("12"));
         dlg.Grid->setItem(1, 1, new QTableWidgetItem("1.5"));

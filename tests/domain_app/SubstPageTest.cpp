@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 #include <map>
 
@@ -298,6 +299,36 @@ private slots:
             const std::vector<std::string> warned{"Warning: the selected goodness of fit measure is not suited for nominal variables"};
             QCOMPARE(Messages(ui), c.warns ? warned : std::vector<std::string>{});
         }
+    }
+
+    // The keyboard alone: Tab walks the first page's input fields and leaves
+    // the read-only features at once.
+    void keyboardAlone() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy base;
+        TSubstDialog page(*base.db);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        page.ExpTypeCombo->setCurrentText("3 applications");
+        page.CasCombo->setFocus();
+        QList<QWidget*> reached;
+        int inFeatures = 0;
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (now == static_cast<QWidget*>(page.FeatureGrid)) ++inFeatures;
+            if (!reached.contains(now)) reached << now;
+        }
+        QVERIFY2(inFeatures <= 2, "Tab stays in the features");
+        for (QWidget* field : {static_cast<QWidget*>(page.ExpTypeCombo), static_cast<QWidget*>(page.ConcEdit),
+                               static_cast<QWidget*>(page.IntervalEdit), static_cast<QWidget*>(page.OKBtn)})
+            QVERIFY2(reached.contains(field), qPrintable(field->objectName() + " " + field->metaObject()->className()));
+
+        // The wizard's buttons carry their Alt keys.
+        for (QPushButton* b : {page.OKBtn, page.PrevBtn, page.CancelBtn, page.LoadButton})
+            QVERIFY2(b->text().startsWith('&'), qPrintable(b->text()));
+        QVERIFY(Messages(ui).empty());
     }
 };
 

@@ -92,6 +92,18 @@ TEST_F(Installed, RunsFromItsOwnLayout) {
 
     const json substances = Aquarix("substances");
     ASSERT_TRUE(substances.contains("substances"));
+    // The manual page, packed, names every subcommand and reads without a warning.
+    const fs::path manual = InRoot("share/man/man1/aquarix.1.gz");
+    ASSERT_TRUE(fs::is_regular_file(manual));
+    const TRun page = Shell("zcat '" + manual.string() + "'");
+    EXPECT_EQ(page.Out.rfind(".TH AQUARIX 1", 0), 0u);
+    for (const char* sub : {"predict", "mixture", "gradient", "model optimize", "convert"})
+        EXPECT_NE(page.Out.find(std::string(".SS aquarix ") + sub + "\n"), std::string::npos) << sub;
+    if (Shell("command -v man").Status == 0) {
+        const TRun warnings = Shell("zcat '" + manual.string() +
+                                    "' | LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z - >/dev/null");
+        EXPECT_EQ(warnings.Err, "");
+    }
     EXPECT_NE(substances.dump().find("8018-01-7"), std::string::npos);  // Mancozeb
 
     const json prediction = Aquarix("predict --cas 8018-01-7 --conc 100 --bootstrap 0 --no-crossval");
