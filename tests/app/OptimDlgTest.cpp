@@ -75,6 +75,21 @@ void LimitEvaluations(TKernoOptimBase& db, int limit) {
     });
 }
 
+// Starts a search from the optimisation dialog that saves to `file`: one that
+// runs until it is stopped, or one that ends after a few evaluations; the
+// search's progress window.
+QPointer<TCRSDialog> StartRun(TKernoOptimBase& db, const QString& file, bool endless) {
+    db.AdvancedOptions().ConvCrit = endless ? -1 : 0.01;
+    if (endless)
+        db.SetProgressObserver([](const TOptimProgress&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+    else
+        LimitEvaluations(db, 30);
+    TOptimDialog dlg(db);
+    dlg.FileNameEdit->setText(file);
+    dlg.OKBtn->click();
+    return dlg.ProgressDialog();
+}
+
 bool ResultWindowShown() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->windowTitle() == "Optimization stopped") return true;
@@ -475,18 +490,7 @@ private slots:
         }
         auto db = RunBase(3, 80);
         db->SetOptimLogFileName("");
-        auto start = [&](bool endless) -> QPointer<TCRSDialog> {
-            db->AdvancedOptions().ConvCrit = endless ? -1 : 0.01;
-            if (endless)
-                db->SetProgressObserver(
-                    [](const TOptimProgress&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
-            else
-                LimitEvaluations(*db, 30);
-            TOptimDialog dlg(*db);
-            dlg.FileNameEdit->setText(earlier);
-            dlg.OKBtn->click();
-            return dlg.ProgressDialog();
-        };
+        auto start = [&](bool endless) { return StartRun(*db, earlier, endless); };
 
         // Stop CRS, then Cancel: the earlier file stays as it was, and no
         // temporary file is left beside it.
@@ -546,18 +550,7 @@ private slots:
         QVERIFY(QDir::setCurrent(cwd.path()));
         auto db = RunBase(3, 80);
         const QString model = dir.filePath("run.ker"), log = dir.filePath("run-search.txt");
-        auto start = [&](bool endless) -> QPointer<TCRSDialog> {
-            db->AdvancedOptions().ConvCrit = endless ? -1 : 0.01;
-            if (endless)
-                db->SetProgressObserver(
-                    [](const TOptimProgress&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
-            else
-                LimitEvaluations(*db, 30);
-            TOptimDialog dlg(*db);
-            dlg.FileNameEdit->setText(model);
-            dlg.OKBtn->click();
-            return dlg.ProgressDialog();
-        };
+        auto start = [&](bool endless) { return StartRun(*db, model, endless); };
 
         // Cancel: no model, and the log it wrote while running is gone.
         QPointer<TCRSDialog> progress = start(true);
