@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/FileContent.h"
 #include "core/KerStr.h"
@@ -332,6 +331,14 @@ std::vector<TExposureItem> ExposureItems(bool forMixture) {
     return items;
 }
 
+int ExposureItemOf(std::span<const TExposureItem> items, const TExposureScheme& scheme) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].Kind == scheme.Kind &&
+            (scheme.Kind != TExposureKind::Pulses || items[i].NApplications == scheme.NApplications))
+            return static_cast<int>(i);
+    return -1;
+}
+
 std::string ExposureRegimeOf(TExposureKind kind, int nApplications) {
     const bool lasting = kind == TExposureKind::Continuous || kind == TExposureKind::Profile ||
                          (kind == TExposureKind::Pulses && nApplications >= 2);
@@ -384,17 +391,6 @@ double SettingsNumber(const std::string& key, const std::string& value) {
 
 }  // namespace
 
-std::string ExactNumberText(double v) {
-    if (!std::isfinite(v)) return Shown(v);
-    char buf[40];
-    for (int digits = 10; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        const auto back = kerno::ParseDouble(buf);
-        if (back && *back == v) break;
-    }
-    return buf;
-}
-
 std::string ExposureText(const TExposureScheme& scheme) {
     switch (scheme.Kind) {
     case TExposureKind::Profile:
@@ -424,20 +420,20 @@ std::vector<std::pair<std::string, std::string>> ExposureSettingsLines(const TEx
     std::vector<std::pair<std::string, std::string>> lines{{"cExp", KindKey(scheme.Kind)}};
     switch (scheme.Kind) {
     case TExposureKind::Pulses:
-        lines.push_back({"cCon", ExactNumberText(scheme.Concentration)});
+        lines.push_back({"cCon", kerno::FormatExact(scheme.Concentration)});
         lines.push_back({"cApp", std::to_string(scheme.NApplications)});
-        lines.push_back({"cInt", ExactNumberText(scheme.Interval)});
+        lines.push_back({"cInt", kerno::FormatExact(scheme.Interval)});
         break;
     case TExposureKind::Continuous:
-        lines.push_back({"cCon", ExactNumberText(scheme.Concentration)});
-        lines.push_back({"cDur", ExactNumberText(scheme.Interval)});
+        lines.push_back({"cCon", kerno::FormatExact(scheme.Concentration)});
+        lines.push_back({"cDur", kerno::FormatExact(scheme.Interval)});
         break;
     case TExposureKind::Irregular: {
         lines.push_back({"cTun", scheme.TimeUnit == TTimeUnit::Hours ? "hours" : "days"});
         const std::size_t n = std::min(scheme.Times.size(), scheme.Added.size());
         for (std::size_t i = 0; i < n; ++i)
             if (!std::isnan(scheme.Times[i]) && !std::isnan(scheme.Added[i]))
-                lines.push_back({"cAdd", ExactNumberText(scheme.Times[i]) + " " + ExactNumberText(scheme.Added[i])});
+                lines.push_back({"cAdd", kerno::FormatExact(scheme.Times[i]) + " " + kerno::FormatExact(scheme.Added[i])});
         break;
     }
     case TExposureKind::Profile:

@@ -135,6 +135,9 @@ inline constexpr const char* ProfileExposureText = "Concentration profile (file)
 // gives a concentration per substance, so its list lacks the irregular
 // scheme and the profile.
 std::vector<TExposureItem> ExposureItems(bool forMixture);
+// The item of such a list that stands for the scheme (its kind and, for
+// pulses, its number of applications); -1 when the list has none.
+int ExposureItemOf(std::span<const TExposureItem> items, const TExposureScheme& scheme);
 
 // The exposure regime the case base knows a scheme by: "multiple/constant"
 // for repeated applications, a continuous exposure and a profile (an
@@ -145,10 +148,6 @@ std::string ExposureRegimeOf(TExposureKind kind, int nApplications);
 // "3 x 0.2 µg/l every 7 days", "0.2 µg/l held for 14 days", "3 irregular
 // applications over 14 days, mean 0.2 µg/l", "profile scenario.csv".
 std::string ExposureText(const TExposureScheme& scheme);
-
-// A number as the shortest text that reads back to the same double: what a
-// settings file keeps of a value the user typed.
-std::string ExactNumberText(double v);
 
 // The exposure's lines in a settings file, "key, value" each, and the reading
 // of one such line into `scheme` (false for a key that is none of them). The

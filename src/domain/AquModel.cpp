@@ -239,7 +239,7 @@ TSubstanceChoice ShowModelSettings(TAquarix& db) {
         choice.Scheme = db.CurrentExposure;
         const TExposureScheme& s = *choice.Scheme;
         if (s.Kind == TExposureKind::Pulses || s.Kind == TExposureKind::Continuous)
-            choice.ConcentrationText = ExactNumberText(s.Concentration);
+            choice.ConcentrationText = kerno::FormatExact(s.Concentration);
         choice.NApplications = s.Kind == TExposureKind::Pulses ? s.NApplications
                                : s.Kind == TExposureKind::Irregular ? static_cast<int>(s.Times.size())
                                                                      : 1;

@@ -120,8 +120,8 @@ void TIrregApplDialog::SetScheme(const TExposureScheme& scheme) {
     cells.Unit = scheme.TimeUnit == TTimeUnit::Hours ? 1 : 0;
     const std::size_t n = std::min(scheme.Times.size(), scheme.Added.size());
     for (std::size_t i = 0; i < n && i < static_cast<std::size_t>(Rows); ++i) {
-        cells.Texts.push_back(kerno::QStr(ExactNumberText(scheme.Times[i])));
-        cells.Texts.push_back(kerno::QStr(ExactNumberText(scheme.Added[i])));
+        cells.Texts.push_back(kerno::QStr(kerno::FormatExact(scheme.Times[i])));
+        cells.Texts.push_back(kerno::QStr(kerno::FormatExact(scheme.Added[i])));
     }
     SetCells(cells);
     accepted_ = cells;

@@ -543,11 +543,8 @@ void TMultSubstDialog::ShowModelSettings() {
     EffectKindCombo->setCurrentIndex(kind);
     // The scheme the substances share, before their rows compute their units.
     if (const std::optional<TExposureScheme>& e = db.CurrentExposure) {
-        for (std::size_t i = 0; i < ExposureList.size(); ++i)
-            if (ExposureList[i].Kind == e->Kind &&
-                (e->Kind != TExposureKind::Pulses || ExposureList[i].NApplications == e->NApplications))
-                ExpTypeCombo->setCurrentIndex(static_cast<int>(i));
-        IntervalEdit->setText(QStr(ExactNumberText(e->Interval)));
+        if (const int item = ExposureItemOf(ExposureList, *e); item >= 0) ExpTypeCombo->setCurrentIndex(item);
+        IntervalEdit->setText(QStr(kerno::FormatExact(e->Interval)));
     }
     int row = 0;
     for (const std::string& line : db.MultiModel()->Lines()) {

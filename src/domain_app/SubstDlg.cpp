@@ -638,21 +638,15 @@ void TSubstDialog::ShowModelSettings() {
 }
 
 void TSubstDialog::RestoreScheme(const TExposureScheme& scheme) {
-    int item = 0;
-    for (std::size_t i = 0; i < ExposureList.size(); ++i) {
-        const TExposureItem& e = ExposureList[i];
-        const bool pulses = scheme.Kind == TExposureKind::Pulses;
-        if (e.Kind == scheme.Kind && (!pulses || e.NApplications == scheme.NApplications)) item = static_cast<int>(i);
-    }
     // A number of applications the list does not offer keeps the fields of
     // the first item; the toxic units then follow what the page shows.
-    ExpTypeCombo->setCurrentIndex(item);
+    ExpTypeCombo->setCurrentIndex(std::max(0, ExposureItemOf(ExposureList, scheme)));
     if (scheme.Kind == TExposureKind::Irregular) {
         IrregApplDialog->SetScheme(scheme);
     } else {
         const QSignalBlocker b1(ConcEdit), b2(IntervalEdit);
-        ConcEdit->setText(QStr(ExactNumberText(scheme.Concentration)));
-        if (IntervalInUse()) IntervalEdit->setText(QStr(ExactNumberText(scheme.Interval)));
+        ConcEdit->setText(QStr(kerno::FormatExact(scheme.Concentration)));
+        if (IntervalInUse()) IntervalEdit->setText(QStr(kerno::FormatExact(scheme.Interval)));
     }
     ConcentrationChanged();
 }

@@ -434,11 +434,11 @@ TEST(ToxicUnits, ExposureKeptInSettingsAndInWords) {
 TEST(ToxicUnits, ExactNumberTextReadsBackBitForBit) {
     const double values[] = {0.2, 1.0 / 3, 0.061696206518683294, 1e-300, 123456789.123, -2.5e17, 0};
     for (double v : values) {
-        const std::string text = ExactNumberText(v);
+        const std::string text = kerno::FormatExact(v);
         EXPECT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
     }
-    EXPECT_EQ(ExactNumberText(0.2), "0.2");
-    EXPECT_EQ(ExactNumberText(0.1664646221), "0.1664646221");
+    EXPECT_EQ(kerno::FormatExact(0.2), "0.2");
+    EXPECT_EQ(kerno::FormatExact(0.1664646221), "0.1664646221");
 }
 
 }  // namespace
