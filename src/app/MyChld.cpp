@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
+#include <QSet>
 #include <QTimer>
 
 #include "app/QtPlatform.h"
@@ -38,6 +39,8 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
         if (!isVisible() && !testAttribute(Qt::WA_WState_ExplicitShowHide)) show();
     });
 }
+
+QSize TMDIChild::sizeHint() const { return testAttribute(Qt::WA_Resized) ? size() : QWidget::sizeHint(); }
 
 void TMDIChild::FormClose(QCloseEvent* event) { event->accept(); }
 
@@ -183,12 +186,18 @@ void TMyChild::WriteFile(const QString& FileName, int FileType) {
 void TMyChild::GraphCopy() { WriteFile(QString(), cfMetafile); }
 
 void TMyChild::SetNumberedCaption(const QString& Title) {
-    QString caption = Title.left(200);
-    const auto append = [&caption](const QString& part) {
-        caption += part.left(std::max<qsizetype>(0, 100 - caption.size()));
-    };
-    append(": ");
-    append("1");
+    // The title alone, numbered only when another window in the same main
+    // window already shows it, so that the Window menu tells them apart.
+    const QString base = Title.left(200);
+    QSet<QString> taken;
+    for (TMyChild* other : window()->findChildren<TMyChild*>())
+        if (other != this) taken.insert(other->windowTitle());
+    QString caption = base;
+    for (int n = 2; taken.contains(caption); ++n) {
+        const QString number = " (" + QString::number(n) + ")";
+        caption = base + number.left(std::max<qsizetype>(0, 100 - base.size()));
+        if (caption.size() == base.size()) break;  // no room left for a number
+    }
     setWindowTitle(caption);
 }
 

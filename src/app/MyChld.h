@@ -50,6 +50,9 @@ public:
     explicit TMDIChild(QWidget* parent = nullptr);
     // Refresh the window from the database after the data changed.
     virtual void UpdateData() = 0;
+    // Once sized, a window asks for the size it has: cascading the windows
+    // then stacks them without shrinking those laid out by hand.
+    QSize sizeHint() const override;
 
 protected:
     // Closing a child destroys it.

@@ -206,6 +206,7 @@ void TSelVarDialog::ResetList(bool all) {
     VarsList->clear();
     for (auto* v : FDatabase.AllVariables())
         if (v->IsNumber() && !chosen.count(v) && (every || groups.count(v->VarGroup()))) VarsList->addItem(NewItem(v));
+    RefilterLists();
 }
 
 std::set<TVariable*> TSelVarDialog::ChosenVariables() const {
@@ -215,21 +216,31 @@ std::set<TVariable*> TSelVarDialog::ChosenVariables() const {
     return chosen;
 }
 
+void TSelVarDialog::FilterList(QListWidget* list, const QString& text) {
+    const QString wanted = text.trimmed();
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        const bool shown = wanted.isEmpty() || item->text().contains(wanted, Qt::CaseInsensitive);
+        item->setHidden(!shown);
+        if (!shown) item->setSelected(false);
+    }
+}
+
 void TSelVarDialog::SearchList(QListWidget* list, const QString& text) {
     list->clearSelection();
-    if (text.isEmpty()) return;
-    int first = -1;
+    FilterList(list, text);
+    if (text.trimmed().isEmpty()) return;
+    QListWidgetItem* first = nullptr;
     for (int i = 0; i < list->count(); ++i) {
-        const QString name = list->item(i)->text();
-        const int n = static_cast<int>(std::min(name.size(), text.size()));
-        if (first < 0 && QString::compare(name.left(n), text.left(n), Qt::CaseInsensitive) >= 0) first = i;
-        if (first >= 0 && name.startsWith(text, Qt::CaseInsensitive)) list->item(i)->setSelected(true);
-        if (first >= 0 && i > first && !name.startsWith(text, Qt::CaseInsensitive)) break;
+        QListWidgetItem* item = list->item(i);
+        if (item->isHidden()) continue;
+        item->setSelected(true);
+        if (!first) first = item;
     }
-    if (first < 0) return;
-    list->item(first)->setSelected(true);
-    list->scrollToItem(list->item(std::max(0, first - 1)), QAbstractItemView::PositionAtTop);
+    if (first) list->scrollToItem(first, QAbstractItemView::PositionAtTop);
 }
+
+void TSelVarDialog::RefilterLists() { FilterList(VarsList, SelectFilterEdit->text()); }
 
 void TSelVarDialog::ListChanged() {
     Model().SetChangedselection(true);
@@ -241,6 +252,7 @@ void TSelVarDialog::MoveSelected(QListWidget* from, QListWidget* to) {
     const auto items = from->selectedItems();
     for (QListWidgetItem* item : items) to->addItem(from->takeItem(from->row(item)));
     if (to != VarsList) LastList = to;
+    RefilterLists();
     ListChanged();
 }
 

@@ -61,8 +61,14 @@ public:
     void RespButtonClick();
     void SelectButtonClick();
     void ComplexButtonClick();
-    // Selects, in the sorted list, the names that start with the text typed.
+    // Shows only the names that contain the text typed (any case) and selects
+    // them; an empty text shows every name and selects none.
     static void SearchList(QListWidget* list, const QString& text);
+    // Hides the names that do not contain the text; keeps the selection of
+    // those still shown.
+    static void FilterList(QListWidget* list, const QString& text);
+    // Applies the search boxes again after names came into the lists.
+    virtual void RefilterLists();
     // Opens the condition dialog for the variable; null when cancelled.
     std::unique_ptr<TSelectionVar> AskCondition(TVariable* v, bool first);
     void AddCondition(std::unique_ptr<TSelectionVar> c);

@@ -537,9 +537,17 @@ void CheckHeader(TKerno& db, std::vector<TDelimRow>& rows, const std::string& mi
     for (size_t c = 0; c < columns; ++c) {
         std::string& name = header.Cells[c];
         while (!name.empty() && !IsKnownColumn(db, name, added)) {
-            TUnknownVarChoice choice = TUnknownVarChoice::Add;
             if (skipAll) break;
-            if (!addAll) choice = DelimDialogs().AskUnknownVariable(name);
+            if (addAll) {
+                // "Add all new variables" adds this column and every unknown
+                // one after it as it stands: no more questions.
+                TVariable* v = db.Tables().At(db.Tables().Count() - 1)
+                                   ->AddAdditionalField(name, "", ValueTypeText(ProposeColumnType(rows, 1, c, missingValue)));
+                name = v->Name();
+                added.push_back(name);
+                break;
+            }
+            const TUnknownVarChoice choice = DelimDialogs().AskUnknownVariable(name);
             if (choice == TUnknownVarChoice::Add) {
                 std::vector<std::string> tables;
                 for (auto* t : db.Tables()) tables.push_back(t->TableName());
@@ -560,7 +568,10 @@ void CheckHeader(TKerno& db, std::vector<TDelimRow>& rows, const std::string& mi
                 name = *renamed;
                 continue;
             }
-            if (choice == TUnknownVarChoice::AddAll) addAll = true;
+            if (choice == TUnknownVarChoice::AddAll) {
+                addAll = true;
+                continue;
+            }
             if (choice == TUnknownVarChoice::SkipAll) skipAll = true;
             break;
         }

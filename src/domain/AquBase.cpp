@@ -281,6 +281,13 @@ TVariable* TAquarix::FindOrCreateToxicUnit(const char* name, const char* fullNam
                                          FillIn(format, {"Conc", hc50, applic, duration, dt50}));
 }
 
+bool TAquarix::HoldsCaseBase() const {
+    for (const auto* groups : {&InsectGroups, &HerbGroups})
+        for (const TEffectGroup& g : *groups)
+            if (!GetVariable(g.Name5)) return false;
+    return GetVariable("Duration") != nullptr;
+}
+
 bool TAquarix::FindVars() {
     bool changed = false;
     if (TVariable* misspelt = GetVariable("(F) Macrocustacea")) {

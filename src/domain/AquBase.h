@@ -79,6 +79,10 @@ public:
     // feature a prediction needs is present. Raises when an insecticide or
     // herbicide effect variable or "Duration" is missing.
     bool FindVars();
+    // True when the data hold what FindVars requires: every insecticide and
+    // herbicide effect variable and "Duration" (a case base, not some other
+    // data set opened in the menu mode).
+    bool HoldsCaseBase() const;
     // One of the insecticide, herbicide or fungicide effect variables (5 or 3
     // classes); the combined groups do not count.
     bool IsEffect(const kerno::TAbstrVariable* aVariable) const;

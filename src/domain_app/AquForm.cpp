@@ -116,8 +116,13 @@ void TAquarixForm::OptionsActionExecute() {
 }
 
 void TAquarixForm::AddSelDialogs(kerno::TWhizard& Whizard, bool MustBeFilled) {
-    if (auto* db = dynamic_cast<TAquarix*>(Database()))
+    // Another data set opened here gets the framework's page: the domain's
+    // page is made of the case base's effect variables.
+    auto* db = dynamic_cast<TAquarix*>(Database());
+    if (db && db->HoldsCaseBase())
         Whizard.Add(std::make_unique<TAquSelVarDialog>(*db, MustBeFilled, this));
+    else
+        TKernoForm::AddSelDialogs(Whizard, MustBeFilled);
 }
 
 void TAquarixForm::HelpAbout1Execute() { ShowDialog(new TAboutBox(this)); }

@@ -29,16 +29,27 @@ TAquSelVarDialog::TAquSelVarDialog(TAquarix& db, bool MustBeFilled, QWidget* par
     ListsLayout->addWidget(SelFilter2Edit);
     ListsLayout->addWidget(RespVarsList, 1);
 
-    // The response button works between the effect list and the responses.
+    // The response button takes from the list used last (the effects unless
+    // the variables list was clicked or searched); "<" sends each chosen
+    // variable back to the list it belongs in.
     disconnect(RespButton, &QPushButton::clicked, nullptr, nullptr);
     connect(RespButton, &QPushButton::clicked, this, [this] {
         if (RespButton->text() == "<")
-            MoveSelected(ResponseList, RespVarsList);
+            ReturnSelected(ResponseList);
         else
-            MoveSelected(RespVarsList, ResponseList);
+            MoveSelected(LastVarsList ? LastVarsList : RespVarsList, ResponseList);
+    });
+    disconnect(CondButton, &QPushButton::clicked, nullptr, nullptr);
+    connect(CondButton, &QPushButton::clicked, this, [this] {
+        if (CondButton->text() == "<")
+            ReturnSelected(ConditionalList);
+        else
+            MoveSelected(LastVarsList ? LastVarsList : VarsList, ConditionalList);
     });
     disconnect(ResponseList, &QListWidget::itemDoubleClicked, nullptr, nullptr);
-    connect(ResponseList, &QListWidget::itemDoubleClicked, this, [this] { MoveSelected(ResponseList, RespVarsList); });
+    connect(ResponseList, &QListWidget::itemDoubleClicked, this, [this] { ReturnSelected(ResponseList); });
+    disconnect(ConditionalList, &QListWidget::itemDoubleClicked, nullptr, nullptr);
+    connect(ConditionalList, &QListWidget::itemDoubleClicked, this, [this] { ReturnSelected(ConditionalList); });
     disconnect(VarsList, &QListWidget::itemDoubleClicked, nullptr, nullptr);
     connect(VarsList, &QListWidget::itemDoubleClicked, this, [this] {
         LastVarsList = VarsList;
@@ -56,9 +67,14 @@ TAquSelVarDialog::TAquSelVarDialog(TAquarix& db, bool MustBeFilled, QWidget* par
     });
     connect(RespVarsList, &QListWidget::itemClicked, this, [this] {
         LastVarsList = RespVarsList;
+        CondButton->setText(condTxt);
         RespButton->setText(respTxt);
     });
     connect(VarsList, &QListWidget::itemClicked, this, [this] { LastVarsList = VarsList; });
+    connect(ResetButton, &QPushButton::clicked, this, [this] {
+        SelFilter2Edit->clear();
+        RefilterLists();
+    });
     connect(SelFilter2Edit, &QLineEdit::textEdited, this, [this](const QString& t) {
         LastVarsList = RespVarsList;
         SearchList(RespVarsList, t);
@@ -98,6 +114,19 @@ void TAquSelVarDialog::ResetList(bool all) {
     ClassCountChange();
 }
 
+void TAquSelVarDialog::ReturnSelected(QListWidget* from) {
+    const auto items = from->selectedItems();
+    if (items.isEmpty()) return;
+    for (QListWidgetItem* item : items) delete from->takeItem(from->row(item));
+    ResetList(false);
+    ListChanged();
+}
+
+void TAquSelVarDialog::RefilterLists() {
+    TSelVarDialog::RefilterLists();
+    if (RespVarsList) FilterList(RespVarsList, SelFilter2Edit->text());
+}
+
 void TAquSelVarDialog::ClassCountChange() {
     std::vector<kerno::TVariable*> five, three;
     for (auto* v : FAquarix.VarInsectEff()) five.push_back(v);
@@ -114,6 +143,7 @@ void TAquSelVarDialog::ClassCountChange() {
     const std::set<kerno::TVariable*> chosen = ChosenVariables();
     for (auto* v : nClassesCombo->currentIndex() == 1 ? five : three)
         if (v && !chosen.count(v)) RespVarsList->addItem(NewItem(v));
+    RefilterLists();
 }
 
 }  // namespace aquarix

@@ -21,6 +21,10 @@ public:
 
     void ResetList(bool all) override;
     QListWidget* ConditionSource() const override { return LastVarsList ? LastVarsList : VarsList; }
+    void RefilterLists() override;
+    // Takes the selected variables out of a chosen list and back into the
+    // effects or the variables list, whichever they belong in.
+    void ReturnSelected(QListWidget* from);
     // Puts the effect variables of the class count chosen into RespVarsList.
     void ClassCountChange();
 

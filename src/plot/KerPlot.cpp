@@ -335,7 +335,7 @@ TPredictionSeries::TPredictionSeries(TKernoPlot* aParent, int aNumber, TKernoMod
               stNoLines),
       prediction(model.ResponseVars[respIndex]->FPrediction),
       ResponseVar(TResponseVar::CreateLike(*model.ResponseVars[respIndex])) {
-    aParent->Caption = "Prediction plot";
+    aParent->Caption = "Prediction plot: " + model.ResponseVars[respIndex]->FVariable->DisplayName();
     FData = PredictionPoints(model, *ResponseVar);
     auto& xs = Values(XSeries).Values;
     auto& ys = Values(YSeries).Values;
@@ -368,7 +368,7 @@ TCrossValidSeries::TCrossValidSeries(TKernoPlot* aParent, int aNumber, const TRe
               DataSeries(aParent, YAxis, "Predicted " + AResponseVar.FVariable->DisplayName()), nullptr, aNumber,
               stNoLines),
       ResponseVar(TResponseVar::CreateLike(AResponseVar)) {
-    aParent->Caption = "Cross-validation plot";
+    aParent->Caption = "Cross-validation plot: " + AResponseVar.FVariable->DisplayName();
     auto& xs = Values(XSeries).Values;
     auto& ys = Values(YSeries).Values;
     for (const auto& po : ResponseVar->FPredObs) {
@@ -401,6 +401,9 @@ void TCrossValidSeries::Postpaint(TCanvas* PaintDC) {
 std::unique_ptr<TKernoPlot> MakeRelationPlot(TModelHost& host, TVariable* x, TVariable* y, TVariable* z,
                                              const std::string& filter, bool showLines) {
     auto plot = std::make_unique<TKernoPlot>(host);
+    if (x && y)
+        plot->Caption = z ? "Relation: " + z->DisplayName() + " against " + x->DisplayName() + " and " + y->DisplayName()
+                          : "Relation: " + y->DisplayName() + " against " + x->DisplayName();
     auto first = std::make_unique<TScatterSeries>(plot.get(), 0, x, y, z, filter);
     first->SetShowWap(showLines);
     plot->NewSeries(std::move(first));

@@ -18,6 +18,7 @@ namespace {
 // Paints a red square with a black frame at (10, 10)..(40, 40), and a label.
 class TSquareChild : public TMyChild {
 public:
+    using TMyChild::TMyChild;
     int Paints = 0;
     int PropertiesShown = 0;
     void FullPaint1(TCanvas* PaintDC) override {
@@ -110,20 +111,31 @@ private slots:
     }
 
     void numberedCaptions() {
-        TSquareChild child;
+        QWidget main;
+        auto* first = new TSquareChild(&main);
         struct Case {
             QString title, caption;
         } cases[] = {
-            {"Relation plot", "Relation plot: 1"},
-            {QString(98, 'a'), QString(98, 'a') + ": "},
-            {QString(99, 'a'), QString(99, 'a') + ":"},
+            {"Relation plot", "Relation plot"},
             {QString(150, 'a'), QString(150, 'a')},
             {QString(300, 'a'), QString(200, 'a')},
         };
         for (const auto& c : cases) {
-            child.SetNumberedCaption(c.title);
-            QCOMPARE(child.windowTitle(), c.caption);
+            first->SetNumberedCaption(c.title);
+            QCOMPARE(first->windowTitle(), c.caption);
         }
+        // A caption another window of the main window shows gets a number.
+        first->SetNumberedCaption("Relation: Y against X");
+        auto* second = new TSquareChild(&main);
+        second->SetNumberedCaption("Relation: Y against X");
+        QCOMPARE(second->windowTitle(), QString("Relation: Y against X (2)"));
+        auto* third = new TSquareChild(&main);
+        third->SetNumberedCaption("Relation: Y against X");
+        QCOMPARE(third->windowTitle(), QString("Relation: Y against X (3)"));
+        delete second;
+        auto* fourth = new TSquareChild(&main);
+        fourth->SetNumberedCaption("Relation: Y against X");
+        QCOMPARE(fourth->windowTitle(), QString("Relation: Y against X (2)"));
     }
 };
 

@@ -49,10 +49,15 @@ TEST(CliModelPlot, EachKindWritesEachFormat) {
 TEST(CliModelPlot, HeadersInJson) {
     const std::string out = TempPath("plot_headers.svg");
     const auto cv = AquarixJson(PlotCommand("--kind crossval", out));
-    EXPECT_EQ(cv["caption"], "Cross-validation plot");
+    EXPECT_EQ(cv["caption"], "Cross-validation plot: Y");
     EXPECT_EQ(cv["header"].get<std::string>().rfind("Cross-validation of Y;  Adj R<SUP>2</SUP> = ", 0), 0u)
         << cv["header"];
     const auto p = AquarixJson(PlotCommand("--kind prediction", out));
+    EXPECT_EQ(p["caption"], "Prediction plot: Y");
+    // A relation plot's caption names what it shows, in 2-D and in 3-D.
+    EXPECT_EQ(AquarixJson(PlotCommand("--kind relation --x X --y Y", out))["caption"], "Relation: Y against X");
+    EXPECT_EQ(AquarixJson(PlotCommand("--kind relation --x X --y Z --z Y", out))["caption"],
+              "Relation: Y against X and Z");
     EXPECT_EQ(p["header"].get<std::string>().rfind("Predicted Y = ", 0), 0u) << p["header"];
     EXPECT_EQ(p["header"].get<std::string>().find("(r = -99)"), std::string::npos) << "the correlation is computed";
 }

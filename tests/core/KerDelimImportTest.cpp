@@ -160,8 +160,8 @@ TEST_F(DelimImport, UnknownColumns) {
         {"add under another name", {std::string("Add variable"), std::string("Depth2")}, {"Depth2"}, {"Depth"}, "-"},
         {"rename to a known variable", {std::string("Rename variable"), std::string("Conc")}, {}, {"Depth"}, "-"},
         {"skip this one", {std::string("Skip this variable")}, {}, {"Depth", "Colour"}, "-"},
-        {"add all after this one", {std::string("Add all new variables"), std::string("Colour"), std::string("Secchi")},
-         {"Colour", "Secchi"}, {"Depth"}, "-"},
+        {"add all, this one included, without more questions", {std::string("Add all new variables")},
+         {"Depth", "Colour", "Secchi"}, {}, "2"},
         {"skip all", {std::string("Skip all new variables")}, {}, {"Depth", "Colour", "Secchi"}, "-"},
         {"cancel", {std::nullopt}, {}, {"Depth"}, "-"},
     };
@@ -188,6 +188,7 @@ TEST_F(DelimImport, NewColumnsGetTheProposedType) {
     EXPECT_EQ(db->GetVariable("Late")->ValueType(), vt_float);
     EXPECT_EQ(db->GetVariable("Word")->ValueType(), vt_string);
     EXPECT_EQ(db->GetVariable("Word")->Table(), db->Records());
+    EXPECT_EQ(db->GetVariable("Skip")->ValueType(), vt_string) << "the column asked about is added too";
     EXPECT_EQ(Value("Y", "2", "Late"), "3.5");
     EXPECT_EQ(Value("X", "1", "Word"), "lake");
 }

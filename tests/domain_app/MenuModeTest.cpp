@@ -1,6 +1,10 @@
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -12,6 +16,7 @@
 
 #include "CaseBaseCopy.h"
 #include "GuiTestTools.h"
+#include "app/AddVarDlg.h"
 #include "app/CasBasFr.h"
 #include "app/FrTable.h"
 #include "app/KerPlotChild.h"
@@ -33,6 +38,12 @@ QStringList MenuTitles(QMenuBar* bar) {
 }
 
 int Cases(kerno::TKerno* db) { return db->Records()->UniqueRecIDs().Count(); }
+
+QStringList Texts(QListWidget* list) {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
+    return names;
+}
 
 }  // namespace
 
@@ -118,6 +129,52 @@ private slots:
         testing_gui::SaveScreenshot(&page, "aquarix_select_variables");
     }
 
+    void selectionPageSearchesMovesAndResets() {
+        kerno::TScopedHeadless ui;
+        TCaseBaseCopy copy;
+        copy.db->FindVars();
+        TAquSelVarDialog page(*copy.db, true);
+        auto shown = [](QListWidget* list) {
+            QStringList names;
+            for (int i = 0; i < list->count(); ++i)
+                if (!list->item(i)->isHidden()) names << list->item(i)->text();
+            return names;
+        };
+        // The search boxes keep the names that contain the text, in any case.
+        QTest::keyClicks(page.SelFilter2Edit, "insect");
+        const QStringList insects = shown(page.RespVarsList);
+        QVERIFY(!insects.isEmpty());
+        for (const QString& n : insects) QVERIFY2(n.contains("Insect", Qt::CaseInsensitive), qPrintable(n));
+        QCOMPARE(page.RespVarsList->selectedItems().size(), insects.size());
+        page.RespButton->click();
+        QCOMPARE(page.ResponseList->count(), insects.size());
+        // A feature picked in the variables list goes to the responses too.
+        QTest::keyClicks(page.SelectFilterEdit, "Conc");
+        QVERIFY(shown(page.VarsList).contains("Conc"));
+        QVERIFY(!shown(page.VarsList).contains("Duration"));
+        page.VarsList->clearSelection();
+        page.VarsList->findItems("Conc", Qt::MatchExactly).first()->setSelected(true);
+        page.RespButton->click();
+        QVERIFY(Texts(page.ResponseList).contains("Conc"));
+        // "<" sends each back to the list it belongs in.
+        page.ResponseList->selectAll();
+        emit page.ResponseList->itemClicked(page.ResponseList->item(0));
+        QCOMPARE(page.RespButton->text(), QString("<"));
+        page.RespButton->click();
+        QCOMPARE(page.ResponseList->count(), 0);
+        QVERIFY(Texts(page.VarsList).contains("Conc"));
+        QCOMPARE(shown(page.RespVarsList), insects);
+        // Reset empties the search boxes and shows every name, without a word.
+        page.RespVarsList->item(0)->setSelected(true);
+        emit page.RespVarsList->itemClicked(page.RespVarsList->item(0));
+        page.RespButton->click();
+        ui->Log.clear();
+        page.ResetButton->click();
+        QVERIFY2(ui->Log.empty(), ui->Log.empty() ? "" : ui->Log.front().c_str());
+        QCOMPARE(page.ResponseList->count(), 0);
+        QCOMPARE(shown(page.RespVarsList).size(), 27);
+        QCOMPARE(shown(page.VarsList).size(), page.VarsList->count());
+    }
     void appendsADelimitedFileToTheCaseBase() {
         kerno::TScopedHeadless ui;
         ui->DefaultAnswer = kerno::TDialogAnswer::No;
@@ -153,9 +210,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         // The domain's variable page builds the model of one feature and one effect.
         testing_gui::TModalScript script;
-        script.Then("Select variables", [](QDialog* d) {
+        QString effect;
+        script.Then("Select variables", [&effect](QDialog* d) {
             auto* page = static_cast<TAquSelVarDialog*>(d);
             page->ResetList(true);
+            effect = page->RespVarsList->item(0)->text();
             for (QListWidgetItem* item : page->VarsList->findItems("Conc", Qt::MatchExactly)) item->setSelected(true);
             page->CondButtonClick();
             page->RespVarsList->item(0)->setSelected(true);
@@ -179,10 +238,24 @@ private slots:
         axes.Then("Select axes for relation plot", [](QDialog* d) { static_cast<kerno::TMyDialog*>(d)->OKBtn->click(); });
         form.WAPPlotAction->trigger();
         QVERIFY2(!axes.Failed(), qPrintable(axes.Failure()));
-        int plots = 0;
-        for (QWidget* w : form.Children()) plots += qobject_cast<kerno::TKernoPlotChild*>(w) != nullptr;
-        QCOMPARE(plots, 1);
+        auto plots = [&form] {
+            QStringList titles;
+            for (QWidget* w : form.Children())
+                if (qobject_cast<kerno::TKernoPlotChild*>(w)) titles << w->windowTitle();
+            return titles;
+        };
+        // The caption tells what the plot shows; a second one is numbered.
+        QCOMPARE(plots(), QStringList({"Relation: " + effect + " against Conc"}));
         QVERIFY(form.ZoomAction->isEnabled());
+        testing_gui::TModalScript again;
+        again.Then("Select axes for relation plot", [](QDialog* d) { static_cast<kerno::TMyDialog*>(d)->OKBtn->click(); });
+        form.WAPPlotAction->trigger();
+        QVERIFY2(again.Done() && !again.Failed(), qPrintable(again.Failure()));
+        QVERIFY(plots().contains("Relation: " + effect + " against Conc (2)"));
+        // Cascading stacks the windows and keeps their size.
+        form.WindowCascade1->trigger();
+        for (QMdiSubWindow* sub : form.findChild<QMdiArea*>()->subWindowList())
+            QVERIFY2(sub->height() > 150 && sub->width() > 200, qPrintable(sub->windowTitle()));
         QTest::qWait(50);
         testing_gui::SaveScreenshot(&form, "menu_mode_model_and_relation_plot");
     }
