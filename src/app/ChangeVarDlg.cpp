@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/ChVarAddDlg.h"
+#include "app/FilterDlg.h"
 #include "app/QtPlatform.h"
 #include "core/KerBase.h"
 #include "core/KerValues.h"
@@ -35,7 +36,8 @@ TChangeVarDialog::TChangeVarDialog(TKerno& db, QWidget* parent) : TNewVarDialog(
     auto mark = [this] {
         if (!FShowing) isChanged = true;
     };
-    for (QLineEdit* e : {VarEdit, FullNameEdit, ExprEdit}) connect(e, &QLineEdit::textEdited, this, mark);
+    // textChanged, not textEdited: the "..." builder sets the expression too.
+    for (QLineEdit* e : {VarEdit, FullNameEdit, ExprEdit}) connect(e, &QLineEdit::textChanged, this, mark);
     connect(TypeCombo, &QComboBox::currentIndexChanged, this, mark);
     connect(CategoriesList->model(), &QAbstractItemModel::rowsMoved, this, mark);
     connect(VarCombo, &QComboBox::currentIndexChanged, this, [this] { VarComboChange(); });
@@ -83,6 +85,8 @@ bool TChangeVarDialog::ApplyChanges() {
             FDatabase.FillAllVariables();
         }
         v->SetFullName(StdStr(FullNameEdit->text().trimmed()));
+        const bool calculating = Type() == vt_Calculated || Type() == vt_CalcString;
+        if (calculating && !CheckExpressionEdit(ExprEdit, v->Table())) return false;
         ChangeVariableType(FDatabase, *v, Type());
         const bool calculated = v->ValueType() == vt_Calculated || v->ValueType() == vt_CalcString;
         v->SetExpression(calculated ? StdStr(ExprEdit->text().trimmed()) : std::string());

@@ -172,21 +172,30 @@ void TFilterDialog::keyPressEvent(QKeyEvent* event) {
     TMyDialog::keyPressEvent(event);
 }
 
-void TFilterDialog::accept() {
+bool CheckExpressionEdit(QLineEdit* edit, TKernoTable* table) {
     // The offset of a fault counts in the text as the user wrote it.
-    const std::string text = StdStr(EquationEdit->text());
-    if (!EquationEdit->text().trimmed().isEmpty()) {
+    const std::string text = StdStr(edit->text());
+    if (edit->text().trimmed().isEmpty() || !table) return true;
+    try {
+        TTableFilter check(text, table);
+        if (check.ParseError().empty()) return true;
+        const std::size_t at = check.ParseErrorPosition();
+        Platform().ShowMessage(check.ParseError());
+        edit->setFocus();
+        if (at != EExpressionError::NoPosition && at <= text.size())
+            edit->setCursorPosition(static_cast<int>(QString::fromStdString(text.substr(0, at)).size()));
+    } catch (const std::exception& e) {
+        Platform().ShowMessage(e.what());
+        edit->setFocus();
+    }
+    return false;
+}
+
+void TFilterDialog::accept() {
+    if (!CheckExpressionEdit(EquationEdit, FDatabase.Records())) return;
+    if (!EquationEdit->text().trimmed().isEmpty() && NeedsCondition()) {
         try {
-            TTableFilter check(text, FDatabase.Records());
-            if (!check.ParseError().empty()) {
-                const std::size_t at = check.ParseErrorPosition();
-                Platform().ShowMessage(check.ParseError());
-                EquationEdit->setFocus();
-                if (at != EExpressionError::NoPosition && at <= text.size())
-                    EquationEdit->setCursorPosition(static_cast<int>(QString::fromStdString(text.substr(0, at)).size()));
-                return;
-            }
-            if (NeedsCondition()) check.CheckCondition();
+            TTableFilter(StdStr(EquationEdit->text()), FDatabase.Records()).CheckCondition();
         } catch (const std::exception& e) {
             Platform().ShowMessage(e.what());
             EquationEdit->setFocus();

@@ -17,6 +17,13 @@ namespace kerno {
 class TKerno;
 class TKernoParser;
 
+class TKernoTable;
+
+// Checks the expression typed in `edit` on `table`'s variables: on a fault
+// shows the parser's message, puts the cursor at the fault and returns
+// false. An empty expression passes.
+bool CheckExpressionEdit(QLineEdit* edit, TKernoTable* table);
+
 class TFilterDialog : public TMyDialog {
     Q_OBJECT
 public:

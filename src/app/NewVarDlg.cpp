@@ -83,6 +83,8 @@ void TNewVarDialog::TypeComboChange() {
 void TNewVarDialog::accept() {
     const std::string name = StdStr(VarEdit->text().trimmed());
     if (!name.empty() && Table()) {
+        const bool calculated = Type() == vt_Calculated || Type() == vt_CalcString;
+        if (calculated && !CheckExpressionEdit(ExprEdit, Table())) return;
         try {
             FCreated = Table()->AddAdditionalField(name, StdStr(FullNameEdit->text().trimmed()), ValueTypeText(Type()),
                                                    nullptr, StdStr(ExprEdit->text().trimmed()));

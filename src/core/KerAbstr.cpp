@@ -400,18 +400,18 @@ void TAbstrVariable::Clear() {
     }
 }
 
-void TAbstrVariable::SetValueType(TValType aType) {
+void TAbstrVariable::SetValueType(TValType aType, bool ask) {
     // A variable declared before its type is known still gets its categories.
-    if (ChangeValueType(aType)) EnsureCategoryList();
+    if (ChangeValueType(aType, ask)) EnsureCategoryList();
 }
 
-bool TAbstrVariable::ChangeValueType(TValType aType) {
+bool TAbstrVariable::ChangeValueType(TValType aType, bool ask) {
     if (aType == vt_nothing || aType == FValueType) return false;
     TValType old = FValueType;
     auto numeric = [](TValType t) { return t == vt_integer || t == vt_float || t == vt_Boolean; };
     bool risky = ((old == vt_string || old == vt_Memo) && numeric(aType)) || old == vt_timeseries ||
                  aType == vt_timeseries || (old == vt_float && (aType == vt_integer || aType == vt_Boolean));
-    if (risky) {
+    if (risky && ask) {
         std::string text = "\"" + ValueTypeText(old) + "\" might not be compatible with \"" + ValueTypeText(aType) +
                            "\", are you sure that you want to change?";
         if (Platform().AskYesNo("Warning", text) != TDialogAnswer::Yes) return false;

@@ -224,9 +224,9 @@ public:
     const std::string& VarGroup() const { return FVarGroup; }
     void SetVarGroup(std::string s) { FVarGroup = std::move(s); }
     TValType ValueType() const { return FValueType; }
-    // The checked type change: risky changes ask the user first; vt_nothing
-    // never changes the type.
-    void SetValueType(TValType aType);
+    // The checked type change: risky changes ask the user first (unless the
+    // caller asked already, with `ask` false); vt_nothing never changes the type.
+    void SetValueType(TValType aType, bool ask = true);
     const std::string& ValueTypeStr() const { return ValueTypeText(FValueType); }
     // An unknown text leaves the type unchanged.
     void SetValueTypeStr(std::string_view text);
@@ -254,7 +254,7 @@ protected:
 
 private:
     // SetValueType without making the category list; true when it changed.
-    bool ChangeValueType(TValType aType);
+    bool ChangeValueType(TValType aType, bool ask = true);
     void EnsureCategoryList();
     void ReleaseCategories();
 

@@ -8,6 +8,7 @@
 #include "core/FileContent.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
+#include "platform/Platform.h"
 
 namespace kerno {
 
@@ -117,14 +118,33 @@ TTypeChangeCount CountTypeChange(const TVariable& aVariable, TValType aType) {
     return count;
 }
 
+std::string TypeChangeQuestion(const TVariable& aVariable, TValType aType) {
+    const TTypeChangeCount count = CountTypeChange(aVariable, aType);
+    if (count.Rounded == 0 && count.Dropped == 0) return {};
+    auto values = [](int n) { return std::to_string(n) + (n == 1 ? " value" : " values"); };
+    std::string text = "Changing \"" + aVariable.Name() + "\" from " + ValueTypeText(aVariable.ValueType()) + " to " +
+                       ValueTypeText(aType) + ": " + values(count.Kept) + " come over as they are";
+    if (count.Rounded > 0) text += ", " + values(count.Rounded) + " would be rounded";
+    if (count.Dropped > 0) text += ", " + values(count.Dropped) + " cannot be held and would be deleted";
+    return text + ". Change the type?";
+}
+
 bool ChangeVariableType(TKerno& db, TVariable& aVariable, TValType aType) {
     TKernoTable* table = aVariable.Table();
     const TValType old = aVariable.ValueType();
     if (!table || aType == old) return false;
     db.CheckChangesAllowed();
-    aVariable.SetValueType(aType);
+    const bool key = KeyFieldIndex(*table, aVariable) >= 0;
+    if (!key) {
+        // The user hears what the change would do to the values before it
+        // is done; a change that keeps every value asks nothing.
+        const std::string question = TypeChangeQuestion(aVariable, aType);
+        if (!question.empty() && Platform().AskYesNo("Change variable type", question) != TDialogAnswer::Yes)
+            return false;
+    }
+    aVariable.SetValueType(aType, key);
     if (aVariable.ValueType() == old) return false;
-    if (KeyFieldIndex(*table, aVariable) < 0) {
+    if (!key) {
         std::vector<std::pair<std::int32_t, std::string>> data;
         for (auto* rec : table->Records()) {
             TValue* v = rec->Value();

@@ -23,8 +23,9 @@ std::vector<std::string> DistinctValueTexts(const TVariable& aVariable, bool pla
 // fields are left alone. Returns the number of values written.
 int ReplaceValueTexts(TKerno& db, TVariable& aVariable, const std::string& oldText, const std::string& newText);
 
-// The variable's type through the checked type change (which may ask the
-// user); when it changed, every stored value is made again in the new type
+// The variable's type, after asking the user when values would be rounded
+// or deleted (TypeChangeQuestion; a key variable gets the type's own
+// question); when it changed, every stored value is made again in the new type
 // from its text, and a text the new type does not take is dropped. Returns
 // whether the type changed; marks the data changed then.
 bool ChangeVariableType(TKerno& db, TVariable& aVariable, TValType aType);
@@ -39,6 +40,9 @@ struct TTypeChangeCount {
     int Dropped = 0;
 };
 TTypeChangeCount CountTypeChange(const TVariable& aVariable, TValType aType);
+// The question to ask before such a change, with those counts; empty when
+// every value comes over as it is.
+std::string TypeChangeQuestion(const TVariable& aVariable, TValType aType);
 
 // A stored value's text as a value of type aType: the text itself when that
 // type takes it, a number rounded for Integer; nullopt when it cannot be

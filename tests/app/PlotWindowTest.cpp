@@ -188,11 +188,25 @@ private slots:
         delete child;
     }
 
-    // "Save data as..." is in the pop-up (it writes SaveAscii's table).
-    void saveDataIsInThePopup() {
+    // "Save data as..." in the pop-up writes the plot's data as a table.
+    void saveDataWritesThePlotsTable() {
         QPointer<TPlotChild> child = Show(demo::LinePlot(5));
         QVERIFY(child->ChildPopupMenu->actions().contains(child->SaveDataItem));
         QCOMPARE(child->SaveDataItem->text(), QString("Save data as..."));
+        QTemporaryDir dir;
+        const QString file = dir.filePath("line.txt");
+        testing_gui::TModalScript script;
+        script.Then("Save data", [&](QDialog* d) {
+            auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(name);
+            name->setText(file);
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        child->SaveDataItem->trigger();
+        QVERIFY2(script.Done() && !script.Failed(), qPrintable(script.Failure()));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll().toStdString(), child->Plot()->SaveAscii());
         delete child;
     }
 

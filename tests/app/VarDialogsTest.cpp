@@ -222,14 +222,31 @@ private slots:
         QCOMPARE(Value(db, "Vinkeveen", "12", "PH_LAKE"), QString("7.25"));
     }
 
-    void changeVariableAsksBeforeARiskyType() {
-        TChangeVarDialog dialog(*db);
-        Choose(dialog.VarCombo, "DEPTH");
-        dialog.TypeCombo->setCurrentIndex(vt_integer);
-        (*ui)->ScriptedAnswers.push_back(TDialogAnswer::No);
-        dialog.OKBtn->click();
+    void changeVariableTypeTellsWhatHappensToTheValues() {
+        const auto change = [this](const char* var, TValType type, TDialogAnswer answer) {
+            TChangeVarDialog dialog(*db);
+            Choose(dialog.VarCombo, var);
+            dialog.TypeCombo->setCurrentIndex(type);
+            (*ui)->Log.clear();
+            (*ui)->ScriptedAnswers = {answer};
+            dialog.OKBtn->click();
+            return (*ui)->Log.empty() ? QString() : QString::fromStdString((*ui)->Log.back());
+        };
+        // The question counts the values that would be rounded; No keeps them all.
+        QCOMPARE(change("DEPTH", vt_integer, TDialogAnswer::No),
+                 QString("question: Change variable type: Changing \"DEPTH\" from Float to Integer: 0 values come "
+                         "over as they are, 3 values would be rounded. Change the type?"));
         QCOMPARE(db->GetVariable("DEPTH")->ValueType(), vt_float);
-        QVERIFY(QString::fromStdString((*ui)->Log.back()).contains("might not be compatible"));
+        QCOMPARE(Value(db, "Nannewijd", "3", "DEPTH"), QString("0.4"));
+        // A change that keeps every value asks nothing, and converts exactly.
+        QCOMPARE(change("PH", vt_string, TDialogAnswer::No), QString());
+        QCOMPARE(Value(db, "Vinkeveen", "12", "PH"), QString("7.25"));
+        QVERIFY(change("PH", vt_float, TDialogAnswer::No).isEmpty());
+        QCOMPARE(Value(db, "Vinkeveen", "12", "PH"), QString("7.25"));
+        // Yes rounds.
+        QVERIFY(change("DEPTH", vt_integer, TDialogAnswer::Yes).contains("3 values would be rounded"));
+        QCOMPARE(db->GetVariable("DEPTH")->ValueType(), vt_integer);
+        QCOMPARE(Value(db, "Loosdrecht", "7", "DEPTH"), QString("2"));
     }
 
     void deleteVariable() {
@@ -255,6 +272,45 @@ private slots:
         dialog.OKBtn->click();
         QVERIFY(db->GetVariable("DEPTH2"));
         QCOMPARE(Value(db, "Vinkeveen", "12", "DEPTH2"), QString("7"));
+    }
+
+    void calculatedVariablesAreCheckedOnOkAndRecomputedWhenChanged() {
+        // A faulty expression stays in the dialog, with the cursor at the fault.
+        TNewVarDialog dialog(*db);
+        dialog.TypeCombo->setCurrentIndex(vt_Calculated);
+        dialog.VarEdit->setText("RATIO");
+        dialog.ExprEdit->setText("DEPTH / (PH + ) * 100");
+        dialog.show();
+        (*ui)->Log.clear();
+        dialog.OKBtn->click();
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!db->GetVariable("RATIO"));
+        QVERIFY2(!(*ui)->Log.empty() && (*ui)->Log.back().rfind("message: ", 0) == 0, "the parser's message is shown");
+        QCOMPARE(dialog.ExprEdit->cursorPosition(), 12);  // at the "+" that lacks its operand
+        dialog.ExprEdit->setText("DEPTH / (PH + 1)");
+        dialog.OKBtn->click();
+        QVERIFY(db->GetVariable("RATIO"));
+        QCOMPARE(Value(db, "Vinkeveen", "12", "RATIO"), QString("0.42424"));
+        // Corrected through Change Variable (here by the "..." builder, which
+        // sets the text), the column is computed again.
+        TChangeVarDialog change(*db);
+        Choose(change.VarCombo, "RATIO");
+        testing_gui::TModalScript script;
+        script.Then("Calculated variable", [](QDialog* d) {
+            static_cast<TExprDialog*>(d)->EquationEdit->setText("DEPTH * 10");
+            static_cast<TMyDialog*>(d)->OKBtn->click();
+        });
+        change.ExprButton->click();
+        QVERIFY2(script.Done() && !script.Failed(), qPrintable(script.Failure()));
+        change.OKBtn->click();
+        QCOMPARE(Value(db, "Vinkeveen", "12", "RATIO"), QString("35"));
+        // A fault there is refused the same way and changes nothing.
+        TChangeVarDialog again(*db);
+        Choose(again.VarCombo, "RATIO");
+        again.ExprEdit->setText("DEPTH * (");
+        again.OKBtn->click();
+        QCOMPARE(QString::fromStdString(db->GetVariable("RATIO")->Expression()), QString("DEPTH * 10"));
+        QCOMPARE(Value(db, "Vinkeveen", "12", "RATIO"), QString("35"));
     }
 
     void additionalFeaturesRememberTheLastSettings() {
