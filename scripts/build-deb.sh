@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks it: its contents, and that it depends
-# on the package of every library the program links and on no development
-# package. Usage: scripts/build-deb.sh [BUILD_DIR] (default build-deb, a
-# release tree of its own). The package is left in the build folder.
+# Builds the Debian package and checks it: its contents, that it depends on
+# the package of every library the program links and on no development
+# package, and that lintian finds nothing. Usage: scripts/build-deb.sh
+# [BUILD_DIR] (default build-deb, a release tree of its own). The package is
+# left in the build folder. AQUARIX_MAINTAINER="Name <address>" names the
+# package's maintainer; without a real address lintian's complaint about it
+# is let through with a reminder.
 source "$(dirname "$0")/common.sh"
-aquarix_install_missing
+aquarix_install_missing lintian
 dir="${1:-build-deb}"
-if [ ! -f "$AQUARIX_ROOT/$dir/CMakeCache.txt" ]; then
-    aquarix_build "$dir" -DCMAKE_BUILD_TYPE=Release -DAQUARIX_GUI=ON -DAQUARIX_TESTS=OFF
-else
-    cmake --build "$AQUARIX_ROOT/$dir"
-fi
+maintainer=()
+[ -n "${AQUARIX_MAINTAINER:-}" ] && maintainer=(-DAQUARIX_MAINTAINER="$AQUARIX_MAINTAINER")
+aquarix_build "$dir" -DCMAKE_BUILD_TYPE=Release -DAQUARIX_GUI=ON -DAQUARIX_TESTS=OFF "${maintainer[@]}"
 cd "$AQUARIX_ROOT/$dir"
 rm -f aquarix_*.deb
 cpack -G DEB >/dev/null
@@ -51,3 +52,12 @@ for soname in $sonames; do
     echo "  $soname: $owner"
 done
 echo "The package's dependencies cover every library the program and its windows link."
+
+gunzip -c "$work/usr/share/man/man1/aquarix.1.gz" | grep -q "^\.TH AQUARIX" || fail "the manual page is missing or empty"
+suppress=()
+if [[ "$(dpkg-deb -f "$deb" Maintainer)" == *@localhost* ]]; then
+    echo "build-deb: the maintainer has no real address; set AQUARIX_MAINTAINER before publishing the package" >&2
+    suppress=(--suppress-tags bogus-mail-host)
+fi
+lintian --fail-on error,warning "${suppress[@]}" "$deb" || fail "lintian found faults in $deb"
+echo "lintian accepts the package."

@@ -209,7 +209,15 @@ bool TPlotChild::EscapeRequested() {
     return EscapePressed();
 }
 
-void TPlotChild::SetCurTool(std::unique_ptr<TCurTool> tool) { tool_ = std::move(tool); }
+void TPlotChild::SetCurTool(std::unique_ptr<TCurTool> tool) {
+    tool_ = std::move(tool);
+    // The keys go to the plot whose tool was chosen (from its pop-up or the
+    // main window's tool button), so that Escape leaves the tool.
+    if (tool_) {
+        if (focusPolicy() == Qt::NoFocus) setFocusPolicy(Qt::ClickFocus);
+        setFocus(Qt::OtherFocusReason);
+    }
+}
 
 void TPlotChild::SetZoomMode() { SetCurTool(std::make_unique<TZoomCur>(this)); }
 

@@ -62,6 +62,8 @@ public:
     void GraphCopy() override;
     // Opens "Cell format" for the selection.
     void Formatcells1Click();
+    // A table's properties are its cells' formats.
+    void SetProperties() override { Formatcells1Click(); }
     void FullPaint1(TCanvas*) override {}
     void UpdateData() override {}
 

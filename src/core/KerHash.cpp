@@ -62,7 +62,7 @@ std::string Sha256Hex(std::string_view bytes) {
     for (; pos + 64 <= bytes.size(); pos += 64) Compress(h, reinterpret_cast<const unsigned char*>(bytes.data() + pos));
     // The tail, the 0x80 marker and the length in bits fill one or two blocks.
     std::array<unsigned char, 128> tail{};
-    const size_t rest = bytes.size() - pos;
+    const size_t rest = bytes.size() % 64;  // what the loop left: bytes.size() - pos
     for (size_t i = 0; i < rest; ++i) tail[i] = static_cast<unsigned char>(bytes[pos + i]);
     tail[rest] = 0x80;
     const size_t blocks = rest + 9 <= 64 ? 1 : 2;

@@ -178,7 +178,10 @@ private slots:
         for (QAction* tool : {child->ZoomItem, child->RotateItem}) {
             tool->trigger();
             QVERIFY(child->CurTool());
-            QTest::keyClick(child, Qt::Key_Escape);
+            // The keys go to the plot once its tool is chosen.
+            child->activateWindow();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(child.data()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QVERIFY2(!child->CurTool(), qPrintable(tool->text()));
             // A drag afterwards is no zoom and no turn.
             Drag(child, QPoint(200, 300), QPoint(320, 200));

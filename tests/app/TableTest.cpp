@@ -66,8 +66,9 @@ private slots:
             testing_gui::SaveScreenshot(d, "cell_format");
             dlg->OKBtn->click();
         });
-        table.Formatcells1Click();
-        QVERIFY2(!script.Failed(), qPrintable(script.Failure()));
+        // "Properties" in the pop-up is the cells' format.
+        table.Properties1->trigger();
+        QVERIFY2(script.Done() && !script.Failed(), qPrintable(script.Failure()));
         QCOMPARE(table.Cells(0, 0), QString("31-12-2010"));
         QCOMPARE(table.Cells(0, 1), QString("01-01-2011"));
         QCOMPARE(table.OriginalCells(0, 0), QString("40543"));
