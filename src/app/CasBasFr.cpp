@@ -89,10 +89,15 @@ TCaseBaseFrame::TCaseBaseFrame(QWidget* parent) : QWidget(parent) {
     FillCombined();
 }
 
+std::string TCaseBaseFrame::SelectionText(TKerno& db) {
+    return db.Records()->Filtered() ? db.Records()->Filter() : std::string();
+}
+
 void TCaseBaseFrame::FillCombined() {
     TKerno* db = KernoDatabase();
     if (!db) return;
     DataChangeCount = db->DataChangeCount();
+    FFilterShown = SelectionText(*db);
     TKernoTable* records = db->Records();
     const int nIDs = records->NFullIDs();
     std::vector<TRecordsModel::TColumn> ids{{TRecordsModel::ckID, 0, nullptr, "Case No."}};
@@ -125,8 +130,9 @@ void TCaseBaseFrame::FillCombined() {
 void TCaseBaseFrame::UpdateData() {
     TKerno* db = KernoDatabase();
     if (!db) return;
-    if (db->DataChangeCount() != DataChangeCount) {
-        // A variable may have come or gone: the columns are laid out again.
+    if (db->DataChangeCount() != DataChangeCount || SelectionText(*db) != FFilterShown) {
+        // A variable may have come or gone, or Select Cases shows other
+        // cases: the grids are filled again.
         FillCombined();
         for (TTableFrame* f : FramesList)
             if (PageControl1->currentWidget() == f) f->SetTable(f->Table());
@@ -142,7 +148,7 @@ void TCaseBaseFrame::PageControl1Change() {
     if (!db) return;
     QWidget* page = PageControl1->currentWidget();
     if (page == Splitter1) {
-        if (db->DataChangeCount() != DataChangeCount) FillCombined();
+        if (db->DataChangeCount() != DataChangeCount || SelectionText(*db) != FFilterShown) FillCombined();
         return;
     }
     const int index = PageControl1->currentIndex();

@@ -2,6 +2,7 @@
 // every variable of every case, the cases' IDs kept in view on the left.
 #pragma once
 #include <QWidget>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -12,6 +13,7 @@ class QTableView;
 
 namespace kerno {
 
+class TKerno;
 class TRecordsModel;
 class TTableFrame;
 
@@ -29,6 +31,9 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction *CopyStringGrid1, *Edit1, *Paste1, *Add1;
     int DataChangeCount = -1;
+    // The cases Select Cases keeps, as the grids show them ("" for all).
+    static std::string SelectionText(TKerno& db);
+    std::string FFilterShown;
     std::vector<TTableFrame*> FramesList;
 
     // Refills the tab shown and the combined view when the data changed;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -23,11 +24,51 @@ void TRecordsModel::Fill(TKernoTable* table, std::vector<TColumn> columns) {
     FTable = table;
     FColumns = std::move(columns);
     FIDs.clear();
+    FTotal = 0;
     if (table) {
-        FIDs.reserve(static_cast<size_t>(table->UniqueRecIDs().Count()));
-        for (auto* rec : table->UniqueRecIDs()) FIDs.push_back(rec->ID());
+        FTotal = table->UniqueRecIDs().Count();
+        FIDs.reserve(static_cast<size_t>(FTotal));
+        for (auto* rec : table->UniqueRecIDs())
+            if (!table->IsFiltered(rec->ID())) FIDs.push_back(rec->ID());
     }
+    if (FSortColumn >= ColumnCount()) FSortColumn = -1;
+    SortRows();
     endResetModel();
+}
+
+void TRecordsModel::sort(int column, Qt::SortOrder order) {
+    emit layoutAboutToBeChanged();
+    FSortColumn = column;
+    FSortOrder = order;
+    if (column < 0) std::sort(FIDs.begin(), FIDs.end());
+    SortRows();
+    emit layoutChanged();
+}
+
+void TRecordsModel::SortRows() {
+    if (FSortColumn < 0 || FSortColumn >= ColumnCount()) return;
+    struct TKey {
+        int Kind;  // 0 number, 1 text, 2 empty
+        double Number;
+        QString Text;
+    };
+    std::vector<std::pair<TKey, std::int32_t>> keyed;
+    keyed.reserve(FIDs.size());
+    for (size_t r = 0; r < FIDs.size(); ++r) {
+        const QString t = Text(static_cast<int>(r), FSortColumn);
+        const auto number = ParseNumber(StdStr(t));
+        keyed.push_back({{t.isEmpty() ? 2 : number ? 0 : 1, number.value_or(0.0), t}, FIDs[r]});
+    }
+    const bool descending = FSortOrder == Qt::DescendingOrder;
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+        const TKey &x = a.first, &y = b.first;
+        // Empty cells stay last either way.
+        if (x.Kind != y.Kind) return x.Kind == 2 || y.Kind == 2 ? x.Kind < y.Kind : (x.Kind < y.Kind) != descending;
+        if (x.Kind == 0) return descending ? y.Number < x.Number : x.Number < y.Number;
+        const int c = QString::localeAwareCompare(x.Text, y.Text);
+        return descending ? c > 0 : c < 0;
+    });
+    for (size_t r = 0; r < keyed.size(); ++r) FIDs[r] = keyed[r].second;
 }
 
 std::int32_t TRecordsModel::RecordID(int row) const {
@@ -35,8 +76,12 @@ std::int32_t TRecordsModel::RecordID(int row) const {
 }
 
 int TRecordsModel::RowOfID(std::int32_t id) const {
-    auto it = std::lower_bound(FIDs.begin(), FIDs.end(), id);
-    return it != FIDs.end() && *it == id ? static_cast<int>(it - FIDs.begin()) : -1;
+    if (FSortColumn < 0) {
+        auto it = std::lower_bound(FIDs.begin(), FIDs.end(), id);
+        return it != FIDs.end() && *it == id ? static_cast<int>(it - FIDs.begin()) : -1;
+    }
+    auto it = std::find(FIDs.begin(), FIDs.end(), id);
+    return it != FIDs.end() ? static_cast<int>(it - FIDs.begin()) : -1;
 }
 
 QString TRecordsModel::Text(int row, int column) const {
@@ -151,7 +196,14 @@ TTableFrame::TTableFrame(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     Model = new TRecordsModel(this);
     TableGrid = NewRecordsGrid(this, Model);
+    // A click on a column's header sorts the rows by it (the view only),
+    // unsorted at first: the rows in the order of their records.
+    TableGrid->setSortingEnabled(true);
+    TableGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     layout->addWidget(TableGrid);
+    CountLabel = new QLabel(this);
+    CountLabel->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(CountLabel);
     PopupMenu1 = new QMenu(this);
     Copy1 = PopupMenu1->addAction("&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), this, [this] { Copy1Click(); });
     Edit1 = PopupMenu1->addAction("&Edit", QKeySequence(Qt::CTRL | Qt::Key_E), this, [this] { Edit1Click(); });
@@ -160,6 +212,7 @@ TTableFrame::TTableFrame(QWidget* parent) : QWidget(parent) {
     });
     Paste1->setStatusTip("Paste clipboard (must be tab delimited table)");
     Add1 = PopupMenu1->addAction("&Add", QKeySequence(Qt::CTRL | Qt::Key_A), this, [this] { Add1Click(); });
+    Find1 = PopupMenu1->addAction("&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), this, [this] { Find1Click(); });
     ClearTable1 = PopupMenu1->addAction("Clear Tables...", this, [this] { ClearTable1Click(); });
     N1 = PopupMenu1->addSeparator();
     Protect1 = PopupMenu1->addAction("Protect Item", this, [this] { ProtectItem(true); });
@@ -167,7 +220,7 @@ TTableFrame::TTableFrame(QWidget* parent) : QWidget(parent) {
     Protecttable1 = PopupMenu1->addAction("Protect table", this, [this] { ProtectTable(true); });
     Freetable1 = PopupMenu1->addAction("Free table", this, [this] { ProtectTable(false); });
     // Ctrl+V is the main window's Paste, the same command: one owner per key.
-    for (QAction* a : {Copy1, Edit1, Add1}) {
+    for (QAction* a : {Copy1, Edit1, Add1, Find1}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
     }
@@ -179,9 +232,12 @@ TTableFrame::TTableFrame(QWidget* parent) : QWidget(parent) {
 void TTableFrame::SetTable(TKernoTable* Value) {
     TKerno* db = KernoDatabase();
     const int count = db ? db->DataChangeCount() : 0;
-    if (Value == FTable && count == DataChangeCount) return;
+    // Select Cases changes what is shown without changing the data.
+    const std::string filter = Value && Value->Filtered() ? Value->Filter() : std::string();
+    if (Value == FTable && count == DataChangeCount && filter == FFilterShown) return;
     FTable = Value;
     DataChangeCount = count;
+    FFilterShown = filter;
     std::vector<TRecordsModel::TColumn> columns;
     if (Value) {
         columns.push_back({TRecordsModel::ckID, 0, Value->ID(), QStr(Value->ID() ? Value->ID()->Name() : "ID")});
@@ -201,6 +257,42 @@ void TTableFrame::SetTable(TKernoTable* Value) {
     } else {
         FitColumns(TableGrid);
     }
+    ShowCount();
+}
+
+void TTableFrame::ShowCount() {
+    TKerno* db = KernoDatabase();
+    const bool cases = FTable && db && FTable == db->Records();
+    const QString what = cases ? "cases" : "records";
+    const int shown = Model->Shown(), total = Model->Total();
+    CountLabel->setText(shown == total ? QString("%1 %2").arg(total).arg(what)
+                                       : QString("shown %1 of %2 %3").arg(shown).arg(total).arg(what));
+}
+
+QModelIndex TTableFrame::FindText(const QString& text, const QModelIndex& from) const {
+    const int rows = Model->Shown(), columns = Model->ColumnCount();
+    if (text.isEmpty() || rows == 0 || columns == 0) return {};
+    const int cells = rows * columns;
+    const int start = from.isValid() ? from.row() * columns + from.column() : -1;
+    for (int k = 1; k <= cells; ++k) {
+        const int at = (start + k + cells) % cells;
+        if (Model->Text(at / columns, at % columns).contains(text, Qt::CaseInsensitive))
+            return Model->index(at / columns, at % columns);
+    }
+    return {};
+}
+
+void TTableFrame::Find1Click() {
+    const auto text = Platform().InputBox("Find", "Find the text", StdStr(FLastFind));
+    if (!text || text->empty()) return;
+    FLastFind = QStr(*text);
+    const QModelIndex found = FindText(FLastFind, TableGrid->currentIndex());
+    if (!found.isValid()) {
+        Platform().ShowMessage("\"" + *text + "\" is not in the table " + (FTable ? FTable->TableName() : std::string()));
+        return;
+    }
+    TableGrid->setCurrentIndex(found);
+    TableGrid->scrollTo(found);
 }
 
 void TTableFrame::TableGridContextPopup(const QPoint& pos) {

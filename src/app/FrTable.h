@@ -5,9 +5,11 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QTableView;
 
@@ -16,8 +18,10 @@ namespace kerno {
 class TKernoTable;
 class TVariable;
 
-// Rows are the table's records in ID order (one empty row when it has
-// none); columns are given. Protected texts show as "****".
+// Rows are the table's records in ID order, without those the table's
+// filter hides (one empty row when none is left); columns are given; a
+// sort orders the rows by a column's values, for the view only. Protected
+// texts show as "****".
 class TRecordsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -41,6 +45,12 @@ public:
     int RowOfID(std::int32_t id) const;
     // The text of a cell as shown.
     QString Text(int row, int column) const;
+    // Records shown, and records of the table whether shown or not.
+    int Shown() const { return static_cast<int>(FIDs.size()); }
+    int Total() const { return FTotal; }
+    // Numbers in numeric order before texts, empty cells last; kept through
+    // later fills.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -50,7 +60,11 @@ public:
 private:
     TKernoTable* FTable = nullptr;
     std::vector<TColumn> FColumns;
+    void SortRows();
     std::vector<std::int32_t> FIDs;
+    int FTotal = 0;
+    int FSortColumn = -1;
+    Qt::SortOrder FSortOrder = Qt::AscendingOrder;
 };
 
 // The shown form of a stored text: "****" for a protected one.
@@ -72,7 +86,9 @@ public:
     QTableView* TableGrid = nullptr;
     TRecordsModel* Model = nullptr;
     QMenu* PopupMenu1 = nullptr;
-    QAction *Copy1, *Edit1, *Paste1, *Add1, *ClearTable1, *N1, *Protect1, *Free1, *Protecttable1, *Freetable1;
+    QAction *Copy1, *Edit1, *Paste1, *Add1, *Find1, *ClearTable1, *N1, *Protect1, *Free1, *Protecttable1, *Freetable1;
+    // "shown N of M cases" (or records, in the other tables).
+    QLabel* CountLabel = nullptr;
     int DataChangeCount = -1;
 
     // Fills the grid for the table; the same table again only refills
@@ -83,6 +99,11 @@ public:
     void Copy1Click();
     void Edit1Click();
     void Add1Click();
+    // Asks for a text and moves to the next cell after the current one that
+    // holds it (any case), going round at the end.
+    void Find1Click();
+    // The cell found, from the cell after `from`; invalid when none holds it.
+    QModelIndex FindText(const QString& text, const QModelIndex& from) const;
     void ClearTable1Click();
     // Protects or frees the value under the cursor.
     void ProtectItem(bool prot);
@@ -90,7 +111,10 @@ public:
 
 private:
     void TableGridContextPopup(const QPoint& pos);
+    void ShowCount();
     TKernoTable* FTable = nullptr;
+    std::string FFilterShown;
+    QString FLastFind;
 };
 
 // "This record is protected, cannot edit" when the cell shows "****".

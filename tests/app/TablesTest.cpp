@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -16,6 +19,7 @@
 #include "LakeForm.h"
 #include "app/CasBasFr.h"
 #include "app/EditCaseDlg.h"
+#include "app/FilterDlg.h"
 #include "app/FrTable.h"
 #include "app/TabChild.h"
 #include "platform/Platform.h"
@@ -97,6 +101,59 @@ private slots:
         QCOMPARE(f->PageControl1->tabText(0), QString("Records"));
         QCOMPARE(Headers(records->TableGrid).mid(1), QStringList({"LAKE", "NUMBER", "DEPTH", "PH"}));
         QCOMPARE(records->Model->rowCount(), 3);
+    }
+
+    void aTableShowsItsCountHidesCasesOutsideTheSelectionSortsAndFinds() {
+        TTablesChild* tables = OpenTables();
+        TCaseBaseFrame* f = tables->Frame;
+        f->PageControl1->setCurrentIndex(0);
+        TTableFrame* records = f->FramesList[0];
+        QCOMPARE(records->CountLabel->text(), QString("3 cases"));
+        auto lakes = [records] {
+            QStringList names;
+            for (int r = 0; r < records->Model->rowCount(); ++r) names << records->Model->Text(r, 1);
+            return names;
+        };
+        // Select Cases hides the cases outside it and says how many are shown.
+        testing_gui::TModalScript select;
+        select.Then("Select cases dialog", [](QDialog* d) {
+            static_cast<TFilterDialog*>(d)->EquationEdit->setText("DEPTH > 1");
+            static_cast<TFilterDialog*>(d)->OKBtn->click();
+        });
+        form->EditSetFilterAction->trigger();
+        QVERIFY2(select.Done() && !select.Failed(), qPrintable(select.Failure()));
+        QCOMPARE(records->Model->rowCount(), 2);
+        QVERIFY(!lakes().contains("Nannewijd"));
+        QCOMPARE(records->CountLabel->text(), QString("shown 2 of 3 cases"));
+        // A click on a header sorts by that column, numbers as numbers; the
+        // other way round on a second click.
+        int depth = -1;
+        for (int c = 0; c < records->Model->ColumnCount(); ++c)
+            if (records->Model->Column(c).Header == "DEPTH") depth = c;
+        QHeaderView* header = records->TableGrid->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(depth) + 5, header->height() / 2));
+        const QStringList first = lakes();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(depth) + 5, header->height() / 2));
+        QCOMPARE(lakes(), QStringList({first[1], first[0]}));
+        QVERIFY(first == QStringList({"Loosdrecht", "Vinkeveen"}) || first == QStringList({"Vinkeveen", "Loosdrecht"}));
+        // The sort holds when the data are shown again, and the selection too.
+        records->DataChangeCount = -1;
+        records->SetTable(records->Table());
+        QCOMPARE(lakes(), QStringList({first[1], first[0]}));
+        // Find goes to the next cell that holds the text, in any case.
+        records->TableGrid->setCurrentIndex(records->Model->index(0, 0));
+        (*ui)->ScriptedInputs = {std::string("loos")};
+        records->Find1->trigger();
+        QCOMPARE(records->Model->Text(records->TableGrid->currentIndex().row(), 1), QString("Loosdrecht"));
+        QCOMPARE(records->TableGrid->currentIndex().column(), 1);
+        (*ui)->ScriptedInputs = {std::string("Nannewijd")};
+        (*ui)->Log.clear();
+        records->Find1->trigger();
+        QCOMPARE(QString::fromStdString((*ui)->Log.back()), QString("message: \"Nannewijd\" is not in the table Records"));
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        testing_gui::SaveScreenshot(form.get(), "tables_selected_sorted");
     }
 
     void protectedValuesShowAsStars() {

@@ -117,7 +117,7 @@ private slots:
         QStringList depths;
         for (int r = 0; r < f->AllModel->rowCount(); ++r) depths << f->AllModel->Text(r, 0);
         depths.sort();
-        QCOMPARE(depths, QStringList({"", "2.1", "3.5"}));
+        QCOMPARE(depths, QStringList({"2.1", "3.5"}));  // the case outside is hidden, not blank
     }
 
     void globalEditReplacesAValueEverywhere() {
