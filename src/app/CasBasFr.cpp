@@ -203,23 +203,27 @@ void TCaseBaseFrame::Edit1Click() {
         values.push_back(value);
     }
     const int index = table->AdditionalFields().IndexOf(var);
-    TEditCaseDialog dialog(this);
-    dialog.SetTableAndCase(table, values, std::max(index, 0));
-    if (dialog.exec() == QDialog::Accepted && dialog.DataSaved) {
-        if (TKernoForm* form = TKernoForm::MainForm()) form->UpdateChildren();
-        UpdateData();
-    }
+    RunUndoable("Edit Table", [&] {
+        TEditCaseDialog dialog(this);
+        dialog.SetTableAndCase(table, values, std::max(index, 0));
+        if (dialog.exec() == QDialog::Accepted && dialog.DataSaved) {
+            if (TKernoForm* form = TKernoForm::MainForm()) form->UpdateChildren();
+            UpdateData();
+        }
+    });
 }
 
 void TCaseBaseFrame::Add1Click() {
     TKerno* db = KernoDatabase();
     if (!db) return;
-    TEditCaseDialog dialog(this);
-    dialog.SetTable(db->Records());
-    if (dialog.exec() == QDialog::Accepted && dialog.DataSaved) {
-        if (TKernoForm* form = TKernoForm::MainForm()) form->UpdateChildren();
-        UpdateData();
-    }
+    RunUndoable("Edit Table", [&] {
+        TEditCaseDialog dialog(this);
+        dialog.SetTable(db->Records());
+        if (dialog.exec() == QDialog::Accepted && dialog.DataSaved) {
+            if (TKernoForm* form = TKernoForm::MainForm()) form->UpdateChildren();
+            UpdateData();
+        }
+    });
 }
 
 }  // namespace kerno

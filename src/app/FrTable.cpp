@@ -316,21 +316,25 @@ void TTableFrame::Edit1Click() {
     const TRecordsModel::TColumn& c = Model->Column(std::max(0, cur.column()));
     int row = -1;
     if (c.Kind == TRecordsModel::ckValue) row = FTable->AdditionalFields().IndexOf(c.Variable);
-    TEditCaseDialog dialog(this);
-    dialog.SetTableAndCase(FTable, values, row);
-    if (dialog.exec() == QDialog::Accepted && dialog.DataSaved) {
-        if (TKernoForm* form = TKernoForm::MainForm()) form->UpdateChildren();
-        SetTable(FTable);
-    }
+    RunUndoable("Edit Table", [&] {
+        TEditCaseDialog dialog(this);
+        dialog.SetTableAndCase(FTable, values, row);
+        if (dialog.exec() == QDialog::Accepted && dialog.DataSaved) {
+            if (TKernoForm* form = TKernoForm::MainForm()) form->UpdateChildren();
+            SetTable(FTable);
+        }
+    });
 }
 
 void TTableFrame::Add1Click() {
-    TEditCaseDialog dialog(this);
-    dialog.SetTable(FTable);
-    if (dialog.exec() == QDialog::Accepted && dialog.DataSaved) {
-        if (TKernoForm* form = TKernoForm::MainForm()) form->UpdateChildren();
-        SetTable(FTable);
-    }
+    RunUndoable("Edit Table", [&] {
+        TEditCaseDialog dialog(this);
+        dialog.SetTable(FTable);
+        if (dialog.exec() == QDialog::Accepted && dialog.DataSaved) {
+            if (TKernoForm* form = TKernoForm::MainForm()) form->UpdateChildren();
+            SetTable(FTable);
+        }
+    });
 }
 
 void TTableFrame::ClearTable1Click() {
@@ -338,7 +342,7 @@ void TTableFrame::ClearTable1Click() {
     if (!db) return;
     if (Platform().AskYesNo("Warning", "Are you sure that you want to clear all records?") != TDialogAnswer::Yes)
         return;
-    db->ClearTables();
+    RunUndoable("Clear Tables", [db] { db->ClearTables(); });
     if (TKernoForm* form = TKernoForm::MainForm()) form->UpdateChildren();
     SetTable(FTable);
 }

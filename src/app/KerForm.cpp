@@ -193,6 +193,8 @@ void TKernoForm::CreateActions() {
                           [this] { EditGlobalEditExecute(); });
     EditSetFilterAction = make("Select Cases", "Select Cases|Select cases using a filter expression", 117,
                                [this] { EditSetFilterActionExecute(); });
+    EditUndo = make("&Undo", "Undo|Take back the last change of the data", 0, [this] { EditUndoExecute(); });
+    EditUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     OptionsCurrentWindow = make("Current Window", "Current Window|Options of graph", 118,
                                 [this] { OptionsCurrentWindowExecute(); });
     auto onPlot = [this](auto act) {
@@ -266,6 +268,8 @@ void TKernoForm::CreateMenus() {
 
     Edit1 = menuBar()->addMenu("&Edit");
     Edit1->setStatusTip("Edit commands");
+    Edit1->addAction(EditUndo);
+    Edit1->addSeparator();
     Edit1->addActions({EditViewTables, EditEdit, EditChangeVar, EditGlobalEdit, EditSetFilterAction});
     Edit1->addSeparator();
     Edit1->addAction(EditPasteAction);
@@ -470,6 +474,8 @@ void TKernoForm::UpdateMenu() {
     // Commands on the data need data to act on.
     for (QAction* a : {EditEdit, EditChangeVar, EditGlobalEdit, EditSetFilterAction, MultipleRegrAction})
         a->setEnabled(records);
+    EditUndo->setEnabled(FDatabase && FUndo.CanUndo());
+    EditUndo->setText(QStr(FUndo.NextText()));
     WAPPlotAction->setEnabled(records);
     WindowCloseAll->setEnabled(!MdiArea->subWindowList().isEmpty());
     QString caption = ApplicationTitle();
@@ -499,6 +505,7 @@ void TKernoForm::FileNew1Execute() {
     if (FDatabase) {
         if (!CheckDataChanged()) return;
         FDatabase->ClearAll();
+        FUndo.Clear();
         FUnnamed = true;
         FDatabase->SetStrucFileName("[New data].dat");
         FDatabase->SetStrucFileType(1);
@@ -575,7 +582,10 @@ bool TKernoForm::OpenFile(const QString& fileName, int fileType, bool append) {
         return false;
     }
     FDatabase->FileList().AddFile(name, fileType);
-    if (!append && fileType != otSettings) FUnnamed = false;
+    if (!append && fileType != otSettings) {
+        FUnnamed = false;
+        FUndo.Clear();  // the copies are of other data
+    }
     if (!append && fileType != otTab && fileType != otComma && fileType != otSettings) {
         FDatabase->SetStrucFileName(name);
         FDatabase->SetStrucFileType(fileType);

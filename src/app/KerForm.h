@@ -14,6 +14,7 @@
 
 #include "app/MyChld.h"
 #include "cbr/KerModelBase.h"
+#include "core/KerUndo.h"
 
 class QAction;
 class QFileDialog;
@@ -79,6 +80,9 @@ public:
     QAction* WindowCloseAll = nullptr;
     QAction* EditGlobalEdit = nullptr;
     QAction* EditSetFilterAction = nullptr;
+    // Takes back the last command on the data (Edit Table, Global Edit,
+    // Change or Delete Variable, Clear Tables).
+    QAction* EditUndo = nullptr;
     QAction* OptionsCurrentWindow = nullptr;
     QAction* ZoomAction = nullptr;
     QAction* RescaleAction = nullptr;
@@ -145,6 +149,11 @@ public:
     void EditEditExecute();
     void EditChangeVarExecute();
     void EditGlobalEditExecute();
+    void EditUndoExecute();
+    // Runs a command that may change the data so that Undo can take it back:
+    // a copy of the data is kept first, and dropped when nothing changed.
+    void Undoable(const std::string& what, const std::function<void()>& command);
+    const TDataUndo& DataUndo() const { return FUndo; }
     void EditSetFilterActionExecute();
     void RunPredictActionExecute();
     void MultipleRegrActionExecute();
@@ -190,6 +199,7 @@ private:
     void ShowError(const QString& fileName, const std::exception& e, const QString& after = {});
 
     std::unique_ptr<TKernoModelBase> FDatabase;
+    TDataUndo FUndo;
     std::unique_ptr<TMemBitmap> FMemBitmap;
     std::unique_ptr<TMyFont> FTheFont;
     QList<QAction*> FRecentItems;
@@ -197,5 +207,9 @@ private:
     // The data came from New: Save asks for a name before writing.
     bool FUnnamed = false;
 };
+
+// Runs a command on the data through the main window's Undoable, so that
+// Edit > Undo can take it back (just runs it without a main window).
+void RunUndoable(const std::string& what, const std::function<void()>& command);
 
 }  // namespace kerno

@@ -28,21 +28,55 @@ void TKernoForm::EditViewTablesExecute() {
 
 void TKernoForm::EditEditExecute() {
     if (!FDatabase) return;
-    TEditCaseDialog dialog(this);
-    if (dialog.exec() == QDialog::Accepted && dialog.DataSaved) UpdateChildren();
-    UpdateMenu();
+    Undoable("Edit Table", [this] {
+        TEditCaseDialog dialog(this);
+        if (dialog.exec() == QDialog::Accepted && dialog.DataSaved) UpdateChildren();
+    });
 }
 
 void TKernoForm::EditChangeVarExecute() {
     if (!FDatabase) return;
-    TChangeVarDialog dialog(*FDatabase, this);
-    dialog.exec();
-    if (dialog.SomethingChanged) UpdateChildren();
-    UpdateMenu();
+    Undoable("Change Variable", [this] {
+        TChangeVarDialog dialog(*FDatabase, this);
+        dialog.exec();
+        if (dialog.SomethingChanged) UpdateChildren();
+    });
 }
 
 void TKernoForm::EditGlobalEditExecute() {
-    if (FDatabase) ShowDialog(new TGlobalEditDialog(*FDatabase, this));
+    if (!FDatabase) return;
+    Undoable("Global Edit", [this] { ShowDialog(new TGlobalEditDialog(*FDatabase, this)); });
+}
+
+void TKernoForm::Undoable(const std::string& what, const std::function<void()>& command) {
+    if (!FDatabase) return command();
+    const int before = FDatabase->DataChangeCount();
+    bool kept = true;
+    try {
+        FUndo.Push(*FDatabase, what);
+    } catch (const std::exception& e) {
+        kept = false;
+        Platform().ShowMessage(std::string(e.what()) + "\nThis change cannot be undone.");
+    }
+    command();
+    if (kept && FDatabase->DataChangeCount() == before) FUndo.DropLast();
+    UpdateMenu();
+}
+
+void RunUndoable(const std::string& what, const std::function<void()>& command) {
+    if (TKernoForm* form = TKernoForm::MainForm())
+        form->Undoable(what, command);
+    else
+        command();
+}
+
+void TKernoForm::EditUndoExecute() {
+    if (!FDatabase || !FUndo.CanUndo()) return;
+    Told([this] {
+        TBusyCursor busy;
+        FUndo.Undo(*FDatabase);
+    });
+    UpdateChildren();
     UpdateMenu();
 }
 

@@ -160,6 +160,11 @@ void TKerno::SetDataChanged(bool changed) {
     FillAllVariables();
 }
 
+void TKerno::SetDataChangedAfter(int seen) {
+    FDataChangeCount = std::max(FDataChangeCount, seen);
+    SetDataChanged(true);
+}
+
 TVariable* TKerno::GetVariable(std::string_view aName) const {
     int i = 0;
     return FAllVariables.Search(aName, i) ? FAllVariables.At(i) : nullptr;

@@ -115,6 +115,12 @@ public:
     // the variable lists (recomputing calculated variables); false: unchanged.
     void SetDataChanged(bool changed);
     int DataChangeCount() const { return FDataChangeCount; }
+    // Marks the data changed with a change count above `seen`, so that every
+    // window that last saw `seen` fills itself again (the data were replaced).
+    void SetDataChangedAfter(int seen);
+    // Writes the data to a file without making it the data's file or marking
+    // them saved: a copy kept aside (for Undo).
+    void WriteCopy(const std::string& aFileName) { WriteDataFile(aFileName); }
     TVariable* GetVariable(std::string_view aName) const;
     // Smallest and largest number of a variable over all cases; 1e300 and
     // -1e300 when it has no value.

@@ -12,16 +12,15 @@ namespace {
 
 constexpr int DataFileType = 1;  // the framework's own data file
 
-// Puts back what reading a data file changes beside the data.
+// Puts back what reading a data file changes beside the data. The data are
+// marked changed: they may differ from their file whatever they were before.
 void Restore(TKerno& db, const std::string& fileName, int fileType, const std::string& filter, bool filtered,
-             bool changed) {
+             int seen) {
     db.SetStrucFileName(fileName);
     db.SetStrucFileType(fileType);
     if (!filter.empty()) db.Records()->SetFilter(filter);
     db.Records()->SetFiltered(filtered);
-    // The windows see a new state of the data either way.
-    db.SetDataChanged(true);
-    if (!changed) db.SetDataChanged(false);
+    db.SetDataChangedAfter(seen);
 }
 
 }  // namespace
@@ -47,18 +46,13 @@ void TDataUndo::Push(TKerno& db, const std::string& what) {
     step.File = Folder() / ("step" + std::to_string(FNext++) + ".dat");
     step.FileName = db.StrucFileName();
     step.FileType = db.StrucFileType();
-    step.Changed = db.DataChanged();
     step.Filter = db.Records()->Filter();
     step.Filtered = db.Records()->Filtered();
     {
         // Every case is kept, also those Select Cases hides.
         TFilterOff all(db.Records());
-        db.SaveData(step.File.string(), true);
+        db.WriteCopy(step.File.string());
     }
-    // The copy is no file of the user's: the data keep their own name.
-    db.SetStrucFileName(step.FileName);
-    db.SetStrucFileType(step.FileType);
-    if (step.Changed) db.SetDataChanged(true);
     FSteps.push_back(std::move(step));
     if (FSteps.size() > FDepth) {
         std::error_code ec;
@@ -83,12 +77,12 @@ void TDataUndo::Undo(TKerno& db) {
     const std::filesystem::path now = Folder() / "now.dat";
     const std::string nowName = db.StrucFileName();
     const int nowType = db.StrucFileType();
-    const bool nowChanged = db.DataChanged();
+    const int seen = db.DataChangeCount();
     const std::string nowFilter = db.Records()->Filter();
     const bool nowFiltered = db.Records()->Filtered();
     {
         TFilterOff all(db.Records());
-        db.SaveData(now.string(), true);
+        db.WriteCopy(now.string());
     }
     try {
         db.ClearAll();
@@ -96,10 +90,10 @@ void TDataUndo::Undo(TKerno& db) {
     } catch (...) {
         db.ClearAll();
         db.ReadData(now.string(), DataFileType);
-        Restore(db, nowName, nowType, nowFilter, nowFiltered, nowChanged);
+        Restore(db, nowName, nowType, nowFilter, nowFiltered, seen);
         throw;
     }
-    Restore(db, step.FileName, step.FileType, step.Filter, step.Filtered, step.Changed);
+    Restore(db, step.FileName, step.FileType, step.Filter, step.Filtered, seen);
     std::error_code ec;
     std::filesystem::remove(now, ec);
     DropLast();

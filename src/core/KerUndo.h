@@ -40,7 +40,6 @@ private:
         std::filesystem::path File;
         std::string FileName;
         int FileType = 0;
-        bool Changed = false;
         std::string Filter;
         bool Filtered = false;
     };

@@ -233,6 +233,22 @@ private slots:
         QVERIFY(form->Database()->DataChangeCount() != before);
         QCOMPARE(Cell(f->AllStringGrid, RowOf(f, "Nannewijd"), 0), QString("5.5"));
         QCOMPARE(Cell(f->AllStringGrid, RowOf(f, "Nannewijd"), 1), QString());
+
+        // Ctrl+Z takes the edit back, then a Clear Tables; each once.
+        QCOMPARE(form->EditUndo->text(), QString("Undo Edit Table"));
+        (*ui)->ScriptedAnswers = {TDialogAnswer::Yes};
+        f->FramesList[0]->ClearTable1Click();
+        QCOMPARE(f->AllModel->Shown(), 0);
+        QCOMPARE(form->EditUndo->text(), QString("Undo Clear Tables"));
+        QCOMPARE(form->EditUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        form->EditUndo->trigger();
+        QCOMPARE(f->AllModel->Shown(), 3);
+        QCOMPARE(Cell(f->AllStringGrid, RowOf(f, "Nannewijd"), 0), QString("5.5"));
+        form->EditUndo->trigger();
+        QCOMPARE(Cell(f->AllStringGrid, RowOf(f, "Nannewijd"), 0), QString("0.4"));
+        QCOMPARE(Cell(f->AllStringGrid, RowOf(f, "Nannewijd"), 1), QString("7.9"));
+        QVERIFY(!form->EditUndo->isEnabled());
+        QCOMPARE(form->EditUndo->text(), QString("Undo"));
     }
 
     // A value cell takes only the keys its variable can hold, as the other

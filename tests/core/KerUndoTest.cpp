@@ -42,18 +42,19 @@ TEST(DataUndo, StepsBackThroughTheCommandsNewestFirst) {
     db->Put(db->Substances, {"50-00-0", "HC50", "7"});
     db->SetDataChanged(true);
     EXPECT_EQ(db->StrucFileName(), "/data/lakes.dat") << "keeping a copy does not rename the data";
+    const int seen = db->DataChangeCount();
     undo.Push(*db, "Clear Tables");
     db->ClearTables();
     EXPECT_EQ(undo.NextText(), "Undo Clear Tables");
 
     undo.Undo(*db);
     EXPECT_EQ(Text(*db, db->Substances, {"50-00-0"}, "HC50"), "7");
-    EXPECT_TRUE(db->DataChanged());
+    EXPECT_GT(db->DataChangeCount(), seen) << "every window sees new data";
     EXPECT_EQ(undo.NextText(), "Undo Global Edit");
     undo.Undo(*db);
     EXPECT_EQ(Text(*db, db->Substances, {"50-00-0"}, "HC50"), "0.061696206518683294") << "every digit comes back";
     EXPECT_EQ(Text(*db, db->Substances, {"50-00-0"}, "Name"), "O'Brien");
-    EXPECT_FALSE(db->DataChanged()) << "the data are as saved again";
+    EXPECT_TRUE(db->DataChanged()) << "they may differ from their file";
     EXPECT_EQ(db->StrucFileName(), "/data/lakes.dat");
     EXPECT_FALSE(undo.CanUndo());
 }
