@@ -76,6 +76,7 @@ public:
     QAction* EditPasteAction = nullptr;
     QAction* WAPPlotAction = nullptr;
     QAction* EditChangeVar = nullptr;
+    QAction* EditStatistics = nullptr;
     QAction* WindowCloseAll = nullptr;
     QAction* EditGlobalEdit = nullptr;
     QAction* EditSetFilterAction = nullptr;
@@ -144,6 +145,9 @@ public:
     void EditViewTablesExecute();
     void EditEditExecute();
     void EditChangeVarExecute();
+    // "Statistics...": the variables to describe (every one but the case
+    // keys at first), then the Statistics window on them.
+    void EditStatisticsExecute();
     void EditGlobalEditExecute();
     void EditSetFilterActionExecute();
     void RunPredictActionExecute();
