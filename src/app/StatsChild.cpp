@@ -41,6 +41,14 @@ TStatsChild::TStatsChild(TKerno& db, std::vector<std::string> variables, QWidget
     Grid->setHorizontalHeaderLabels(headers);
     Grid->horizontalHeader()->setStretchLastSection(true);
     Splitter->addWidget(Grid);
+    // The plots come and go in a pane of their own, so that the splitter
+    // keeps the sizes the user gave it.
+    PlotPane = new QWidget(this);
+    auto* pane = new QVBoxLayout(PlotPane);
+    pane->setContentsMargins(0, 0, 0, 0);
+    Splitter->addWidget(PlotPane);
+    Splitter->setStretchFactor(0, 2);
+    Splitter->setStretchFactor(1, 3);
     layout->addWidget(Splitter, 1);
     connect(ChooseButton, &QPushButton::clicked, this, [this] { ChooseVariables(); });
     connect(Grid, &QTableWidget::currentCellChanged, this, [this](int row) { ShowPlot(row); });
@@ -115,7 +123,7 @@ void TStatsChild::ShowPlot(int row) {
     FPlot = new TPlotChild(std::move(plot), this);
     FPlot->setWindowTitle(QStr(s.Name));
     FPlot->setMinimumHeight(200);
-    Splitter->addWidget(FPlot);
+    PlotPane->layout()->addWidget(FPlot);
     FPlot->show();
 }
 

@@ -28,6 +28,7 @@ public:
     QLabel* CasesLabel = nullptr;
     QSplitter* Splitter = nullptr;
     QTableWidget* Grid = nullptr;
+    QWidget* PlotPane = nullptr;
 
     // The variables shown, by name; a name the data no longer hold is dropped.
     const std::vector<std::string>& Variables() const { return FVariables; }

@@ -153,7 +153,9 @@ void AddDescribeCommand(CLI::App& app, TCommandList& commands) {
     cmd.App->add_option("--filetype", o->FileType, "Type of the data file: dat, tab, csv, folio or ker");
     cmd.App->add_option("--vars", o->Vars,
                         "Variables to describe, separated by commas (repeatable; default: every variable but "
-                        "the keys that name the cases)");
+                        "the keys that name the cases)")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     cmd.App->add_option("--filter", o->Filter, "Describe only the cases for which this condition holds");
     cmd.App->add_option("--missing", o->Missing,
                         "Text that marks a missing value in a tab- or comma-delimited file, such as NA "

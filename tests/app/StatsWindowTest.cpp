@@ -156,10 +156,12 @@ private slots:
         stats->Grid->setCurrentCell(RowOf(stats->Grid, "conc"), 0);
         QVERIFY(stats->Plot());
         QCOMPARE(QString::fromStdString(stats->Plot()->Plot()->MainHeader()), QString("Histogram of conc"));
+        stats->parentWidget()->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(stats->Plot()));
+        testing_gui::SaveScreenshot(form.get(), "stats_window_histogram");
         stats->Grid->setCurrentCell(RowOf(stats->Grid, "kind"), 0);
         QVERIFY(stats->Plot());
         QCOMPARE(QString::fromStdString(stats->Plot()->Plot()->MainHeader()), QString("Cases per category of kind"));
-        stats->parentWidget()->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(stats->Plot()));
         testing_gui::SaveScreenshot(form.get(), "stats_window");
 
