@@ -85,6 +85,14 @@ private slots:
         QVERIFY(HasText(canvas, "Cases per category of kind"));
     }
 
+    void noValuesNoBars() {
+        std::unique_ptr<TPlot> plots[] = {MakeHistogramPlot("none", Histogram({})), MakeCategoryPlot("none", {})};
+        for (auto& plot : plots) {
+            TBarCanvas canvas;
+            QVERIFY(Bars(*plot, canvas).empty());
+        }
+    }
+
     void aConstantGetsOneBar() {
         auto plot = MakeHistogramPlot("depth", Histogram({5, 5, 5}));
         TBarCanvas canvas;
