@@ -78,10 +78,7 @@ void TStatsChild::UpdateData() {
     const int cases = static_cast<int>(CasesInForce(FDatabase).size());
     FSummaries = Describe(FDatabase, vars);
     const std::string filter = FDatabase.Records()->Filtered() ? FDatabase.Records()->Filter() : std::string();
-    CasesLabel->setText(QString("%1 %2%3; sd divides by n - 1, quartiles as R's quantile type 7")
-                            .arg(cases)
-                            .arg(cases == 1 ? "case" : "cases")
-                            .arg(filter.empty() ? QString() : " where " + QStr(filter)));
+    CasesLabel->setText(QStr(SummaryHeading(cases, filter, FSummaries)));
     FillGrid();
 }
 

@@ -65,7 +65,7 @@ std::vector<const kerno::TVariable*> ChosenVariables(kerno::TKerno& db, const TD
 
 Json NumbersJson(const kerno::TVariableSummary& s, kerno::TKerno& db, const kerno::TVariable& v) {
     Json j = {{"name", s.Name},          {"kind", "numbers"},          {"n", s.N},
-              {"missing", s.Missing},    {"mean", JsonNumber(s.Mean)}, {"sd", JsonNumber(s.SD)},
+              {"missing", s.Missing},    {"protected", s.Protected}, {"mean", JsonNumber(s.Mean)}, {"sd", JsonNumber(s.SD)},
               {"min", JsonNumber(s.Min)}, {"q1", JsonNumber(s.Q1)},    {"median", JsonNumber(s.Median)},
               {"q3", JsonNumber(s.Q3)},   {"max", JsonNumber(s.Max)}};
     const kerno::THistogram h = kerno::Histogram(kerno::CaseNumbers(db, v));
@@ -120,7 +120,7 @@ TReport RunDescribe(TCommand& cmd, const TDescribeOptions& o) {
         Json counts = Json::array();
         for (const auto& c : s.Categories) counts.push_back({{"category", c.Category}, {"count", c.Count}});
         list.push_back({{"name", s.Name}, {"kind", "categories"}, {"n", s.N}, {"missing", s.Missing},
-                        {"categories", std::move(counts)}});
+                        {"protected", s.Protected}, {"categories", std::move(counts)}});
         // The name, n and missing lead the variable's first row only.
         const std::string n = std::to_string(s.N), missing = std::to_string(s.Missing);
         if (s.Categories.empty()) categories.Rows.push_back({s.Name, n, missing, "", ""});
@@ -133,9 +133,7 @@ TReport RunDescribe(TCommand& cmd, const TDescribeOptions& o) {
                                        s.Categories[k].Category, std::to_string(s.Categories[k].Count)});
     }
     r.Data["variables"] = std::move(list);
-    r.Text = std::to_string(cases) + (cases == 1 ? " case" : " cases") +
-             (o.Filter.empty() ? std::string() : " where " + o.Filter) +
-             "; sd divides by n - 1, quartiles as R's quantile type 7\n";
+    r.Text = kerno::SummaryHeading(cases, o.Filter, all) + "\n";
     if (!numbers.Rows.empty()) r.Tables.push_back(std::move(numbers));
     if (!categories.Rows.empty()) r.Tables.push_back(std::move(categories));
     r.CsvTable = std::move(csv);

@@ -9,6 +9,7 @@
 #include "core/KerStr.h"
 #include "core/KerTable.h"
 #include "core/KerTypes.h"
+#include "core/KerVariable.h"
 
 namespace kerno {
 
@@ -25,6 +26,26 @@ public:
 private:
     std::vector<std::unique_ptr<TFilterOff>> off_;
 };
+
+// A case's value that the statistics may use: null when it has none, or
+// when its owner protected it and the user is no manager (`held` counts
+// those: a minimum or a quartile could hand such a value out).
+const TValue* UsableValue(TKerno& db, const TVariable& v, std::int32_t id, int& held) {
+    TValue* value = nullptr;
+    if (!db.Records()->GetValue(id, &v, value) || !value || value->Missing()) return nullptr;
+    if (value->IsProtected() && !db.IsManager()) {
+        ++held;
+        return nullptr;
+    }
+    return value;
+}
+
+bool UsableNumber(TKerno& db, const TVariable& v, std::int32_t id, int& held, double& x) {
+    const TValue* value = UsableValue(db, v, id, held);
+    if (!value) return false;
+    x = TKernoTable::NumberOf(*value, v);
+    return !IsMissingFloat(x) && std::isfinite(x);
+}
 
 void SummariseNumbers(TVariableSummary& s, std::vector<double> values) {
     s.N = static_cast<int>(values.size());
@@ -58,11 +79,12 @@ void SummariseCategories(TKerno& db, const TVariable& v, const std::vector<std::
     // Free texts have no list: their distinct texts, sorted, are the
     // categories, as are texts a list lacks, after the list's.
     std::map<std::string, int> others;
-    TKernoTable* records = db.Records();
-    std::string text;
     for (std::int32_t id : ids) {
-        if (!records->GetAsString(id, &v, text, false) || text.empty()) {
-            ++s.Missing;
+        const int held = s.Protected;
+        const TValue* value = UsableValue(db, v, id, s.Protected);
+        const std::string text = value ? value->AsStringFor(v, false) : std::string();
+        if (text.empty()) {
+            if (s.Protected == held) ++s.Missing;
             continue;
         }
         ++s.N;
@@ -112,9 +134,10 @@ std::vector<double> CaseNumbers(TKerno& db, const TVariable& v) {
     const TFiltersOff off(db);
     std::vector<double> values;
     values.reserve(ids.size());
+    int held = 0;
     for (std::int32_t id : ids) {
         double x = 0;
-        if (db.Records()->GetAsDouble(id, &v, x) && !IsMissingFloat(x) && std::isfinite(x)) values.push_back(x);
+        if (UsableNumber(db, v, id, held, x)) values.push_back(x);
     }
     return values;
 }
@@ -141,9 +164,9 @@ TVariableSummary DescribeVariable(TKerno& db, const TVariable& v) {
     values.reserve(ids.size());
     for (std::int32_t id : ids) {
         double x = 0;
-        if (db.Records()->GetAsDouble(id, &v, x) && !IsMissingFloat(x) && std::isfinite(x)) values.push_back(x);
+        if (UsableNumber(db, v, id, s.Protected, x)) values.push_back(x);
     }
-    s.Missing = static_cast<int>(ids.size() - values.size());
+    s.Missing = static_cast<int>(ids.size() - values.size()) - s.Protected;
     SummariseNumbers(s, std::move(values));
     return s;
 }
@@ -165,6 +188,17 @@ std::vector<std::string> SummaryCells(const TVariableSummary& s) {
     const auto number = [](double x) { return IsMissingFloat(x) ? std::string() : FormatGeneral(6, x); };
     return {std::to_string(s.N), std::to_string(s.Missing), number(s.Mean), number(s.SD), number(s.Min),
             number(s.Q1),        number(s.Median),          number(s.Q3),   number(s.Max)};
+}
+
+std::string SummaryHeading(int cases, const std::string& filter, const std::vector<TVariableSummary>& all) {
+    std::string text = std::to_string(cases) + (cases == 1 ? " case" : " cases") +
+                       (filter.empty() ? std::string() : " where " + filter) +
+                       "; sd divides by n - 1, quartiles as R's quantile type 7";
+    int held = 0;
+    for (const auto& s : all) held += s.Protected;
+    if (held > 0)
+        text += "; " + std::to_string(held) + (held == 1 ? " protected value" : " protected values") + " left out";
+    return text;
 }
 
 std::string CategoriesText(const TVariableSummary& s) {

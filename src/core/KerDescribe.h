@@ -24,6 +24,9 @@ struct TVariableSummary {
     TSummaryKind Kind = TSummaryKind::Numbers;
     int N = 0;        // cases with a value
     int Missing = 0;  // cases without one
+    // Values their owner protected, left out unless the user is the manager
+    // (a minimum or a quartile could give one away); in neither n nor missing.
+    int Protected = 0;
     // Numbers only; MissingFloat when there is no value (SD: fewer than two).
     // SD divides by n - 1; the quartiles are R's default (type 7) quantiles.
     double Mean, SD, Min, Q1, Median, Q3, Max;
@@ -54,7 +57,8 @@ bool IsKeyField(const TVariable& v);
 // its filter when the filter is on.
 std::vector<std::int32_t> CasesInForce(TKerno& db);
 
-// The numbers of a variable over the cases in force, missing ones left out.
+// The numbers of a variable over the cases in force, missing ones (and
+// protected ones, for a user who is not the manager) left out.
 std::vector<double> CaseNumbers(TKerno& db, const TVariable& v);
 
 // The p-quantile (0 <= p <= 1) of sorted values by R's default definition
@@ -71,6 +75,9 @@ std::vector<TVariableSummary> Describe(TKerno& db, const std::vector<const TVari
 // significant digits, empty where there is nothing to show.
 const std::vector<std::string>& SummaryColumns();
 std::vector<std::string> SummaryCells(const TVariableSummary& s);
+// The line above such a table: the cases (with the filter that selects
+// them, when there is one), the conventions, and the protected values left out.
+std::string SummaryHeading(int cases, const std::string& filter, const std::vector<TVariableSummary>& all);
 // The categories with their counts: "ditch 1, pond 3".
 std::string CategoriesText(const TVariableSummary& s);
 

@@ -9,6 +9,7 @@
 #include "TestDatabase.h"
 #include "core/KerTable.h"
 #include "core/KerTypes.h"
+#include "core/KerVariable.h"
 #include "platform/Platform.h"
 
 using namespace kerno;
@@ -125,6 +126,53 @@ TEST_F(Describe, AllVariablesInTheOrderAsked) {
     EXPECT_EQ(all[1].Name, "Conc");
     EXPECT_EQ(CasesInForce(*db).size(), 7u);
     EXPECT_EQ(CaseNumbers(*db, *db->GetVariable("Conc")).size(), 6u);
+}
+
+// A protected value could be handed out as a minimum or a quartile: only
+// the manager's statistics use it; the others say it was left out.
+TEST_F(Describe, ProtectedValuesOnlyForTheManager) {
+    TValue* value = nullptr;
+    ASSERT_TRUE(db->Records()->GetValue(db->Case("C4", "5"), db->GetVariable("Conc"), value));
+    value->SetIsProtected(true);  // the 10, the largest
+    ASSERT_TRUE(db->Records()->GetValue(db->Case("C0", "1"), db->GetVariable("Hydrology"), value));
+    value->SetIsProtected(true);  // a pond
+    const TVariableSummary conc = Of("Conc"), hydrology = Of("Hydrology");
+    EXPECT_EQ(conc.N, 5);
+    EXPECT_EQ(conc.Missing, 1);
+    EXPECT_EQ(conc.Protected, 1);
+    EXPECT_EQ(conc.Max, 7);
+    EXPECT_EQ(CaseNumbers(*db, *db->GetVariable("Conc")).size(), 5u);
+    EXPECT_EQ(hydrology.N, 5);
+    EXPECT_EQ(hydrology.Missing, 1);
+    EXPECT_EQ(hydrology.Categories[1].Count, 2);
+    EXPECT_EQ(SummaryHeading(7, "", {conc, hydrology}),
+              "7 cases; sd divides by n - 1, quartiles as R's quantile type 7; 2 protected values left out");
+
+    ASSERT_TRUE(db->ManagerLogin(db->ManagerPassword()));
+    const TVariableSummary manager = Of("Conc");
+    EXPECT_EQ(manager.N, 6);
+    EXPECT_EQ(manager.Protected, 0);
+    EXPECT_EQ(manager.Max, 10);
+}
+
+TEST(SummaryText, CellsAndHeadingAsTheTablesShowThem) {
+    TVariableSummary numbers;
+    numbers.N = 6;
+    numbers.Missing = 1;
+    numbers.Mean = 4.5;
+    numbers.SD = std::sqrt(11.5);
+    numbers.Min = numbers.Q1 = numbers.Median = numbers.Q3 = numbers.Max = 1e-7;
+    EXPECT_EQ(SummaryCells(numbers),
+              std::vector<std::string>({"6", "1", "4.5", "3.39116", "1e-07", "1e-07", "1e-07", "1e-07", "1e-07"}));
+    TVariableSummary none;
+    none.Missing = 3;
+    EXPECT_EQ(SummaryCells(none), std::vector<std::string>({"0", "3", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(SummaryColumns().size(), SummaryCells(none).size());
+    TVariableSummary kinds;
+    kinds.Kind = TSummaryKind::Categories;
+    kinds.Categories = {{"ditch", 1}, {"pond", 0}};
+    EXPECT_EQ(CategoriesText(kinds), "ditch 1, pond 0");
+    EXPECT_EQ(SummaryHeading(1, "conc > 2", {}), "1 case where conc > 2; sd divides by n - 1, quartiles as R's quantile type 7");
 }
 
 TEST(Quantile, RsTypeSeven) {
