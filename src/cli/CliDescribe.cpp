@@ -31,15 +31,16 @@ kerno::TVariable* FindVariable(kerno::TKerno& db, const std::string& name) {
 
 // The variables --vars names (each option split at its commas, unless the
 // whole text is a name), else every variable but the case keys.
-std::vector<const kerno::TVariable*> ChosenVariables(kerno::TKerno& db, const TDescribeOptions& o) {
+std::vector<const kerno::TVariable*> ChosenVariables(kerno::TKerno& db, const std::vector<std::string>& given,
+                                                     const std::string& path) {
     std::vector<const kerno::TVariable*> vars;
-    if (o.Vars.empty()) {
+    if (given.empty()) {
         for (auto* v : db.OrderedVariables())
             if (!kerno::IsKeyField(*v) && !v->IsCategoryView()) vars.push_back(v);
         return vars;
     }
     std::vector<std::string> names;
-    for (const std::string& item : o.Vars) {
+    for (const std::string& item : given) {
         if (FindVariable(db, item)) {
             names.push_back(item);
             continue;
@@ -57,17 +58,18 @@ std::vector<const kerno::TVariable*> ChosenVariables(kerno::TKerno& db, const TD
     for (auto* v : db.AllVariables()) known.push_back(v->Name());
     for (const std::string& name : names) {
         const kerno::TVariable* v = FindVariable(db, name);
-        if (!v) throw kerno::EKernoError(o.Data + " has no variable \"" + name + "\"" + DidYouMean(name, known));
+        if (!v) throw kerno::EKernoError(path + " has no variable \"" + name + "\"" + DidYouMean(name, known));
         vars.push_back(v);
     }
     return vars;
 }
 
 Json NumbersJson(const kerno::TVariableSummary& s, kerno::TKerno& db, const kerno::TVariable& v) {
-    Json j = {{"name", s.Name},          {"kind", "numbers"},          {"n", s.N},
-              {"missing", s.Missing},    {"protected", s.Protected}, {"mean", JsonNumber(s.Mean)}, {"sd", JsonNumber(s.SD)},
-              {"min", JsonNumber(s.Min)}, {"q1", JsonNumber(s.Q1)},    {"median", JsonNumber(s.Median)},
-              {"q3", JsonNumber(s.Q3)},   {"max", JsonNumber(s.Max)}};
+    Json j = {{"name", s.Name}, {"kind", "numbers"}, {"n", s.N}, {"missing", s.Missing}, {"protected", s.Protected}};
+    const std::pair<const char*, double> numbers[] = {{"mean", s.Mean}, {"sd", s.SD},         {"min", s.Min},
+                                                      {"q1", s.Q1},     {"median", s.Median}, {"q3", s.Q3},
+                                                      {"max", s.Max}};
+    for (const auto& [key, value] : numbers) j[key] = JsonNumber(value);
     const kerno::THistogram h = kerno::Histogram(kerno::CaseNumbers(db, v));
     j["histogram"] = {{"edges", h.Edges}, {"counts", h.Counts}};
     return j;
@@ -85,9 +87,7 @@ TReport RunDescribe(TCommand& cmd, const TDescribeOptions& o) {
         CheckFilter(*records->TableFilter(), o.Filter);
         records->SetFiltered(true);
     }
-    TDescribeOptions named = o;
-    named.Data = path;
-    const std::vector<const kerno::TVariable*> vars = ChosenVariables(*db, named);
+    const std::vector<const kerno::TVariable*> vars = ChosenVariables(*db, o.Vars, path);
     const std::vector<kerno::TVariableSummary> all = kerno::Describe(*db, vars);
     const int cases = static_cast<int>(kerno::CasesInForce(*db).size());
 
