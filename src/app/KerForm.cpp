@@ -188,6 +188,8 @@ void TKernoForm::CreateActions() {
     });
     EditChangeVar = make("Change Variable...", "Change variable|Change variable name or type", 114,
                          [this] { EditChangeVarExecute(); });
+    EditStatistics = make("Statistics...", "Statistics|Descriptive statistics of chosen variables", 131,
+                          [this] { EditStatisticsExecute(); });
     WindowCloseAll = make("Close All", "Close All|Close all windows", 115, [this] { MdiArea->closeAllSubWindows(); });
     EditGlobalEdit = make("Global Edit...", "Global Edit|Replace values of variables in whole database", 116,
                           [this] { EditGlobalEditExecute(); });
@@ -271,6 +273,7 @@ void TKernoForm::CreateMenus() {
     Edit1->addAction(EditUndo);
     Edit1->addSeparator();
     Edit1->addActions({EditViewTables, EditEdit, EditChangeVar, EditGlobalEdit, EditSetFilterAction});
+    Edit1->addAction(EditStatistics);
     Edit1->addSeparator();
     Edit1->addAction(EditPasteAction);
 
@@ -472,7 +475,8 @@ void TKernoForm::UpdateMenu() {
     for (QAction* a : {FileSaveAs1, FileNew1, RunPredictAction, OptionsAction}) a->setEnabled(records);
     for (QAction* a : {FileImport, FileOpen1, EditViewTables}) a->setEnabled(FDatabase != nullptr);
     // Commands on the data need data to act on.
-    for (QAction* a : {EditEdit, EditChangeVar, EditGlobalEdit, EditSetFilterAction, MultipleRegrAction})
+    for (QAction* a :
+         {EditEdit, EditChangeVar, EditGlobalEdit, EditSetFilterAction, EditStatistics, MultipleRegrAction})
         a->setEnabled(records);
     EditUndo->setEnabled(FDatabase && FUndo.CanUndo());
     EditUndo->setText(QStr(FUndo.NextText()));

@@ -77,6 +77,7 @@ public:
     QAction* EditPasteAction = nullptr;
     QAction* WAPPlotAction = nullptr;
     QAction* EditChangeVar = nullptr;
+    QAction* EditStatistics = nullptr;
     QAction* WindowCloseAll = nullptr;
     QAction* EditGlobalEdit = nullptr;
     QAction* EditSetFilterAction = nullptr;
@@ -148,6 +149,9 @@ public:
     void EditViewTablesExecute();
     void EditEditExecute();
     void EditChangeVarExecute();
+    // "Statistics...": the variables to describe (every one but the case
+    // keys at first), then the Statistics window on them.
+    void EditStatisticsExecute();
     void EditGlobalEditExecute();
     void EditUndoExecute();
     // Runs a command that may change the data so that Undo can take it back:

@@ -5,11 +5,13 @@
 #include <QMdiSubWindow>
 
 #include "app/ChangeVarDlg.h"
+#include "app/ChooseVarsDlg.h"
 #include "app/EditCaseDlg.h"
 #include "app/FilterDlg.h"
 #include "app/GlobEditDlg.h"
 #include "app/KerForm.h"
 #include "app/QtPlatform.h"
+#include "app/StatsChild.h"
 #include "app/TabChild.h"
 
 namespace kerno {
@@ -41,6 +43,19 @@ void TKernoForm::EditChangeVarExecute() {
         dialog.exec();
         if (dialog.SomethingChanged) UpdateChildren();
     });
+}
+
+void TKernoForm::EditStatisticsExecute() {
+    if (!FDatabase) return;
+    std::vector<std::string> names;
+    for (auto* v : FDatabase->OrderedVariables())
+        if (!IsKeyField(*v)) names.push_back(v->Name());
+    TChooseVarsDialog dialog(*FDatabase, names, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        TBusyCursor busy;
+        ShowMDIChild([&] { return new TStatsChild(*FDatabase, dialog.Chosen()); });
+    }
+    UpdateMenu();
 }
 
 void TKernoForm::EditGlobalEditExecute() {

@@ -78,8 +78,8 @@ size_t EditDistance(const std::string& a, const std::string& b) {
     return d[a.size()][b.size()];
 }
 
-// "; did you mean ...?" with the nearest of `names` when one is near enough
-// to be a slip of the keyboard, else nothing.
+}  // namespace
+
 std::string DidYouMean(const std::string& word, const std::vector<std::string>& names) {
     const size_t allowed = std::max<size_t>(1, std::min<size_t>(3, word.size() / 3));
     std::string best;
@@ -93,6 +93,8 @@ std::string DidYouMean(const std::string& word, const std::vector<std::string>& 
     }
     return best.empty() ? std::string() : "; did you mean \"" + best + "\"?";
 }
+
+namespace {
 
 // Options the chosen subcommand does not know, each with the nearest it does.
 std::string UnknownOptions(CLI::App& chosen, int argc, char** argv) {
@@ -128,6 +130,7 @@ std::unique_ptr<CLI::App> NewApp(TCommandList& commands) {
     app->require_subcommand(1);
     app->set_version_flag("--version", std::string("aquarix ") + AQUARIX_VERSION);
     AddDataCommands(*app, commands);
+    AddDescribeCommand(*app, commands);
     AddDomainCommands(*app, commands);
     AddModelCommands(*app, commands);
     AddGuideCommand(*app, commands);

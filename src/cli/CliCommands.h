@@ -53,6 +53,8 @@ std::unique_ptr<kerno::TKernoModelBase> LoadModel(const TCommand& cmd, const TMo
 
 // convert, append, eval
 void AddDataCommands(CLI::App& app, TCommandList& commands);
+// describe: descriptive statistics of a data set's variables
+void AddDescribeCommand(CLI::App& app, TCommandList& commands);
 // substances, toxic-units, predict, mixture, gradient
 void AddDomainCommands(CLI::App& app, TCommandList& commands);
 void AddMixtureCommand(CLI::App& app, TCommandList& commands);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cbr/ModelTypes.h"
 #include "cli/CliOutput.h"
@@ -64,6 +65,10 @@ void AddLimitedOption(CLI::App& app, const std::string& name, std::optional<std:
 void AddLimitsOption(CLI::App& app, std::string& target);
 // The rule of a --limits text.
 kerno::TLimitsRule LimitsRuleOf(const std::string& text);
+
+// "; did you mean ...?" with the nearest of `names` (case aside) when one is
+// near enough to be a slip of the keyboard, else nothing.
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& names);
 
 // Raises an error naming the file when it does not exist or is a folder.
 void RequireFile(const std::string& path);

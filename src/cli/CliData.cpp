@@ -335,6 +335,8 @@ std::string UnknownNames(kerno::TTableFilter& f) {
     return names;
 }
 
+}  // namespace
+
 void CheckExpression(kerno::TTableFilter& f, const std::string& what) {
     if (!f.Compiled())
         throw kerno::EExpressionError(what + " \"" + f.Expression() + "\": " + f.ParseError(), f.ParseErrorPosition(),
@@ -345,6 +347,20 @@ void CheckExpression(kerno::TTableFilter& f, const std::string& what) {
                                  (names.empty() ? std::string("name") : names));
     }
 }
+
+void CheckFilter(kerno::TTableFilter& f, const std::string& text) {
+    CheckExpression(f, "Filter");
+    // A filter that is no condition would quietly hide every case.
+    try {
+        f.CheckCondition();
+    } catch (const kerno::EExpressionError& e) {
+        throw kerno::EExpressionError("Filter \"" + text + "\": " + e.what(), e.Position(), text);
+    } catch (const kerno::EKernoError& e) {
+        throw kerno::EKernoError("Filter \"" + text + "\": " + e.what());
+    }
+}
+
+namespace {
 
 TReport RunEval(TCommand& cmd, const TEvalOptions& o) {
     const std::string path = o.Data.empty() ? cmd.Common.CaseBaseFile() : o.Data;
@@ -361,15 +377,7 @@ TReport RunEval(TCommand& cmd, const TEvalOptions& o) {
     std::unique_ptr<kerno::TTableFilter> filter;
     if (!o.Filter.empty()) {
         filter = std::make_unique<kerno::TTableFilter>(o.Filter, records);
-        CheckExpression(*filter, "Filter");
-        // A filter that is no condition would quietly hide every case.
-        try {
-            filter->CheckCondition();
-        } catch (const kerno::EExpressionError& e) {
-            throw kerno::EExpressionError("Filter \"" + o.Filter + "\": " + e.what(), e.Position(), o.Filter);
-        } catch (const kerno::EKernoError& e) {
-            throw kerno::EKernoError("Filter \"" + o.Filter + "\": " + e.what());
-        }
+        CheckFilter(*filter, o.Filter);
     }
     TReport r;
     r.Data["expression"] = o.Expression;

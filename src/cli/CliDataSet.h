@@ -8,6 +8,10 @@
 #include "cbr/KerModelBase.h"
 #include "optim/KerOptimBase.h"
 
+namespace kerno {
+class TTableFilter;
+}
+
 namespace aquarix::cli {
 
 // File types as the framework numbers them.
@@ -62,6 +66,12 @@ std::unique_ptr<kerno::TKernoModelBase> OpenDataFile(const std::string& path, TF
 // (without those of data lost when holdLost); errors name the file.
 kerno::TImportResult ImportInto(kerno::TKerno& db, const std::string& path, TFileType type,
                                 const kerno::TImportOptions& options, bool holdLost = false);
+
+// Raises the error for an expression that does not compile or names what
+// is no variable; `what` leads the message ("Expression", "Filter").
+void CheckExpression(kerno::TTableFilter& f, const std::string& what);
+// The same for the filter `text`, which must also be a condition.
+void CheckFilter(kerno::TTableFilter& f, const std::string& text);
 
 // Number of cases (unique records of "Records").
 int CaseCount(const kerno::TKerno& db);
