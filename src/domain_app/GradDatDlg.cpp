@@ -64,7 +64,7 @@ TGradDataDialog::TGradDataDialog(TGradDialog* aGradDialog) : TMyDialog(aGradDial
     cv->addLayout(row);
     ConcGrid = new QTableWidget(0, 2, concPage);
     ConcGrid->setHorizontalHeaderLabels({"Conc.", "Tox.Unit"});
-    ConcGrid->horizontalHeaderItem(0)->setToolTip("\xC2\xB5g/l");
+    ConcGrid->horizontalHeaderItem(0)->setToolTip(kerno::QStr(ConcentrationUnit()));
     ConcGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ConcGrid->verticalHeader()->setDefaultSectionSize(ConcGrid->fontMetrics().height() + 6);
     AddCopyMenu(ConcGrid);
