@@ -204,7 +204,7 @@ TReport RunGradient(const TCommand& cmd, const TGradientOptions& o) {
         Json rows = Json::array();
         TTextTable t;
         t.Title = "Effect on " + first.Name;
-        t.Header = {"Step", "Conc.", "Tox.Unit"};
+        t.Header = {"Step", "Conc. (" + ConcentrationUnit() + ")", "Tox.Unit"};
         for (const auto& l : labels) t.Header.push_back(l);
         const double clp = m.Db->Model()->Opt().CL_p;
         for (const auto& l : labels) t.Header.push_back("CL" + kerno::FormatGeneral(4, clp * 100) + "% " + l);

@@ -135,7 +135,7 @@ void TMultSubstDialog::BuildTablePage() {
     SubsGrid->setColumnWidth(col_Substance, SubsGrid->fontMetrics().horizontalAdvance("Chlorpyrifos-methylxx") + 20);
     SubsGrid->setColumnWidth(col_CAS, SubsGrid->fontMetrics().horizontalAdvance("0000000-00-0") + 12);
     SubsGrid->setColumnWidth(col_Type, SubsGrid->fontMetrics().horizontalAdvance("Insecticide") + 12);
-    SubsGrid->setColumnWidth(col_Concentration, SubsGrid->fontMetrics().horizontalAdvance(ConcentrationHeader()) + 16);
+    SubsGrid->setColumnWidth(col_Concentration, SubsGrid->fontMetrics().horizontalAdvance(ConcentrationHeader()) + 24);
     for (int c = col_Peak; c <= col_TWA21; ++c) SubsGrid->setColumnWidth(c, digits);
     // The mode of action takes the room left; its full text is in the tooltip.
     SubsGrid->horizontalHeader()->setSectionResizeMode(col_MOA, QHeaderView::Stretch);

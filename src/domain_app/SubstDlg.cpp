@@ -53,7 +53,7 @@ QString ConcentrationLabel(bool held) {
 }
 
 QString TUText(const char* name, double v) {
-    return QString(name) + " = " + QStr(kerno::FormatGeneral(4, v)) + "  toxic units";
+    return QString(name) + " = " + QStr(kerno::FormatGeneral(4, v)) + " toxic units";
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ const TExposureCase Cases[] = {
          p.ComputeToxicUnits();
          // The mean addition, to five digits without padding.
          QCOMPARE(p.ConcEdit->text(), QString("ca. 0.21667"));
+         testing_gui::SaveScreenshot(&p, "substance_page_irregular");
      }},
     {"profile",
      [](TSubstDialog& p, const TCaseBaseCopy& base) {

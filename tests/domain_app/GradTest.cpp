@@ -153,7 +153,7 @@ private slots:
 
         table.ToClipboardButton->click();
         const QString one = QGuiApplication::clipboard()->text();
-        QVERIFY(one.startsWith("Effect on " + grad.GroupName(1) + "\nConc.\tTox.Unit\tno effect\t"));
+        QVERIFY(one.startsWith("Effect on " + grad.GroupName(1) + "\nConc. (\u00b5g/l)\tTox.Unit\tno effect\t"));
         QVERIFY(table.AllToClipboard());
         const QString all = QGuiApplication::clipboard()->text();
         for (int g = 0; g < NInsectGroups; ++g) QVERIFY(all.contains("Effect on " + grad.GroupName(g) + "\n"));

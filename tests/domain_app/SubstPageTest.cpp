@@ -122,7 +122,7 @@ private slots:
         const double hc50 = base.Number(SubstanceID(db, Chlorpyrifos), db.VarHC50());
         EnterPulse(page, db, Chlorpyrifos, "1,5");
         QCOMPARE(page.ConcEdit->text(), QString("1.5"));
-        QCOMPARE(page.ToxUnitLabel->text(), "Peak = " + QStr(kerno::FormatGeneral(4, 1.5 / hc50)) + "  toxic units");
+        QCOMPARE(page.ToxUnitLabel->text(), "Peak = " + QStr(kerno::FormatGeneral(4, 1.5 / hc50)) + " toxic units");
 
         QApplication::clipboard()->setText("2,25");
         page.ConcEdit->selectAll();
@@ -209,6 +209,8 @@ private slots:
             EnterPulse(page, *base.db, Chlorpyrifos, "0.5");
             page.ExpTypeCombo->setCurrentText(c.scheme);
             QCOMPARE(page.ConcLabel->text(), c.label);
+            if (std::string(c.scheme) == "Continuous exposure")
+                testing_gui::SaveScreenshot(&page, "substance_page_continuous");
             QLineEdit* field = c.interval ? page.IntervalEdit : page.ConcEdit;
             field->clear();
             QVERIFY2(page.ToxUnitLabel->text().isEmpty(), c.scheme);
