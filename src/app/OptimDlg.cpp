@@ -30,10 +30,10 @@ constexpr int OtherItem = 255;
 
 const char* const SettingItems[] = {"Number of nearest points",
                                     "Distance power",
-                                    "Min, distance",
+                                    "Min. distance",
                                     "Max. distance",
                                     "Distance measure",
-                                    "Standarization method",
+                                    "Standardization method",
                                     "Transformations of conditional variables"};
 
 QString NameOf(const TSelectedVar* v) {

@@ -74,11 +74,11 @@ TReport RunToxicUnits(const TCommand& cmd, const TToxicUnitsOptions& o) {
     r.Data["note"] = note.empty() ? Json(nullptr) : Json(note);
     r.Data["profile"] = ProfileJson(profile, scheme.Profile.Source);
     TTextTable t;
-    t.Title = s.Name + " (CAS " + s.CAS + "), HC50 = " + Cell(s.HC50, 5) + " ug/l, DT50 = " +
+    t.Title = s.Name + " (CAS " + s.CAS + "), HC50 = " + Cell(s.HC50, 5) + " " + ConcentrationUnit() + ", DT50 = " +
               (profile                     ? std::string("not used with a profile")
                : KnownDissipation(s.DT50) ? Cell(s.DT50, 5) + " d"
                                           : std::string("unknown, so no TWA7 or TWA21"));
-    t.Header = {"Measure", "Toxic units", "Concentration (ug/l)"};
+    t.Header = {"Measure", "Toxic units", "Concentration (" + ConcentrationUnit() + ")"};
     auto row = [&](const char* name, double v) {
         const double conc = kerno::IsMissingFloat(v) || kerno::IsMissingFloat(s.HC50) ? kerno::MissingFloat() : v * s.HC50;
         t.Rows.push_back({name, Cell(v, 5), Cell(conc, 5)});
@@ -203,8 +203,8 @@ TReport RunGradient(const TCommand& cmd, const TGradientOptions& o) {
         const TGroupResult& first = steps[0].Groups[g];
         Json rows = Json::array();
         TTextTable t;
-        t.Title = "Effect on " + first.Variable;
-        t.Header = {"Step", "Conc.", "Tox.Unit"};
+        t.Title = "Effect on " + first.Name;
+        t.Header = {"Step", "Conc. (" + ConcentrationUnit() + ")", "Tox.Unit"};
         for (const auto& l : labels) t.Header.push_back(l);
         const double clp = m.Db->Model()->Opt().CL_p;
         for (const auto& l : labels) t.Header.push_back("CL" + kerno::FormatGeneral(4, clp * 100) + "% " + l);

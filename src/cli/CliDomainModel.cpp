@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <tuple>
 
@@ -22,11 +21,7 @@ namespace {
 std::string ConcentrationText(const TExposureScheme& scheme, const TExposureOptions& exposure,
                               const TToxicUnits& tu) {
     if (scheme.Kind == TExposureKind::Profile) return ProfileConcentrationText(scheme.Profile.Source);
-    if (scheme.Kind == TExposureKind::Irregular) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "ca. %5.5g", tu.MeanConcentration);
-        return buf;
-    }
+    if (scheme.Kind == TExposureKind::Irregular) return ApproximateConcentrationText(tu.MeanConcentration);
     // A scheme taken as one pulse has no concentration text of its own.
     if (!exposure.Conc.Given()) return kerno::FormatGeneral(10, scheme.Concentration);
     return kerno::TrimText(exposure.Conc.Text);
@@ -54,7 +49,7 @@ Json WindowJson(const TProfileWindow& w) {
 }
 
 std::string WindowText(const TProfileWindow& w) {
-    return Cell(w.Average, 5) + " ug/l, days " + Cell(w.Start, 4) + " to " + Cell(w.End(), 4) +
+    return Cell(w.Average, 5) + " " + ConcentrationUnit() + ", days " + Cell(w.Start, 4) + " to " + Cell(w.End(), 4) +
            (w.Shortened ? " (the whole profile)" : "");
 }
 
@@ -90,7 +85,7 @@ TTextTable ProfileTable(const TProfileSummary& s, const TProfileSource& source) 
     t.Header = {"Profile", "Value"};
     t.Rows = {{"Points", std::to_string(s.Points)},
               {"Days", Cell(s.First, 6) + " to " + Cell(s.Last, 6) + " (" + Cell(s.Span(), 5) + " days)"},
-              {"Peak", Cell(s.Peak, 5) + " ug/l on day " + Cell(s.PeakDay, 6)},
+              {"Peak", Cell(s.Peak, 5) + " " + ConcentrationUnit() + " on day " + Cell(s.PeakDay, 6)},
               {"Largest 7-day average", WindowText(s.TWA7)},
               {"Largest 21-day average", WindowText(s.TWA21)}};
     return t;
@@ -111,7 +106,7 @@ TExposureScheme SituationScheme(const TSubstance& s, const TExposureOptions& exp
     if (TakeAsOnePulse(scheme, s.DT50))
         note = s.Name + " (" + s.CAS + ") has no DT50, so the exposure is taken as one pulse of " +
                kerno::FormatGeneral(5, scheme.Concentration) +
-               " ug/l: repeated, continuous and irregular exposure need the dissipation rate";
+               " " + ConcentrationUnit() + ": repeated, continuous and irregular exposure need the dissipation rate";
     return scheme;
 }
 
@@ -283,7 +278,7 @@ std::vector<TGradientStep> GradientSweep(TSubstanceModel& m, int steps, double f
         for (const auto& g : step.Groups) {
             TGroupResult r;
             r.Variable = g.Variable;
-            r.Name = GroupCaption(g.FullName);
+            r.Name = GroupDisplayName(g.Variable, g.FullName);
             r.NCases = g.NCases;
             r.P.assign(g.Pred.begin(), g.Pred.begin() + static_cast<std::ptrdiff_t>(n));
             r.Low.assign(g.Pred5.begin(), g.Pred5.begin() + static_cast<std::ptrdiff_t>(n));

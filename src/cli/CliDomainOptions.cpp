@@ -121,7 +121,7 @@ std::string TExposureOptions::Regime() const {
 std::string RegimeOf(const TExposureScheme& scheme) { return ExposureRegimeOf(scheme.Kind, scheme.NApplications); }
 
 void AddExposureOptions(CLI::App& app, TExposureOptions& o, bool withConcentration) {
-    if (withConcentration) AddNumberOption(app, "--conc", o.Conc, "Concentration per application (ug/l)");
+    if (withConcentration) AddNumberOption(app, "--conc", o.Conc, "Concentration per application (" + ConcentrationUnit() + ")");
     o.ApplicationsOption = app.add_option("--applications", o.Applications, "Number of applications (default 1)");
     AddNumberOption(app, "--interval", o.Interval, "Days between applications");
     app.add_flag("--continuous", o.Continuous, "Continuous exposure (with --duration)");
@@ -129,7 +129,7 @@ void AddExposureOptions(CLI::App& app, TExposureOptions& o, bool withConcentrati
     if (withConcentration) {
         app.add_option("--scheme", o.Scheme, "File of irregular applications: time and concentration added");
         app.add_option("--profile", o.Profile,
-                       "File of a concentration time series: time and concentration (ug/l)");
+                       "File of a concentration time series: time and concentration (" + ConcentrationUnit() + ")");
         app.add_flag("--hours", o.Hours, "Times of --scheme or --profile are hours");
         app.add_flag("--mg", o.Mg, "Concentrations of --profile are mg/l");
     }

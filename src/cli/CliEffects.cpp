@@ -24,7 +24,7 @@ std::vector<TGroupResult> GroupResults(const kerno::TKernoModel& model, int nCla
         if (!v) continue;
         TGroupResult g;
         g.Variable = v->Name();
-        g.Name = GroupCaption(v->FullName());
+        g.Name = GroupDisplayName(v->Name(), v->FullName());
         g.P.assign(static_cast<size_t>(nClasses), missing);
         g.Low = g.P;
         g.High = g.P;
@@ -111,8 +111,8 @@ TTextTable GroupsCsvTable(const std::vector<TGroupResult>& groups) {
 void AnalogousCases(TCaseBase& db, kerno::TKernoModel& model, int count, Json& json, TTextTable& table) {
     json = Json::array();
     table.Title = "Most analogous cases";
-    table.Header = {"#", "Dissim.", "CAS", "Substance", "Conc", "Peak TU", "TWA7 TU", "TWA21 TU", "Hydrology",
-                    "Exposure", "Reference", "Observed classes"};
+    table.Header = {"#", "Dissim.", "CAS", "Substance", "Conc (" + ConcentrationUnit() + ")", "Peak TU",
+                    "TWA7 TU", "TWA21 TU", "Hydrology", "Exposure", "Reference", "Observed classes"};
     std::vector<std::string> groups;
     for (auto* original : model.FOriginalRespVars)
         if (original->Variable()) groups.push_back(original->Variable()->Name());

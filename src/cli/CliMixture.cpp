@@ -74,7 +74,7 @@ std::vector<TGivenSubstance> ParseSubstances(const std::vector<std::string>& ite
         const std::string conc = eq == std::string::npos ? std::string() : kerno::TrimText(item.substr(eq + 1));
         if (cas.empty() || conc.empty())
             throw TUsageError("--substance \"" + item + "\": expected CAS=CONC, a CAS number and the concentration "
-                              "in ug/l (e.g. 2921-88-2=0.1)");
+                              "in " + ConcentrationUnit() + " (e.g. 2921-88-2=0.1)");
         const auto value = kerno::ParseNumber(conc);
         if (!value) throw TUsageError("--substance " + item + ": " + NotANumber(conc));
         if (!std::isfinite(*value) || !(*value > 0))
@@ -305,7 +305,7 @@ TReport RunMixture(const TCommand& cmd, const TMixtureOptions& given) {
     r.Data["type"] = m.Choice.TypeSub;
     r.Data["total_tu"] = JsonNumber(m.Total);
     Json substances = Json::array();
-    TTextTable substancesTable{"Substances", {"CAS", "Substance", "Mode of action", "Conc (ug/l)", "Toxic units"}, {}};
+    TTextTable substancesTable{"Substances", {"CAS", "Substance", "Mode of action", "Conc (" + ConcentrationUnit() + ")", "Toxic units"}, {}};
     for (const auto& s : m.Substances) {
         const auto conc = kerno::ParseNumber(s.Concentration);
         substances.push_back({{"cas", s.CAS},
@@ -397,8 +397,8 @@ void AddMixtureCommand(CLI::App& app, TCommandList& commands) {
                                "Predict the effect classes of each organism group for a mixture of substances");
     CLI::App& a = *cmd.App;
     a.add_option("--substance", o->Substances,
-                 "A substance of the mixture and its concentration per application in ug/l, as CAS=CONC "
-                 "(repeat for each substance)");
+                 "A substance of the mixture and its concentration per application in " + ConcentrationUnit() +
+                     ", as CAS=CONC (repeat for each substance)");
     a.add_option("--type", o->Type,
                  "Type of the substances: insecticide, herbicide, fungicide or combined. The type is the "
                  "substances' common type, combined when they differ; a type other than combined takes only "

@@ -253,7 +253,7 @@ TToxicUnits ComputeToxicUnits(const TExposureScheme& scheme, double HC50, double
     for (double v : {tu.Peak, tu.TWA7, tu.TWA21})
         if (!kerno::IsMissingFloat(v) && !std::isfinite(v))
             throw EKernoError("The toxic units of this exposure are too large to compute (HC50 " +
-                              NumberText(HC50) + " \u00b5g/l): check the concentrations and their unit");
+                              NumberText(HC50) + " " + ConcentrationUnit() + "): check the concentrations and their unit");
     return tu;
 }
 
@@ -369,7 +369,7 @@ double ReadTypedNumber(std::string_view text, double emptyValue) {
 
 namespace {
 
-constexpr const char* Micrograms = " \xC2\xB5g/l";
+const std::string Micrograms = " " + ConcentrationUnit();
 
 std::string Shown(double v) { return kerno::FormatGeneral(10, v); }
 
@@ -415,6 +415,8 @@ std::string ExposureText(const TExposureScheme& scheme) {
     return std::to_string(scheme.NApplications) + " x " + Shown(scheme.Concentration) + Micrograms + " every " +
            Shown(scheme.Interval) + (scheme.Interval == 1 ? " day" : " days");
 }
+
+std::string ApproximateConcentrationText(double mean) { return "ca. " + kerno::FormatGeneral(5, mean); }
 
 std::vector<std::pair<std::string, std::string>> ExposureSettingsLines(const TExposureScheme& scheme) {
     std::vector<std::pair<std::string, std::string>> lines{{"cExp", KindKey(scheme.Kind)}};

@@ -148,6 +148,9 @@ std::string ExposureRegimeOf(TExposureKind kind, int nApplications);
 // "3 x 0.2 µg/l every 7 days", "0.2 µg/l held for 14 days", "3 irregular
 // applications over 14 days, mean 0.2 µg/l", "profile scenario.csv".
 std::string ExposureText(const TExposureScheme& scheme);
+// An irregular scheme's concentration where one is asked for: about its mean
+// per application, "ca. 0.2" (5 significant digits, no unit).
+std::string ApproximateConcentrationText(double mean);
 
 // The exposure's lines in a settings file, "key, value" each, and the reading
 // of one such line into `scheme` (false for a key that is none of them). The

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/KerStr.h"
+#include "domain/AquProfile.h"
 
 namespace aquarix {
 
@@ -121,7 +122,26 @@ std::string ReadableFullName(std::string fullName) {
     for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"as toxical unit", "in toxic units"},
                                    {"toxical unit", "toxic units"}})
         for (std::size_t at; (at = fullName.find(from)) != std::string::npos;) fullName.replace(at, from.size(), to);
+    const auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    const std::string unit = ConcentrationUnit();
+    for (std::size_t at = 0; (at = fullName.find("ug/", at)) != std::string::npos;) {
+        const std::size_t end = at + 4;
+        const bool litre = end <= fullName.size() && (fullName[at + 3] == 'l' || fullName[at + 3] == 'L');
+        if (litre && (at == 0 || !wordChar(fullName[at - 1])) && (end == fullName.size() || !wordChar(fullName[end]))) {
+            fullName.replace(at, 4, unit);
+            at += unit.size();
+        } else {
+            at = end - 1;
+        }
+    }
     return fullName;
+}
+
+std::string GroupDisplayName(const std::string& variable, const std::string& fullName) {
+    if (!fullName.empty()) return GroupCaption(fullName);
+    if (!variable.empty() && variable[0] == '(')
+        if (const auto close = variable.find(") "); close != std::string::npos) return variable.substr(close + 2);
+    return variable;
 }
 
 }  // namespace aquarix

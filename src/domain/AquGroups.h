@@ -38,7 +38,13 @@ std::string CombinedExpression(int i);
 std::string GroupCaption(const std::string& fullName);
 
 // A variable's full name as a person reads it: the case base's own names say
-// "toxical unit" (the files keep that; what is shown says "toxic units").
+// "toxical unit" and "ug/l" (the files keep that; what is shown says "toxic
+// units" and ConcentrationUnit()). "plug/l" stays as it is.
 std::string ReadableFullName(std::string fullName);
+
+// An organism group's name as a person reads it: GroupCaption of its
+// variable's full name, or without one the variable's name without its
+// prefix ("(Is) Insects" -> "Insects").
+std::string GroupDisplayName(const std::string& variable, const std::string& fullName);
 
 }  // namespace aquarix

@@ -92,7 +92,7 @@ std::string CommonSubstanceType(std::span<const std::string> types) {
 }
 
 std::string GroupModelTitle(const std::string& mode, double TU) {
-    return "MOA = " + mode + "; TU = " + kerno::FormatGeneral(15, TU);
+    return "MOA = " + mode + "; TU = " + kerno::FormatGeneral(5, TU);
 }
 
 std::string MixtureModelTitle(const std::string& toxicUnitVariable, double total) {

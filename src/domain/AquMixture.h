@@ -97,7 +97,7 @@ TMixtureToxicUnits MixtureToxicUnits(std::span<const TMixtureInput> inputs, cons
 std::string CommonSubstanceType(std::span<const std::string> types);
 inline constexpr const char* CombinedType = "Combined";
 
-// "MOA = m; TU = x"
+// "MOA = m; TU = x", x to 5 significant digits
 std::string GroupModelTitle(const std::string& mode, double TU);
 // "Combined effect of all substances; total <variable> = x"
 std::string MixtureModelTitle(const std::string& toxicUnitVariable, double total);

@@ -52,7 +52,7 @@ std::string ModelTitle(TAquarix& db, const TSubstanceChoice& choice, const std::
         exposure = ProfileConcentrationText(choice.Profile);
     else if (!choice.ConcentrationText.empty())
         exposure = (choice.NApplications < 2 ? "" : std::to_string(choice.NApplications) + " x ") +
-                   choice.ConcentrationText + " \xC2\xB5g/l";
+                   choice.ConcentrationText + " " + ConcentrationUnit();
     if (exposure.empty()) return name + " - " + tuName + " = " + tu;
     return name + " = " + exposure + " - " + tuName + " = " + tu;
 }

@@ -121,11 +121,12 @@ std::optional<std::string> ConcentrationFault(double ug, bool zeroAllowed) {
     const std::string text = kerno::FormatGeneral(10, ug);
     if (!std::isfinite(ug)) return "The concentration is not a finite number";
     if (ug < 0 || (ug == 0 && !zeroAllowed))
-        return "The concentration " + text + " \u00b5g/l is not above 0: enter a concentration above 0 \u00b5g/l";
+        return "The concentration " + text + " " + ConcentrationUnit() + " is not above 0: enter a concentration above 0 " +
+               ConcentrationUnit();
     if (ug > MaxConcentration)
-        return "The concentration " + text + " \u00b5g/l is more than any water holds (at most " +
-               kerno::FormatGeneral(10, MaxConcentration) +
-               " \u00b5g/l, a kilogram per litre): check the number and its unit";
+        return "The concentration " + text + " " + ConcentrationUnit() + " is more than any water holds (at most " +
+               kerno::FormatGeneral(10, MaxConcentration) + " " + ConcentrationUnit() +
+               ", a kilogram per litre): check the number and its unit";
     return std::nullopt;
 }
 

@@ -16,14 +16,19 @@ namespace aquarix {
 // A profile longer than this is refused: a century of hourly values fits.
 inline constexpr int MaxProfilePoints = 1000000;
 
+// The unit of concentrations wherever a person reads it: tables, titles,
+// reports, dialogs. Files, settings and the case base keep their own
+// spelling ("ug/l"); ReadableFullName turns that into this one.
+inline std::string ConcentrationUnit() { return "\xC2\xB5g/l"; }
+
 // No water holds more than a kilogram of a substance per litre, and no study
 // lasts ten million days: an exposure value beyond these is a slip of the
 // unit or of the exponent, and would make the toxic units overflow.
 inline constexpr double MaxConcentration = 1e9;  // ug/l
 inline constexpr double MaxExposureDays = 1e7;
 
-// Why a concentration (ug/l) entered for an exposure cannot be used, in the
-// user's words ("The concentration 1e+308 ug/l is more than ..."); nullopt
+// Why a concentration (micrograms per litre) entered for an exposure cannot be
+// used, in the user's words ("The concentration 1e+308 µg/l is more than ..."); nullopt
 // when it can. Zero passes only with `zeroAllowed`.
 std::optional<std::string> ConcentrationFault(double ug, bool zeroAllowed);
 // The same for a time or a span of days (an interval, a duration).

@@ -168,7 +168,7 @@ const char* ToxicUnitKindTitle(TToxicUnitKind kind) {
 }
 
 std::string SchemeText(const TExposureScheme& scheme, bool withConcentration) {
-    constexpr const char* ug = " \xC2\xB5g/l";
+    const std::string ug = " " + ConcentrationUnit();
     const std::string conc = withConcentration ? Number(scheme.Concentration, 10) + ug : "each substance's concentration";
     const std::string unit = scheme.TimeUnit == TTimeUnit::Hours ? " h" : " d";
     auto days = [](double d) { return Number(d, 10) + (d == 1 ? " day" : " days"); };
@@ -189,7 +189,7 @@ std::string SchemeText(const TExposureScheme& scheme, bool withConcentration) {
         case TExposureKind::Profile: {
             const TProfileSource& p = scheme.Profile.Source;
             return "concentration profile " + p.FileName + " (times in " + (p.Hours ? "hours" : "days") +
-                   ", concentrations in " + (p.MilligramsPerLitre ? "mg/l" : "\xC2\xB5g/l") + ", " +
+                   ", concentrations in " + (p.MilligramsPerLitre ? std::string("mg/l") : ConcentrationUnit()) + ", " +
                    std::to_string(scheme.Profile.Days.size()) + " points)";
         }
     }
@@ -211,7 +211,7 @@ std::vector<TReportItem> ReportExposureItems(const TExposureScheme& scheme, cons
         if (kerno::IsMissingFloat(v))
             text = "not known (needs a DT50)";
         else if (hc50)
-            text += " (" + Number(v * HC50, 5) + " \xC2\xB5g/l)";
+            text += " (" + Number(v * HC50, 5) + " " + ConcentrationUnit() + ")";
         items.push_back({std::string("Toxic units, ") + name, text});
     };
     units("Peak", tu.Peak);

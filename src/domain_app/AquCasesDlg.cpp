@@ -255,7 +255,7 @@ void TAquCasesDialog::ShowCase(int n) {
         kerno::TVariable* v = orig->Variable();
         QString value = text(v);
         if (value.isEmpty()) value = "-";
-        const std::string group = v ? GroupCaption(v->FullName().empty() ? v->Name() : v->FullName()) : std::string();
+        const std::string group = v ? GroupDisplayName(v->Name(), v->FullName()) : std::string();
         EffectsGrid->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(group)));
         auto* cell = new QTableWidgetItem(value);
         cell->setData(VariableRole, v != nullptr);

@@ -79,7 +79,7 @@ TEffectsFigureData EffectsOfModel(TAquarix& db) {
         const kerno::TVariable* v = orig->Variable();
         if (!v) continue;
         TPieGroup g;
-        g.Caption = QString::fromStdString(GroupCaption(v->FullName().empty() ? v->Name() : v->FullName()));
+        g.Caption = QString::fromStdString(GroupDisplayName(v->Name(), v->FullName()));
         if (const auto* cats = v->Categories())
             for (int k = 0; k < cats->Count(); ++k) {
                 const auto cls = kerno::ParseNumber(cats->Text(k));

@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QRegularExpression>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -47,10 +46,7 @@ TPieGroup::TPieGroup() {
     High.fill(kerno::MissingFloat());
 }
 
-QString ShownUnits(const QString& text) {
-    static const QRegularExpression micrograms("\\bug/[lL]\\b");
-    return QString::fromStdString(ReadableFullName(text.toStdString())).replace(micrograms, QString::fromUtf8("\u00b5g/l"));
-}
+QString ShownUnits(const QString& text) { return QString::fromStdString(ReadableFullName(text.toStdString())); }
 
 QStringList BreakCaption(const QString& caption) {
     const int at = caption.indexOf(" and ");

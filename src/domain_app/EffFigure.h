@@ -35,8 +35,9 @@ struct TEffectsFigureData {
     std::array<QColor, 5> ClassColors{};
 };
 
-// A text of the case base (a variable's full name) as the windows show it:
-// micrograms per litre written "µg/l", however the case base spells them.
+// A text of the case base (a variable's full name) as the windows show it
+// (see ReadableFullName): micrograms per litre written "µg/l", however the
+// case base spells them.
 QString ShownUnits(const QString& text);
 // A pie's caption broken into lines: after every " and ", otherwise at the
 // first blank when it comes at the sixth character or later.

@@ -63,8 +63,8 @@ TGradDataDialog::TGradDataDialog(TGradDialog* aGradDialog) : TMyDialog(aGradDial
     row->addWidget(UpdateButton);
     cv->addLayout(row);
     ConcGrid = new QTableWidget(0, 2, concPage);
-    ConcGrid->setHorizontalHeaderLabels({"Conc.", "Tox.Unit"});
-    ConcGrid->horizontalHeaderItem(0)->setToolTip("\xC2\xB5g/l");
+    const QString conc = "Conc. (" + kerno::QStr(ConcentrationUnit()) + ")";
+    ConcGrid->setHorizontalHeaderLabels({conc, "Tox.Unit"});
     ConcGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ConcGrid->verticalHeader()->setDefaultSectionSize(ConcGrid->fontMetrics().height() + 6);
     AddCopyMenu(ConcGrid);
@@ -78,7 +78,7 @@ TGradDataDialog::TGradDataDialog(TGradDialog* aGradDialog) : TMyDialog(aGradDial
     ov->addWidget(ObsLabel);
     const int groups = FGradDialog->NGroups();
     ObsGrid = new QTableWidget(0, groups + 1, obsPage);
-    QStringList headers = {"Conc."};
+    QStringList headers = {conc};
     for (int g = 0; g < groups; ++g) headers << FGradDialog->GroupName(g);
     ObsGrid->setHorizontalHeaderLabels(headers);
     ObsGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -27,6 +27,7 @@
 #include "core/KerStr.h"
 #include "core/ScopeGuard.h"
 #include "domain/AquBase.h"
+#include "domain/AquGroups.h"
 #include "domain_app/GradDatDlg.h"
 #include "domain_app/GradTableDlg.h"
 #include "domain_app/TePropDlg.h"
@@ -76,7 +77,7 @@ TGradDialog::TGradDialog(TAquarix& aDb, QWidget* parent) : TMyDialog(parent), db
     for (const auto* orig : db.Model()->FOriginalRespVars)
         if (orig->Variable()) {
             FGroupVars.push_back(orig->Variable()->Name());
-            FGroups << QStr(orig->Variable()->Name());
+            FGroups << QStr(GroupDisplayName(orig->Variable()->Name(), orig->Variable()->FullName()));
         }
     FObs.resize(FGroupVars.size());
     SetnConc(GradientDefaultSteps);
@@ -243,7 +244,7 @@ void TGradDialog::SetConc(int i, double mug) {
 
 QString TGradDialog::UnitText() const {
     const double m = FNConc > 0 ? ConcMug(FNConc - 1) : 0;
-    if (kerno::IsMissingFloat(m) || m <= 9999) return " (\xC2\xB5g/l)";
+    if (kerno::IsMissingFloat(m) || m <= 9999) return " (" + QStr(ConcentrationUnit()) + ")";
     if (m <= 9999999) return " (mg/l)";
     if (m <= 9999999999.0) return " (g/l)";
     return " (kg/l)";
@@ -337,12 +338,7 @@ void TGradDialog::PageChange() {
     FillPred(g);
     std::string title = db.Model()->Title();
     if (const auto eq = title.find('='); eq != std::string::npos) title.erase(eq);
-    const QString line2 = g >= 0 ? [&] {
-        const QString caption = GroupName(g);
-        const auto close = caption.indexOf(')');
-        return close >= 0 ? caption.mid(close + 2) : caption;
-    }()
-                                 : QString("...");
+    const QString line2 = g >= 0 ? GroupName(g) : QString("...");
     SetChartTitleLines(Chart, {"Effect of " + QStr(kerno::TrimText(title)) + " on", line2});
     QAbstractAxis* bottom = BottomAxis();
     if (bottom) bottom->setTitleText(FShowTU ? QString("Toxic units") : "Concentration" + UnitText());

@@ -69,6 +69,7 @@ public:
     TAquarix& Database() const { return db; }
     int NClasses() const;
     int NGroups() const { return static_cast<int>(FGroups.size()); }
+    // Group g as shown on its tab and in titles ("Insects"), not its variable.
     QString GroupName(int g) const { return FGroups[static_cast<size_t>(g)]; }
     int ActiveGroup() const;
 
@@ -124,8 +125,8 @@ private:
     void BuildChart();
     double XOf(int i) const;
     TAquarix& db;
-    std::vector<std::string> FGroupVars;
-    QStringList FGroups;
+    std::vector<std::string> FGroupVars;  // the groups' variables, "(Is) Insects"
+    QStringList FGroups;                 // and their names as shown
     int FNConc = 0;
     std::vector<double> FTU;
     std::vector<std::vector<double>> FObs;  // per group, per step

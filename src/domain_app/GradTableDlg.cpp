@@ -12,6 +12,7 @@
 
 #include "app/QtPlatform.h"
 #include "core/KerStr.h"
+#include "domain/AquProfile.h"
 #include "domain_app/GradDlg.h"
 
 namespace aquarix {
@@ -74,7 +75,7 @@ void TGradTableDialog::FillGrid() {
     Grid->clear();
     Grid->setRowCount(n);
     Grid->setColumnCount(3 * classes + 2);
-    QStringList headers = {"Conc.", "Tox.Unit"};
+    QStringList headers = {"Conc. (" + QStr(ConcentrationUnit()) + ")", "Tox.Unit"};
     for (int c = 0; c < classes; ++c) {
         const QString label = ClassLabel(c, classes);
         headers << label << "CL5% " + label << "CL95% " + label;

@@ -12,6 +12,7 @@
 #include "app/QtPlatform.h"
 #include "core/KerStr.h"
 #include "core/KerTypes.h"
+#include "domain/AquProfile.h"
 
 namespace aquarix {
 
@@ -47,7 +48,7 @@ TIrregApplDialog::TIrregApplDialog(QWidget* parent) : TMyDialog(parent) {
 }
 
 void TIrregApplDialog::UnitChanged() {
-    Grid->setHorizontalHeaderLabels({"Time (" + TimeUnitCombo->currentText() + ")", "Concentration added (\u00b5g/l)"});
+    Grid->setHorizontalHeaderLabels({"Time (" + TimeUnitCombo->currentText() + ")", "Concentration added (" + kerno::QStr(ConcentrationUnit()) + ")"});
 }
 
 std::optional<TSchemeFault> TIrregApplDialog::Read(TExposureScheme& scheme) const {

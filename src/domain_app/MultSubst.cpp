@@ -32,6 +32,8 @@ using kerno::StdStr;
 
 namespace {
 
+QString ConcentrationHeader() { return "Concentration (" + kerno::QStr(ConcentrationUnit()) + ")"; }
+
 // A cell's text as the user typed it, when its comma may separate thousands.
 constexpr int TypedCommaRole = Qt::UserRole + 1;
 
@@ -110,17 +112,19 @@ void TMultSubstDialog::BuildTablePage() {
 
     SubsGrid = new QTableWidget(0, col_Count, page);
     SubsGrid->setHorizontalHeaderLabels(
-        {"Substance", "CAS code", "Type", "MOA", "Concentration", "Peak", "TWA7", "TWA21"});
+        {"Substance", "CAS code", "Type", "MOA", ConcentrationHeader(), "Peak", "TWA7", "TWA21"});
     const char* const headerTips[] = {nullptr,
                                       nullptr,
                                       nullptr,
                                       "Mode of action",
-                                      "Concentration per application (\u00b5g/l)",
+                                      nullptr,
                                       "Peak concentration (toxic units)",
                                       "Highest 7-day time-weighted average (toxic units)",
                                       "Highest 21-day time-weighted average (toxic units)"};
     for (int c = 0; c < col_Count; ++c)
         if (headerTips[c]) SubsGrid->horizontalHeaderItem(c)->setToolTip(QString::fromUtf8(headerTips[c]));
+    SubsGrid->horizontalHeaderItem(col_Concentration)
+        ->setToolTip("Concentration per application (" + kerno::QStr(ConcentrationUnit()) + ")");
     SubsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SubsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     SubsGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -131,7 +135,7 @@ void TMultSubstDialog::BuildTablePage() {
     SubsGrid->setColumnWidth(col_Substance, SubsGrid->fontMetrics().horizontalAdvance("Chlorpyrifos-methylxx") + 20);
     SubsGrid->setColumnWidth(col_CAS, SubsGrid->fontMetrics().horizontalAdvance("0000000-00-0") + 12);
     SubsGrid->setColumnWidth(col_Type, SubsGrid->fontMetrics().horizontalAdvance("Insecticide") + 12);
-    SubsGrid->setColumnWidth(col_Concentration, SubsGrid->fontMetrics().horizontalAdvance("Concentration") + 16);
+    SubsGrid->setColumnWidth(col_Concentration, SubsGrid->fontMetrics().horizontalAdvance(ConcentrationHeader()) + 24);
     for (int c = col_Peak; c <= col_TWA21; ++c) SubsGrid->setColumnWidth(c, digits);
     // The mode of action takes the room left; its full text is in the tooltip.
     SubsGrid->horizontalHeader()->setSectionResizeMode(col_MOA, QHeaderView::Stretch);

@@ -6,6 +6,7 @@
 
 #include "app/QtPlatform.h"
 #include "core/KerStr.h"
+#include "domain/AquProfile.h"
 
 namespace aquarix {
 
@@ -71,7 +72,7 @@ void TProfilePlot::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(0, area.bottom() - line / 2.0, area.left() - gap, line), Qt::AlignRight | Qt::AlignVCenter,
                "0");
     p.drawText(QRectF(0, area.center().y() - line / 2.0, area.left() - gap, line), Qt::AlignRight | Qt::AlignVCenter,
-               QString::fromUtf8("\u00b5g/l"));
+               kerno::QStr(ConcentrationUnit()));
     const QRectF below(area.left(), area.bottom() + 2, area.width(), line);
     p.drawText(below, Qt::AlignLeft | Qt::AlignTop, "day " + Number(s.First));
     p.drawText(below, Qt::AlignRight | Qt::AlignTop, "day " + Number(s.Last));

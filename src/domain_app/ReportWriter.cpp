@@ -58,7 +58,7 @@ TEffectsFigureData FigureData(const TPredictionReport& r) {
     }
     for (const TGradientGroup& g : r.Prediction.Groups) {
         TPieGroup pie;
-        pie.Caption = QString::fromStdString(GroupCaption(g.FullName.empty() ? g.Variable : g.FullName));
+        pie.Caption = QString::fromStdString(GroupDisplayName(g.Variable, g.FullName));
         pie.NCases = g.NCases;
         for (size_t c = 0; c < 5; ++c) {
             pie.Values[c] = g.Pred[c];
@@ -141,7 +141,7 @@ QString ItemsTable(const std::vector<TReportItem>& items) {
 }
 
 QString GroupCaptionOf(const TGradientGroup& g) {
-    return QString::fromStdString(GroupCaption(g.FullName.empty() ? g.Variable : g.FullName));
+    return QString::fromStdString(GroupDisplayName(g.Variable, g.FullName));
 }
 
 // With `oneLineRows` (the PDF) the limits get a table of their own: the PDF's
@@ -211,7 +211,7 @@ QString CasesTable(const TReportModel& m) {
     };
     QString h = "<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"2\"><tr>" +
                 head("#", "4%") + head("Dissim.", "8%") + head("Substance", "15%", true) +
-                head("Conc. (&micro;g/l)", "8%") + head("Toxic units<br>Peak / TWA7 / TWA21", "16%") +
+                head("Conc. (" + H(ConcentrationUnit()) + ")", "8%") + head("Toxic units<br>Peak / TWA7 / TWA21", "16%") +
                 head("Test system", "16%", true) + head("Reference", "", true) +
                 head("Observed classes", "14%", true) + "</tr>";
     for (const auto& c : m.Cases) {
@@ -232,8 +232,8 @@ QString SubstanceTable(const TPredictionReport& r) {
     QString h = "<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\"><thead><tr>"
                 "<th align=\"left\" width=\"14%\">CAS</th><th align=\"left\" width=\"17%\">Substance</th>"
                 "<th align=\"left\" width=\"13%\">Type</th><th align=\"left\">Mode of action</th>"
-                "<th width=\"10%\">HC50 (&micro;g/l)</th><th width=\"9%\">DT50 (d)</th>"
-                "<th width=\"10%\">Conc. (&micro;g/l)</th>";
+                "<th width=\"10%\">HC50 (" + H(ConcentrationUnit()) + ")</th><th width=\"9%\">DT50 (d)</th>"
+                "<th width=\"10%\">Conc. (" + H(ConcentrationUnit()) + ")</th>";
     if (r.Mixture) h += "<th width=\"9%\">Toxic units</th>";
     h += "</tr></thead>";
     // A number is never broken over lines.

@@ -46,8 +46,14 @@ QStringList CategoriesOf(const kerno::TVariable* v) {
     return list;
 }
 
+// The concentration field's label: what is added per application, or held
+// throughout for a continuous exposure.
+QString ConcentrationLabel(bool held) {
+    return QString(held ? "Maintained" : "Added") + " concentration (" + QStr(ConcentrationUnit()) + "):";
+}
+
 QString TUText(const char* name, double v) {
-    return QString(name) + " = " + QStr(kerno::FormatGeneral(4, v)) + "  toxic units";
+    return QString(name) + " = " + QStr(kerno::FormatGeneral(4, v)) + " toxic units";
 }
 
 }  // namespace
@@ -145,7 +151,7 @@ void TSubstDialog::BuildFirstPage(QWidget* page) {
     ExpTypeCombo = new QComboBox(page);
     SetExposureItems(ExposureItems(false));
     grid->addWidget(ExpTypeCombo, 4, 1);
-    ConcLabel = new QLabel("Added concentration (\u00b5g/l):", page);
+    ConcLabel = new QLabel(ConcentrationLabel(false), page);
     grid->addWidget(ConcLabel, 5, 0);
     ConcEdit = new QLineEdit("0", page);
     kerno::InstallNumberKeyFilter(ConcEdit, kerno::fkDigits | kerno::fkReal);
@@ -216,7 +222,7 @@ void TSubstDialog::BuildProfileRow(QWidget* page, QGridLayout* grid) {
     row->addWidget(ProfileTimeCombo);
     row->addWidget(new QLabel("Concentration in:", ProfileBox));
     ProfileConcCombo = new QComboBox(ProfileBox);
-    ProfileConcCombo->addItems({"\u00b5g/l", "mg/l"});
+    ProfileConcCombo->addItems({QStr(ConcentrationUnit()), "mg/l"});
     row->addWidget(ProfileConcCombo);
     grid->addWidget(ProfileBox, 5, 0, 1, 4);
     ProfilePlot = new TProfilePlot(page);
@@ -401,10 +407,10 @@ void TSubstDialog::ExposureTypeChanged() {
     updating_ = true;
     ExposureCombo->setCurrentText(QStr(ExposureRegimeOf(e.Kind, e.NApplications)));
     if (continuous) {
-        ConcLabel->setText("Maintained concentration(\u00b5g/l):");
+        ConcLabel->setText(ConcentrationLabel(true));
         IntervalLabel->setText("Duration (d):");
     } else {
-        ConcLabel->setText("Added concentration (\u00b5g/l):");
+        ConcLabel->setText(ConcentrationLabel(false));
         IntervalLabel->setText("Interval (d):");
     }
     updating_ = false;
@@ -491,10 +497,8 @@ void TSubstDialog::ComputeToxicUnits() {
         twa21TU = tu.TWA21;
         ntimes = tu.NApplications;
         if (scheme.Kind == TExposureKind::Irregular && !kerno::IsMissingFloat(tu.MeanConcentration)) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "ca. %5.5g", tu.MeanConcentration);
             const QSignalBlocker block(ConcEdit);
-            ConcEdit->setText(buf);
+            ConcEdit->setText(QStr(ApproximateConcentrationText(tu.MeanConcentration)));
         }
     } catch (const std::exception& e) {
         tuFault_ = e.what();
@@ -860,7 +864,7 @@ void TSubstDialog::ShowProfile() {
     } else {
         const TProfileSummary& s = ProfilePlot->Summary();
         auto n = [](double v) { return QStr(kerno::FormatGeneral(5, v)); };
-        QString info = QString("%1 points over %2 days; peak %3 \u00b5g/l on day %4. Largest 7-day average from day %5, "
+        QString info = QString("%1 points over %2 days; peak %3 " + QStr(ConcentrationUnit()) + " on day %4. Largest 7-day average from day %5, "
                                "largest 21-day average from day %6. The profile holds the fate: DT50 is not used.")
                            .arg(s.Points)
                            .arg(n(s.Span()), n(s.Peak), n(s.PeakDay), n(s.TWA7.Start), n(s.TWA21.Start));

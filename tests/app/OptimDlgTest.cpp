@@ -158,8 +158,8 @@ private slots:
         QCOMPARE(dlg.nrange, 1);
         QCOMPARE(ItemTexts(dlg.OptimizeList),
                  (QStringList{"Weight x", "Weight noise", "Weight a", "Range b", "Number of nearest points",
-                              "Distance power", "Min, distance", "Max. distance", "Distance measure",
-                              "Standarization method", "Transformations of conditional variables"}));
+                              "Distance power", "Min. distance", "Max. distance", "Distance measure",
+                              "Standardization method", "Transformations of conditional variables"}));
         QCOMPARE(Checks(dlg.OptimizeList),
                  (QList<bool>{false, true, true, true, true, true, true, true, false, false, false}));
         QCOMPARE(dlg.MethodsCombo->currentText(), QString("Enter all"));

@@ -177,7 +177,7 @@ TEST(CliPredict, WithoutDT50TheExposureIsOnePulseAsInTheWindow) {
         EXPECT_EQ(j["toxic_units"]["peak"], 1.0);
         EXPECT_TRUE(j["toxic_units"]["twa7"].is_null());
         if (c.note) {
-            for (const char* part : {"Mancozeb (8018-01-7) has no DT50", "one pulse of 100 ug/l"}) {
+            for (const char* part : {"Mancozeb (8018-01-7) has no DT50", "one pulse of 100 \xC2\xB5g/l"}) {
                 EXPECT_NE(j["note"].get<std::string>().find(part), std::string::npos) << j["note"];
                 EXPECT_NE(r.Err.find(part), std::string::npos) << r.Err;
             }
@@ -512,6 +512,44 @@ TEST(CliPredict, DomainKeysOfASettingsFileAreChecked) {
         EXPECT_NE(r.Err.find("\"" + edited + "\", line "), std::string::npos) << r.Err;
         EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
     }
+}
+
+// What a person reads of the commands on the bundled case base - tables,
+// csv, help and messages - writes the unit as "\u00b5g/l", never as the case
+// base spells it; titles give numbers without padding and groups by their
+// names, not their variables.
+TEST(CliShownText, OutputsWriteTheUnitAndNamesAsShown) {
+    const std::string scheme = TempPath("shown_scheme.txt"), profile = TempPath("shown_profile.txt");
+    WriteFile(scheme, "0\t0.1\n3\t0.3\n5\t0.2\n");
+    WriteFile(profile, "day\tconc\n0\t0\n1\t10\n2\t0\n10\t0\n");
+    const std::string base = " --casebase '" + BundledCaseBase() + "'";
+    const std::string chlorpyrifos = base + " --cas 2921-88-2", fast = " --bootstrap 0 --no-crossval";
+    const std::vector<std::string> commands = {
+        "toxic-units" + chlorpyrifos + " --conc 0.2",
+        "toxic-units" + chlorpyrifos + " --profile '" + profile + "'",
+        "predict" + chlorpyrifos + " --conc 0.2 --applications 3 --interval 7" + fast,
+        "predict" + chlorpyrifos + " --scheme '" + scheme + "'" + fast,
+        "predict" + base + " --cas " + Mancozeb + " --conc 100 --applications 3 --interval 7" + fast,
+        "gradient" + chlorpyrifos + " --conc 0.2 --steps 3" + fast,
+        "mixture" + base + fast + " --substance 2921-88-2=0.1 --substance 333-41-5=0.5",
+    };
+    const std::vector<std::string> helps = {"predict --help", "mixture --help", "toxic-units --help"};
+    std::vector<std::pair<std::string, TRun>> runs;
+    for (const auto& c : commands)
+        for (const char* format : {" --format table", " --format csv"}) runs.emplace_back(c + format, Aquarix(c + format));
+    for (const auto& c : helps) runs.emplace_back(c, Aquarix(c));
+    for (const auto& [args, r] : runs) {
+        SCOPED_TRACE(args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        for (const std::string& text : {r.Out, r.Err})
+            for (const char* wrong : {"ug/l", "ug/L", "ca.  ", "=  ", "(Is) ", "(I) "})
+                EXPECT_EQ(text.find(wrong), std::string::npos) << "\"" << wrong << "\" in\n" << text;
+    }
+    const auto& [args, gradient] = runs[10];
+    ASSERT_NE(args.find("gradient"), std::string::npos);
+    EXPECT_NE(gradient.Out.find("Effect on Insects\n"), std::string::npos) << gradient.Out;
+    EXPECT_NE(runs[0].second.Out.find("HC50 = 0.5 \u00b5g/l"), std::string::npos) << runs[0].second.Out;
+    EXPECT_NE(runs[12].second.Out.find("Conc (\u00b5g/l)"), std::string::npos) << runs[12].second.Out;
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(CliProfile, ToxicUnitsAndSummary) {
     const TRun text = Aquarix(std::string("toxic-units --cas ") + Traxefos + " --profile '" + days + "'");
     ASSERT_EQ(text.Status, 0) << text.Err;
     EXPECT_NE(text.Out.find("DT50 = not used with a profile"), std::string::npos) << text.Out;
-    EXPECT_NE(text.Out.find("Largest 7-day average   30 ug/l, days 11 to 18"), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find("Largest 7-day average   30 \xC2\xB5g/l, days 11 to 18"), std::string::npos) << text.Out;
 }
 
 TEST(CliProfile, ShorterThanAWindowIsSaid) {

@@ -83,6 +83,9 @@ const TExposureCase Cases[] = {
              for (int c = 0; c < 2; ++c) p.IrregApplDialog->Grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
          p.IrregApplDialog->accept();
          p.ComputeToxicUnits();
+         // The mean addition, to five digits without padding.
+         QCOMPARE(p.ConcEdit->text(), QString("ca. 0.21667"));
+         testing_gui::SaveScreenshot(&p, "substance_page_irregular");
      }},
     {"profile",
      [](TSubstDialog& p, const TCaseBaseCopy& base) {

@@ -153,7 +153,7 @@ private slots:
 
         table.ToClipboardButton->click();
         const QString one = QGuiApplication::clipboard()->text();
-        QVERIFY(one.startsWith("Effect on " + grad.GroupName(1) + "\nConc.\tTox.Unit\tno effect\t"));
+        QVERIFY(one.startsWith("Effect on " + grad.GroupName(1) + "\nConc. (\u00b5g/l)\tTox.Unit\tno effect\t"));
         QVERIFY(table.AllToClipboard());
         const QString all = QGuiApplication::clipboard()->text();
         for (int g = 0; g < NInsectGroups; ++g) QVERIFY(all.contains("Effect on " + grad.GroupName(g) + "\n"));
@@ -174,7 +174,12 @@ private slots:
         QCOMPARE(top->count(), 10);
         QCOMPARE(top->at(9).x(), 640.0);
         QVERIFY(qobject_cast<QLogValueAxis*>(grad.BottomAxis()));
-        QCOMPARE(ChartTitleLines(grad.Chart).value(1), QString(grad.GroupName(0)).mid(4));
+        // Tabs and titles name the groups as a person reads them, not by their variables.
+        QCOMPARE(grad.PageControl->count(), NInsectGroups);
+        for (int g = 0; g < NInsectGroups; ++g) QCOMPARE(grad.PageControl->tabText(g), grad.GroupName(g));
+        QCOMPARE(grad.GroupName(0), QString("Algae and macrophytes"));
+        QCOMPARE(grad.GroupName(3), QString("Insects"));
+        QCOMPARE(ChartTitleLines(grad.Chart).value(1), QString("Algae and macrophytes"));
         QVERIFY(ChartTitleLines(grad.Chart).value(0).startsWith("Effect of "));
         QVERIFY(!grad.RightAxis()->isVisible());
         QVERIFY(!grad.Chart->legend()->markers(grad.Series6).value(0)->isVisible());
@@ -268,7 +273,7 @@ private slots:
         QVERIFY(!grad.RightAxis()->isVisible());
         grad.PageControl->setCurrentIndex(4);
         grad.ToxicUnitsAction->trigger();
-        QCOMPARE(ChartTitleLines(grad.Chart).value(1), grad.GroupName(4).mid(4));
+        QCOMPARE(ChartTitleLines(grad.Chart).value(1), QString("Macrocrustacea"));
         QTest::qWait(50);  // the chart lays its title out from the event loop
         testing_gui::SaveScreenshot(&grad, "gradient_plots_toxic_units");
     }

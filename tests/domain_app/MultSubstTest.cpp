@@ -154,6 +154,14 @@ private slots:
                       EnterSubstance(*mult, 0, ache, conc[0]);
                       EnterSubstance(*mult, 1, sodium, conc[1]);
                       QCOMPARE(Cell(*mult, 0, Col::col_MOA), QString("AChE inhibition"));
+                      // The concentration's unit is in its header, whole; a mode of
+                      // action cut by its column is whole in its tooltip.
+                      const QString header = mult->SubsGrid->horizontalHeaderItem(Col::col_Concentration)->text();
+                      QCOMPARE(header, QString("Concentration (\u00b5g/l)"));
+                      QVERIFY(mult->SubsGrid->columnWidth(Col::col_Concentration) >
+                              mult->SubsGrid->fontMetrics().horizontalAdvance(header));
+                      QCOMPARE(mult->SubsGrid->item(1, Col::col_MOA)->toolTip(),
+                               QString("Sodium channel modulation"));
                       QVERIFY(!Cell(*mult, 0, Col::col_Peak).isEmpty());
                       QVERIFY(!Cell(*mult, 1, Col::col_TWA21).isEmpty());
                       QCOMPARE(mult->TypeSubCombo->currentText(), QString("Insecticide"));

@@ -108,7 +108,7 @@ private slots:
         auto db = PredictingCaseBase();
         kerno::SetRandomSeed(5);
         TEffDialog page(*db);
-        page.ReportExposure = [] { return std::vector<TReportItem>{{"Scheme", "1 application of 1 ug/l"}}; };
+        page.ReportExposure = [] { return std::vector<TReportItem>{{"Scheme", "1 application of 1 \u00b5g/l"}}; };
         page.show();
         QTemporaryDir dir;
         const QString file = dir.filePath("report.html");
@@ -117,9 +117,14 @@ private slots:
         const QString html = ReadAll(file);
         QVERIFY(html.contains("Report... on the predicted-effects page (form HTML"));
         QVERIFY(html.contains("gradient plots included"));
-        QVERIFY(html.contains("1 application of 1 ug/l"));
+        QVERIFY(html.contains("1 application of 1 \u00b5g/l"));
         QVERIFY(html.contains(Run("sha256sum", {QString::fromStdString(CaseBaseFile)}).left(64)));
         QCOMPARE(html.count("<svg"), 1 + NInsectGroups);
+        // The gradient charts are titled by the groups' names, and no text
+        // keeps the case base's spelling of the unit.
+        QVERIFY(html.contains("<title>Insects</title>"));
+        QVERIFY(!html.contains("<title>(I"));
+        QVERIFY(!html.contains("ug/l") && !html.contains("ug/L"));
 
         // The first group's probabilities are the model's.
         const auto groups = GradientGroups(*db->Model(), false);

@@ -122,7 +122,7 @@ private slots:
         const double hc50 = base.Number(SubstanceID(db, Chlorpyrifos), db.VarHC50());
         EnterPulse(page, db, Chlorpyrifos, "1,5");
         QCOMPARE(page.ConcEdit->text(), QString("1.5"));
-        QCOMPARE(page.ToxUnitLabel->text(), "Peak = " + QStr(kerno::FormatGeneral(4, 1.5 / hc50)) + "  toxic units");
+        QCOMPARE(page.ToxUnitLabel->text(), "Peak = " + QStr(kerno::FormatGeneral(4, 1.5 / hc50)) + " toxic units");
 
         QApplication::clipboard()->setText("2,25");
         page.ConcEdit->selectAll();
@@ -194,10 +194,11 @@ private slots:
             const char* scheme;
             bool interval;
             const char* message;
+            QString label;  // of the concentration, with its unit
         } cases[] = {
-            {"1 pulse", false, "Error: no concentration entered"},
-            {"4 applications", true, "Error: no interval entered"},
-            {"Continuous exposure", true, "Error: no duration entered"},
+            {"1 pulse", false, "Error: no concentration entered", "Added concentration (\u00b5g/l):"},
+            {"4 applications", true, "Error: no interval entered", "Added concentration (\u00b5g/l):"},
+            {"Continuous exposure", true, "Error: no duration entered", "Maintained concentration (\u00b5g/l):"},
         };
         for (const auto& c : cases) {
             kerno::TScopedHeadless ui;
@@ -207,6 +208,9 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&page));
             EnterPulse(page, *base.db, Chlorpyrifos, "0.5");
             page.ExpTypeCombo->setCurrentText(c.scheme);
+            QCOMPARE(page.ConcLabel->text(), c.label);
+            if (std::string(c.scheme) == "Continuous exposure")
+                testing_gui::SaveScreenshot(&page, "substance_page_continuous");
             QLineEdit* field = c.interval ? page.IntervalEdit : page.ConcEdit;
             field->clear();
             QVERIFY2(page.ToxUnitLabel->text().isEmpty(), c.scheme);

@@ -65,9 +65,9 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         EnterProfile(page, db, Chlorpyrifos, WriteProfile(base, "scenario.csv", TwoPeaks));
-        QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 2  toxic units"));
-        QCOMPARE(page.TWA7Label->text(), QString("TWA7 = 0.6  toxic units"));
-        QCOMPARE(page.TWA21Label->text(), QString("TWA21 = 0.4286  toxic units"));
+        QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 2 toxic units"));
+        QCOMPARE(page.TWA7Label->text(), QString("TWA7 = 0.6 toxic units"));
+        QCOMPARE(page.TWA21Label->text(), QString("TWA21 = 0.4286 toxic units"));
         QVERIFY(page.ProfilePlot->isVisible() && page.ProfilePlot->HasProfile());
         QVERIFY(!page.ConcEdit->isVisible() && !page.IntervalEdit->isVisible());
         QCOMPARE(page.ProfileFileLabel->text(), QString("scenario.csv"));
@@ -82,7 +82,7 @@ private slots:
         page.ExpTypeCombo->setCurrentIndex(0);
         QVERIFY(!page.ProfilePlot->isVisible() && page.ConcEdit->isVisible());
         page.ExpTypeCombo->setCurrentText(TSubstDialog::ProfileItemText);
-        QCOMPARE(page.TWA7Label->text(), QString("TWA7 = 0.6  toxic units"));
+        QCOMPARE(page.TWA7Label->text(), QString("TWA7 = 0.6 toxic units"));
     }
 
     // The model the page builds on a profile is the command line's.
@@ -129,12 +129,12 @@ private slots:
         EnterProfile(page, db, Chlorpyrifos, WriteProfile(base, "scenario.csv", TwoPeaks));
         page.ProfileTimeCombo->setCurrentIndex(1);
         QVERIFY(page.ProfileSource.Hours);
-        QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 2  toxic units"));
+        QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 2 toxic units"));
         QCOMPARE(page.TWA7Label->text().mid(5), page.TWA21Label->text().mid(6));
         QVERIFY2(page.ProfileInfoLabel->text().contains("The profile covers only 1.667 days"),
                  qPrintable(page.ProfileInfoLabel->text()));
         page.ProfileConcCombo->setCurrentIndex(1);
-        QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 2000  toxic units"));
+        QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 2000 toxic units"));
         QVERIFY(Messages(ui).empty());
     }
 
@@ -215,7 +215,7 @@ private slots:
         TSubstDialog page(db);
         QCOMPARE(page.ExpTypeCombo->currentText(), QString(TSubstDialog::ProfileItemText));
         QVERIFY(page.ProfileSource == (TProfileSource{file.toStdString(), true, false}));
-        QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 2  toxic units"));
+        QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 2 toxic units"));
 
         page.LoadSettings(pulseModel);
         QCOMPARE(page.ExpTypeCombo->currentIndex(), 0);

@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(ui->Log.back(), std::string("message: Error: \"x\" pressed, only real values allowed"));
         ui->Log.clear();
         page.IntervalEdit->setText("7");
-        QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 1.875  toxic units"));
+        QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 1.875 toxic units"));
         QVERIFY(page.TWA7Label->text().startsWith("TWA7 = "));
 
         page.DeleteButton->click();  // the headless platform answers Yes
@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(ui->Log.back(), std::string("message: Nodtazine has no DT50: its exposure is one pulse, or a "
                                              "concentration profile, which holds the fate itself"));
         page.ConcEdit->setText("10");
-        QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 2  toxic units"));
+        QCOMPARE(page.ToxUnitLabel->text(), QString("Peak = 2 toxic units"));
         QVERIFY(page.TWA7Label->text().isEmpty());
     }
 
