@@ -12,7 +12,6 @@
 #include "core/KerFile.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
-#include "expr/ParseExpr.h"
 #include "optim/RegComp2.h"
 
 namespace aquarix::cli {
@@ -33,22 +32,9 @@ TFileType FileTypeOf(const std::string& path, const std::string& given) {
     return ftData;
 }
 
-TDataSet::TDataSet() {
-    SetParserFactory([] { return kerno::NewExpressionParser(); });
-}
-
-void TDataSet::CreateTables() {
-    auto cases = std::make_unique<kerno::TKernoTable>("Cases");
-    cases->AddUniqueField("Case", "Case", "String");
-    kerno::TKernoTable* t = AddTable(std::move(cases));
-    Records()->AddUniqueField("Case", "Case", "String", t);
-}
-
-void TDataSet::WriteFileHeader(std::ostream& F) { F << "#001 KERNO data file\r\n"; }
-
 void TDataSet::ReadSettingsKey(const std::string& key, const std::string& value) {
     if (KeepData && kerno::SameText(key, "file")) return;
-    kerno::TKernoOptimBase::ReadSettingsKey(key, value);
+    TPlainDataSet::ReadSettingsKey(key, value);
 }
 
 std::string SettingsDataFile(const std::string& settingsFile, TFileType& type) {
@@ -90,7 +76,7 @@ void ReadSettings(kerno::TKernoModelBase& db, const std::string& settingsFile, b
 namespace {
 
 std::unique_ptr<kerno::TKernoModelBase> NewDatabase(const std::string& path, TFileType type) {
-    if (type == ftData && IsCaseBaseFile(path)) return kerno::MakeDatabase<TCaseBase>();
+    if (OpensAsCaseBase(path, type)) return kerno::MakeDatabase<TCaseBase>();
     return kerno::MakeDatabase<TDataSet>();
 }
 
