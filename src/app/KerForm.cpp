@@ -494,8 +494,6 @@ void TKernoForm::UpdateMenu() {
     QString caption = ApplicationTitle();
     if (FDatabase && !FDatabase->StrucFileName().empty())
         caption += " - " + QFileInfo(QStr(FDatabase->StrucFileName())).fileName();
-    else if (FDatabase && !FSourceFile.isEmpty())
-        caption += " - " + QFileInfo(FSourceFile).fileName();
     setWindowTitle(caption);
     FileSave1->setEnabled(records && FDatabase->DataChanged());
     UpdateOwnMenus();

@@ -151,7 +151,8 @@ private slots:
         QVERIFY(!dynamic_cast<TAquarix*>(form.Database()));
         QCOMPARE(Cases(form.Database()), 3);
         QVERIFY(!Tables(form));
-        QCOMPARE(form.windowTitle(), QString("AQUARIX - diabetes.csv"));
+        // A text has no data file of its own, which Save would write to.
+        QCOMPARE(form.windowTitle(), QString("AQUARIX"));
         // The predictions need the case base; the framework's commands stay.
         QVERIFY(!form.EffecSubstAction->isEnabled());
         QVERIFY(form.RunPredictAction->isEnabled());
@@ -174,7 +175,7 @@ private slots:
         QCOMPARE(Messages(*ui).size(), 1);
         QVERIFY2(Messages(*ui).first().contains(broken), qPrintable(Messages(*ui).first()));
         QCOMPARE(Dump(*form.Database()), before);
-        QCOMPARE(form.windowTitle(), QString("AQUARIX - diabetes.csv"));
+        QCOMPARE(form.windowTitle(), QString("AQUARIX"));
         // A spreadsheet's text under the settings filter is refused by name.
         ui->Log.clear();
         QVERIFY(!form.OpenFile(csv, kerno::otSettings, false));
