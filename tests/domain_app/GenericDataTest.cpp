@@ -4,9 +4,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "app/CasBasFr.h"
 #include "app/FrTable.h"
 #include "app/ModChild.h"
+#include "app/SelVarDlg.h"
 #include "app/TabChild.h"
 #include "domain/AquDataSet.h"
 #include "domain_app/AquForm.h"
@@ -162,8 +166,31 @@ private slots:
         QCOMPARE(tables->Frame->AllModel->rowCount(), 3);
         const QStringList headers = Headers(tables->Frame->AllModel);
         for (const char* name : {"age", "sex", "bmi"}) QVERIFY2(headers.contains(name), qPrintable(headers.join("|")));
+        // A model of the data set, with the framework's variable page.
+        testing_gui::TModalScript choose;
+        choose.Then("Select variables", [](QDialog* d) {
+            auto* page = static_cast<kerno::TSelVarDialog*>(d);
+            auto pick = [page](const QStringList& names) {
+                page->VarsList->clearSelection();
+                for (const QString& n : names)
+                    for (QListWidgetItem* item : page->VarsList->findItems(n, Qt::MatchExactly)) item->setSelected(true);
+            };
+            pick({"age", "sex"});
+            page->CondButtonClick();
+            pick({"bmi"});
+            page->RespButtonClick();
+            page->OKBtn->click();
+        });
+        form.RunPredictAction->trigger();
+        QVERIFY2(choose.Done() && !choose.Failed(), qPrintable(choose.Failure()));
+        kerno::TModelChild* model = nullptr;
+        for (QWidget* w : form.Children())
+            if (auto* m = qobject_cast<kerno::TModelChild*>(w)) model = m;
+        QVERIFY(model);
+        QVERIFY(model->ConditionalGrid->rowCount() >= 2);
+        form.MdiArea->tileSubWindows();
         QTest::qWait(50);
-        testing_gui::SaveScreenshot(&form, "generic_data_tables");
+        testing_gui::SaveScreenshot(&form, "generic_data_tables_and_model");
 
         // A broken file keeps what is open, unchanged, and says why.
         const QString broken = dir.filePath("broken.dat");
@@ -182,7 +209,6 @@ private slots:
         QCOMPARE(Messages(*ui).size(), 1);
         QVERIFY2(Messages(*ui).first().contains("diabetes.csv\" is not a settings file"), qPrintable(Messages(*ui).first()));
         QCOMPARE(Dump(*form.Database()), before);
-        for (QWidget* w : form.Children()) QVERIFY(!qobject_cast<kerno::TModelChild*>(w));
 
         // Save As proposes the text's folder and name, as a data file.
         const QString saved = dir.filePath("diabetes.dat");
@@ -219,6 +245,18 @@ private slots:
         QVERIFY(dynamic_cast<TAquarix*>(form.Database()));
         QCOMPARE(Cases(form.Database()), caseBaseCases);
         QVERIFY(form.EffecSubstAction->isEnabled());
+        // The windows of the data set closed with it.
+        QVERIFY(form.Children().isEmpty());
+        // The recent files lead to either kind.
+        QAction* recent = nullptr;
+        for (QAction* a : form.File1->actions())
+            if (a->text().endsWith("diabetes.csv")) recent = a;
+        QVERIFY(recent);
+        recent->trigger();
+        QCOMPARE(Dump(*form.Database()), before);
+        QVERIFY(!form.EffecSubstAction->isEnabled());
+        QVERIFY(form.OpenFile(copy.file, kerno::otData, false));
+        QCOMPARE(Cases(form.Database()), caseBaseCases);
         testing_gui::TModalScript predict;
         predict.Then("Select variables", [](QDialog* d) {
             auto* page = static_cast<TAquSelVarDialog*>(d);
@@ -231,9 +269,9 @@ private slots:
         });
         form.RunPredictAction->trigger();
         QVERIFY2(predict.Done() && !predict.Failed(), qPrintable(predict.Failure()));
-        bool model = false;
-        for (QWidget* w : form.Children()) model = model || qobject_cast<kerno::TModelChild*>(w);
-        QVERIFY(model);
+        bool predicted = false;
+        for (QWidget* w : form.Children()) predicted = predicted || qobject_cast<kerno::TModelChild*>(w);
+        QVERIFY(predicted);
     }
 
     void otherSpreadsheetsOpenAsPlainData_data() {
