@@ -674,8 +674,9 @@ bool TKernoForm::OpenFile(const QString& fileName, int fileType, bool append) {
 bool TKernoForm::OwnDatabaseReads(const std::string&, int) const { return true; }
 
 void TKernoForm::CloseChildren() {
-    MdiArea->closeAllSubWindows();
-    for (QMdiSubWindow* sub : MdiArea->subWindowList()) delete sub;
+    // Freed at once, not later: they show the database that goes.
+    const QList<QMdiSubWindow*> subs = MdiArea->subWindowList();
+    for (QMdiSubWindow* sub : subs) delete sub;
 }
 
 bool TKernoForm::FinishOpen(const QString& fileName, int fileType, bool append, const TImportResult& result) {

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -112,6 +113,25 @@ bool OpenThroughDialog(TAquarixForm& form, const QString& filter, const QString&
     });
     form.FileOpen1->trigger();
     return script.Done() && !script.Failed();
+}
+
+// Run > Predict on the case base: a model of Conc and the first effect.
+kerno::TModelChild* PredictOnCaseBase(TAquarixForm& form) {
+    testing_gui::TModalScript predict;
+    predict.Then("Select variables", [](QDialog* d) {
+        auto* page = static_cast<TAquSelVarDialog*>(d);
+        page->ResetList(true);
+        for (QListWidgetItem* item : page->VarsList->findItems("Conc", Qt::MatchExactly)) item->setSelected(true);
+        page->CondButtonClick();
+        page->RespVarsList->item(0)->setSelected(true);
+        page->RespButton->click();
+        page->OKBtn->click();
+    });
+    form.RunPredictAction->trigger();
+    if (!predict.Done() || predict.Failed()) return nullptr;
+    for (QWidget* w : form.Children())
+        if (auto* m = qobject_cast<kerno::TModelChild*>(w)) return m;
+    return nullptr;
 }
 
 }  // namespace
@@ -257,21 +277,41 @@ private slots:
         QVERIFY(!form.EffecSubstAction->isEnabled());
         QVERIFY(form.OpenFile(copy.file, kerno::otData, false));
         QCOMPARE(Cases(form.Database()), caseBaseCases);
-        testing_gui::TModalScript predict;
-        predict.Then("Select variables", [](QDialog* d) {
-            auto* page = static_cast<TAquSelVarDialog*>(d);
-            page->ResetList(true);
-            for (QListWidgetItem* item : page->VarsList->findItems("Conc", Qt::MatchExactly)) item->setSelected(true);
-            page->CondButtonClick();
-            page->RespVarsList->item(0)->setSelected(true);
-            page->RespButton->click();
-            page->OKBtn->click();
+        QVERIFY(PredictOnCaseBase(form));
+    }
+
+    void modelWindowsOpenTakesOtherDataOnceItReturns() {
+        kerno::TScopedHeadless ui;
+        ui->DefaultAnswer = kerno::TDialogAnswer::No;
+        TCaseBaseCopy copy;
+        TAquarixForm form;
+        form.FormCreate();
+        QVERIFY(form.OpenFile(copy.file, kerno::otData, false));
+        form.resize(1100, 700);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QPointer<kerno::TModelChild> model = PredictOnCaseBase(form);
+        QVERIFY(model);
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("data.csv");
+        Write(csv, PandasCsv);
+        // The model window's Open, with the text picked in place of settings:
+        // the window closes with the case base, after its command returned.
+        testing_gui::TModalScript open;
+        open.Then("Open", [&](QDialog* d) {
+            auto* dialog = static_cast<QFileDialog*>(d);
+            dialog->selectNameFilter("Comma delimited file (*.csv *.txt)");
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(csv);
+            QMetaObject::invokeMethod(dialog, "accept");
         });
-        form.RunPredictAction->trigger();
-        QVERIFY2(predict.Done() && !predict.Failed(), qPrintable(predict.Failure()));
-        bool predicted = false;
-        for (QWidget* w : form.Children()) predicted = predicted || qobject_cast<kerno::TModelChild*>(w);
-        QVERIFY(predicted);
+        model->OpenClick();
+        QVERIFY2(open.Done() && !open.Failed(), qPrintable(open.Failure()));
+        QVERIFY(model);
+        QCoreApplication::processEvents();
+        QVERIFY(!dynamic_cast<TAquarix*>(form.Database()));
+        QVERIFY(!model);
+        QCOMPARE(Cases(form.Database()), 2);
+        QVERIFY(Messages(*ui).isEmpty());
     }
 
     void otherSpreadsheetsOpenAsPlainData_data() {
