@@ -567,68 +567,32 @@ bool TKernoForm::OpenFile(const QString& fileName, int fileType, bool append) {
         swap = OwnDatabaseReads(name, fileType) ? FParked != nullptr : FParked == nullptr;
         // The children close with the database they show; a command of one
         // of them must first return.
-        if (swap && FInChildCommand) {
-            QTimer::singleShot(0, this, [this, fileName, fileType] {
-                OpenFile(fileName, fileType, false);
-                UpdateChildren();
-                UpdateMenu();
-            });
-            return true;
-        }
+        if (swap && FInChildCommand) return OpenLater(fileName, fileType, append);
     }
     if (replaces && !CheckDataChanged()) return false;
-    std::unique_ptr<TKernoModelBase> other;
-    if (swap && !FParked) {
-        other = CreateOtherDatabase();
-        swap = other != nullptr;
-        MakeCurrentDatabase(*FDatabase);
-    }
     if (swap) {
-        TKernoModelBase& target = other ? *other : *FParked;
-        const std::string targetName = target.StrucFileName();
-        const int targetType = target.StrucFileType();
-        TImportResult read;
-        try {
-            TBusyCursor busy;
-            MakeCurrentDatabase(target);
-            target.ClearAll();
-            read = target.ReadData(name, fileType);
-        } catch (const std::exception& e) {
-            // What is open stays: the data read half-way are dropped.
-            try {
-                target.ClearAll();
-            } catch (const std::exception&) {
-            }
-            target.SetStrucFileName(targetName);
-            target.SetStrucFileType(targetType);
-            target.SetDataChanged(false);
+        std::unique_ptr<TKernoModelBase> other;
+        if (!FParked) {
+            other = CreateOtherDatabase();
             MakeCurrentDatabase(*FDatabase);
-            ShowError(fileName, e, "The data were left as they were.");
-            UpdateChildren();
-            UpdateMenu();
-            return false;
         }
-        CloseChildren();
-        target.FileList() = FDatabase->FileList();
-        if (other) {
-            FParked = std::move(FDatabase);
-            FDatabase = std::move(other);
-        } else {
-            FDatabase = std::move(FParked);
-        }
-        MakeCurrentDatabase(*FDatabase);
-        DatabaseSwapped();
-        FinishOpen(fileName, fileType, append, read);
-        UpdateMenu();
-        return true;
+        if (other || FParked) return OpenSwapping(std::move(other), fileName, fileType);
     }
-    // Something else than settings is told before the model changes.
     if (fileType == otSettings) {
+        // Something else than settings is told before the model changes.
+        std::string data;
+        int dataType = otData;
         try {
-            ReadSettingsFile(name);
+            data = SettingsDataFile(name, dataType);
         } catch (const std::exception& e) {
             ShowError(fileName, e);
             return false;
+        }
+        // Settings of data of the other kind open those data first.
+        if (!data.empty() && QFileInfo(QStr(data)).isFile() &&
+            OwnDatabaseReads(data, dataType) == (FParked != nullptr)) {
+            if (FInChildCommand) return OpenLater(fileName, fileType, append);
+            if (!OpenFile(QStr(data), dataType, false)) return false;
         }
     }
     // A copy of the data as they were, so that a file that fails half-way
@@ -671,7 +635,57 @@ bool TKernoForm::OpenFile(const QString& fileName, int fileType, bool append) {
     return FinishOpen(fileName, fileType, append, result);
 }
 
+bool TKernoForm::OpenSwapping(std::unique_ptr<TKernoModelBase> other, const QString& fileName, int fileType) {
+    const std::string name = StdStr(fileName);
+    TKernoModelBase& target = other ? *other : *FParked;
+    const std::string targetName = target.StrucFileName();
+    const int targetType = target.StrucFileType();
+    TImportResult read;
+    try {
+        TBusyCursor busy;
+        MakeCurrentDatabase(target);
+        target.ClearAll();
+        read = target.ReadData(name, fileType);
+    } catch (const std::exception& e) {
+        // What is open stays: the data read half-way are dropped.
+        try {
+            target.ClearAll();
+        } catch (const std::exception&) {
+        }
+        target.SetStrucFileName(targetName);
+        target.SetStrucFileType(targetType);
+        target.SetDataChanged(false);
+        MakeCurrentDatabase(*FDatabase);
+        ShowError(fileName, e, "The data were left as they were.");
+        UpdateChildren();
+        UpdateMenu();
+        return false;
+    }
+    CloseChildren();
+    target.FileList() = FDatabase->FileList();
+    if (other) {
+        FParked = std::move(FDatabase);
+        FDatabase = std::move(other);
+    } else {
+        FDatabase = std::move(FParked);
+    }
+    MakeCurrentDatabase(*FDatabase);
+    DatabaseSwapped();
+    FinishOpen(fileName, fileType, false, read);
+    UpdateMenu();
+    return true;
+}
+
 bool TKernoForm::OwnDatabaseReads(const std::string&, int) const { return true; }
+
+bool TKernoForm::OpenLater(const QString& fileName, int fileType, bool append) {
+    QTimer::singleShot(0, this, [this, fileName, fileType, append] {
+        OpenFile(fileName, fileType, append);
+        UpdateChildren();
+        UpdateMenu();
+    });
+    return true;
+}
 
 void TKernoForm::CloseChildren() {
     // Freed at once, not later: they show the database that goes.

@@ -203,6 +203,12 @@ private:
     void RebuildRecentFiles();
     void OpenDialogTypeChange(QFileDialog* dialog, const QString& filter);
     void ShowError(const QString& fileName, const std::exception& e, const QString& after = {});
+    // Opens the file in place of the data, into the database of the other
+    // kind: `other` when it is new, else the own one parked. False, with the
+    // user told why, when it failed: what is open then stays as it was.
+    bool OpenSwapping(std::unique_ptr<TKernoModelBase> other, const QString& fileName, int fileType);
+    // OpenFile once the child window's command running has returned.
+    bool OpenLater(const QString& fileName, int fileType, bool append);
     // The end of a successful open: the recent files, the data file's name,
     // the import's warnings.
     bool FinishOpen(const QString& fileName, int fileType, bool append, const TImportResult& result);

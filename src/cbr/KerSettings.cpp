@@ -252,6 +252,27 @@ TFileContent ReadSettingsFile(const std::string& aFileName) {
     return TFileContent::FromText(text, aFileName);
 }
 
+std::string SettingsDataFile(const std::string& settingsFile, int& type) {
+    // A file cut short could name a data file that is not the one meant.
+    const TFileContent content = ReadSettingsFile(settingsFile);
+    std::string path;
+    type = 1;
+    for (int i = 0; i < content.Count(); ++i) {
+        const std::string& line = content.Line(i);
+        if (line.size() < 5 || !SameText(line.substr(0, 5), "file,")) continue;
+        std::string value = line.substr(5);
+        auto tab = value.find('\t');
+        type = 1;
+        if (tab != std::string::npos) {
+            auto t = ParseNumber(value.substr(0, tab));
+            if (t && *t >= 1 && *t <= 4) type = static_cast<int>(*t);
+            value = value.substr(tab + 1);
+        }
+        path = TrimText(value);
+    }
+    return path;
+}
+
 namespace {
 
 const char* const kStandNames[] = {"None", "Norm", "MinMax"};

@@ -38,23 +38,9 @@ void TDataSet::ReadSettingsKey(const std::string& key, const std::string& value)
 }
 
 std::string SettingsDataFile(const std::string& settingsFile, TFileType& type) {
-    // A file cut short could name a data file that is not the one meant.
-    const kerno::TFileContent content = kerno::ReadSettingsFile(settingsFile);
-    std::string path;
-    type = ftData;
-    for (int i = 0; i < content.Count(); ++i) {
-        const std::string& line = content.Line(i);
-        if (line.size() < 5 || !kerno::SameText(line.substr(0, 5), "file,")) continue;
-        std::string value = line.substr(5);
-        auto tab = value.find('\t');
-        type = ftData;
-        if (tab != std::string::npos) {
-            auto t = kerno::ParseNumber(value.substr(0, tab));
-            if (t && *t >= 1 && *t <= 4) type = static_cast<TFileType>(static_cast<int>(*t));
-            value = value.substr(tab + 1);
-        }
-        path = kerno::TrimText(value);
-    }
+    int read = ftData;
+    std::string path = kerno::SettingsDataFile(settingsFile, read);
+    type = static_cast<TFileType>(read);
     return path;
 }
 

@@ -22,6 +22,8 @@
 #include "app/ModChild.h"
 #include "app/SelVarDlg.h"
 #include "app/TabChild.h"
+#include "cbr/KerModel.h"
+#include "cbr/KerModelVar.h"
 #include "domain/AquDataSet.h"
 #include "domain_app/AquForm.h"
 #include "domain_app/AquSelVar.h"
@@ -115,6 +117,29 @@ bool OpenThroughDialog(TAquarixForm& form, const QString& filter, const QString&
     return script.Done() && !script.Failed();
 }
 
+// Run > Predict on a plain data set, with the framework's variable page.
+kerno::TModelChild* PredictOnDataSet(TAquarixForm& form, const QStringList& conditions, const QString& response) {
+    testing_gui::TModalScript choose;
+    choose.Then("Select variables", [&](QDialog* d) {
+        auto* page = static_cast<kerno::TSelVarDialog*>(d);
+        auto pick = [page](const QStringList& names) {
+            page->VarsList->clearSelection();
+            for (const QString& n : names)
+                for (QListWidgetItem* item : page->VarsList->findItems(n, Qt::MatchExactly)) item->setSelected(true);
+        };
+        pick(conditions);
+        page->CondButtonClick();
+        pick({response});
+        page->RespButtonClick();
+        page->OKBtn->click();
+    });
+    form.RunPredictAction->trigger();
+    if (!choose.Done() || choose.Failed()) return nullptr;
+    for (QWidget* w : form.Children())
+        if (auto* m = qobject_cast<kerno::TModelChild*>(w)) return m;
+    return nullptr;
+}
+
 // Run > Predict on the case base: a model of Conc and the first effect.
 kerno::TModelChild* PredictOnCaseBase(TAquarixForm& form) {
     testing_gui::TModalScript predict;
@@ -187,25 +212,7 @@ private slots:
         const QStringList headers = Headers(tables->Frame->AllModel);
         for (const char* name : {"age", "sex", "bmi"}) QVERIFY2(headers.contains(name), qPrintable(headers.join("|")));
         // A model of the data set, with the framework's variable page.
-        testing_gui::TModalScript choose;
-        choose.Then("Select variables", [](QDialog* d) {
-            auto* page = static_cast<kerno::TSelVarDialog*>(d);
-            auto pick = [page](const QStringList& names) {
-                page->VarsList->clearSelection();
-                for (const QString& n : names)
-                    for (QListWidgetItem* item : page->VarsList->findItems(n, Qt::MatchExactly)) item->setSelected(true);
-            };
-            pick({"age", "sex"});
-            page->CondButtonClick();
-            pick({"bmi"});
-            page->RespButtonClick();
-            page->OKBtn->click();
-        });
-        form.RunPredictAction->trigger();
-        QVERIFY2(choose.Done() && !choose.Failed(), qPrintable(choose.Failure()));
-        kerno::TModelChild* model = nullptr;
-        for (QWidget* w : form.Children())
-            if (auto* m = qobject_cast<kerno::TModelChild*>(w)) model = m;
+        kerno::TModelChild* model = PredictOnDataSet(form, {"age", "sex"}, "bmi");
         QVERIFY(model);
         QVERIFY(model->ConditionalGrid->rowCount() >= 2);
         form.MdiArea->tileSubWindows();
@@ -312,6 +319,36 @@ private slots:
         QVERIFY(!model);
         QCOMPARE(Cases(form.Database()), 2);
         QVERIFY(Messages(*ui).isEmpty());
+    }
+
+    void settingsOfADataSetBringItBack() {
+        kerno::TScopedHeadless ui;
+        ui->DefaultAnswer = kerno::TDialogAnswer::No;
+        TCaseBaseCopy copy;
+        TAquarixForm form;
+        form.FormCreate();
+        form.resize(1100, 700);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("data.csv");
+        Write(csv, LibreOfficeCsv);
+        QVERIFY(form.OpenFile(csv, kerno::otComma, false));
+        QVERIFY(form.SaveFile(dir.filePath("data.dat"), kerno::stData));
+        QVERIFY(PredictOnDataSet(form, {"age", "sex"}, "bmi"));
+        const QString ker = dir.filePath("model.ker");
+        QVERIFY(form.SaveFile(ker, kerno::stSettings));
+        // With the case base open, the settings bring their data set back.
+        QVERIFY(form.OpenFile(copy.file, kerno::otData, false));
+        QVERIFY(dynamic_cast<TAquarix*>(form.Database()));
+        ui->Log.clear();
+        QVERIFY(form.OpenFile(ker, kerno::otSettings, true));
+        QVERIFY2(Messages(*ui).isEmpty(), qPrintable(Messages(*ui).join("\n")));
+        QVERIFY(!dynamic_cast<TAquarix*>(form.Database()));
+        QCOMPARE(Cases(form.Database()), 2);
+        const auto& responses = form.Database()->Model()->ResponseVars;
+        QCOMPARE(responses.Count(), 1);
+        QCOMPARE(QString::fromStdString(responses.At(0)->Variable()->Name()), QString("bmi"));
     }
 
     void otherSpreadsheetsOpenAsPlainData_data() {
