@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <filesystem>
 
@@ -29,6 +30,8 @@
 #include "app/QtPlatform.h"
 #include "app/RegrDialog.h"
 #include "app/SelVarDlg.h"
+#include "cbr/KerSettings.h"
+#include "core/KerCurrent.h"
 #include "core/KerFile.h"
 #include "core/KerHelp.h"
 #include "core/KerParallel.h"
@@ -56,7 +59,7 @@ QString DescriptionExtension(const QString& description) {
 }  // namespace
 
 QStringList OpenFilters() {
-    return {"Kerno file (*.dat)",         "Tab delimited file (*.txt)",  "Comma delimited file (*.txt)",
+    return {"Kerno file (*.dat)",         "Tab delimited file (*.txt)",  "Comma delimited file (*.csv *.txt)",
             "FOLIO for DOS file (*.bin)", "Selected variables (*.ker)", "All files (*.*)"};
 }
 
@@ -84,6 +87,15 @@ TSaveType SaveTypeOfName(const QString& fileName) {
     if (ext == "txt" || ext == "tab") return stTab;
     if (ext == "csv") return stComma;
     return stData;
+}
+
+TOpenType OpenTypeOfName(const QString& fileName) {
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == "csv") return otComma;
+    if (ext == "txt" || ext == "tab" || ext == "tsv") return otTab;
+    if (ext == "bin") return otFolio;
+    if (ext == "ker") return otSettings;
+    return otData;
 }
 
 TKernoForm::TKernoForm(QWidget* parent) : QMainWindow(parent) {
@@ -130,6 +142,8 @@ TKernoForm::TKernoForm(QWidget* parent) : QMainWindow(parent) {
 TKernoForm::~TKernoForm() {
     if (FDatabase) {
         try {
+            // The own database keeps the settings, with the recent files.
+            if (FParked) FParked->FileList() = FDatabase->FileList();
             Config(false);
         } catch (const std::exception&) {
             // Closing must not fail for want of a configuration file.
@@ -138,6 +152,8 @@ TKernoForm::~TKernoForm() {
     // The children go first: they paint with the shared font and picture.
     MdiArea->closeAllSubWindows();
     for (QMdiSubWindow* sub : MdiArea->subWindowList()) delete sub;
+    FDatabase.reset();
+    FParked.reset();
     if (ChildHost() == this) SetChildHost(nullptr);
     InstallDelimDialogs(std::make_unique<TDelimDialogs>());
     if (TheMainForm() == this) TheMainForm() = nullptr;
@@ -377,9 +393,12 @@ void TKernoForm::Config(bool DoRead) {
         SetThreadCount(FDatabase->AdvancedOptions().Threads);
         return;
     }
+    // The configuration is the own database's: the data of another kind
+    // open now are not what the window starts with.
+    TKernoModelBase& own = FParked ? *FParked : *FDatabase;
     const std::string name = ConfigFileName(false);
     std::filesystem::create_directories(std::filesystem::path(name).parent_path());
-    SaveModelFile(*FDatabase->Model(), name, false);
+    SaveModelFile(*own.Model(), name, false);
 }
 
 void TKernoForm::RebuildRecentFiles() {
@@ -487,6 +506,7 @@ void TKernoForm::UpdateMenu() {
         caption += " - " + QFileInfo(QStr(FDatabase->StrucFileName())).fileName();
     setWindowTitle(caption);
     FileSave1->setEnabled(records && FDatabase->DataChanged());
+    UpdateOwnMenus();
 }
 
 void TKernoForm::ShowError(const QString& fileName, const std::exception& e, const QString& after) {
@@ -523,8 +543,10 @@ void TKernoForm::FileOpen1Execute() {
         OpenDialog1->setDirectory(QFileInfo(QStr(FDatabase->StrucFileName())).absolutePath());
     OpenDialog1->setWindowTitle("Open");
     if (OpenDialog1->exec() != QDialog::Accepted || !FDatabase || OpenDialog1->selectedFiles().isEmpty()) return;
-    const int type = OpenFilters().indexOf(OpenDialog1->selectedNameFilter()) + 1;
-    OpenFile(OpenDialog1->selectedFiles().first(), type, type == otSettings);
+    const QString file = OpenDialog1->selectedFiles().first();
+    int type = OpenFilters().indexOf(OpenDialog1->selectedNameFilter()) + 1;
+    if (type == otAny) type = OpenTypeOfName(file);
+    OpenFile(file, type, type == otSettings);
     UpdateChildren();
     UpdateMenu();
 }
@@ -548,7 +570,42 @@ bool TKernoForm::OpenFile(const QString& fileName, int fileType, bool append) {
         return false;
     }
     if (fileType < otData || fileType > otAny) fileType = otData;
-    if (!append && fileType != otSettings && !CheckDataChanged()) return false;
+    if (fileType == otAny) fileType = OpenTypeOfName(fileName);
+    const bool replaces = !append && fileType != otSettings;
+    // Data the database open cannot hold go into one of the other kind.
+    bool swap = false;
+    if (replaces) {
+        swap = OwnDatabaseReads(name, fileType) ? FParked != nullptr : FParked == nullptr;
+        // The children close with the database they show; a command of one
+        // of them must first return.
+        if (swap && FInChildCommand) return OpenLater(fileName, fileType, append);
+    }
+    if (replaces && !CheckDataChanged()) return false;
+    if (swap) {
+        std::unique_ptr<TKernoModelBase> other;
+        if (!FParked) {
+            other = CreateOtherDatabase();
+            MakeCurrentDatabase(*FDatabase);
+        }
+        if (other || FParked) return OpenSwapping(std::move(other), fileName, fileType);
+    }
+    if (fileType == otSettings) {
+        // Something else than settings is told before the model changes.
+        std::string data;
+        int dataType = otData;
+        try {
+            data = SettingsDataFile(name, dataType);
+        } catch (const std::exception& e) {
+            ShowError(fileName, e);
+            return false;
+        }
+        // Settings of data of the other kind open those data first.
+        if (!data.empty() && QFileInfo(QStr(data)).isFile() &&
+            OwnDatabaseReads(data, dataType) == (FParked != nullptr)) {
+            if (FInChildCommand) return OpenLater(fileName, fileType, append);
+            if (!OpenFile(QStr(data), dataType, false)) return false;
+        }
+    }
     // A copy of the data as they were, so that a file that fails half-way
     // through loses nothing of them.
     QTemporaryDir keep;
@@ -556,7 +613,8 @@ bool TKernoForm::OpenFile(const QString& fileName, int fileType, bool append) {
     const std::string keptName = FDatabase->StrucFileName();
     const int keptType = FDatabase->StrucFileType();
     const bool keptChanged = FDatabase->DataChanged();
-    const bool hadData = FDatabase->AllVariables().Count() > 0 && fileType != otSettings;
+    // Settings may name a data file to read in place of the data.
+    const bool hadData = FDatabase->AllVariables().Count() > 0;
     TImportResult result;
     try {
         TBusyCursor busy;
@@ -580,11 +638,75 @@ bool TKernoForm::OpenFile(const QString& fileName, int fileType, bool append) {
         } catch (const std::exception&) {
             after = "The data held before were cleared.";
         }
-        ShowError(fileName, e, fileType == otSettings ? QString() : after);
+        ShowError(fileName, e, after);
         UpdateChildren();
         UpdateMenu();
         return false;
     }
+    return FinishOpen(fileName, fileType, append, result);
+}
+
+bool TKernoForm::OpenSwapping(std::unique_ptr<TKernoModelBase> other, const QString& fileName, int fileType) {
+    const std::string name = StdStr(fileName);
+    TKernoModelBase& target = other ? *other : *FParked;
+    const std::string targetName = target.StrucFileName();
+    const int targetType = target.StrucFileType();
+    TImportResult read;
+    try {
+        TBusyCursor busy;
+        MakeCurrentDatabase(target);
+        target.ClearAll();
+        read = target.ReadData(name, fileType);
+    } catch (const std::exception& e) {
+        // What is open stays: the data read half-way are dropped.
+        try {
+            target.ClearAll();
+        } catch (const std::exception&) {
+        }
+        target.SetStrucFileName(targetName);
+        target.SetStrucFileType(targetType);
+        target.SetDataChanged(false);
+        MakeCurrentDatabase(*FDatabase);
+        ShowError(fileName, e, "The data were left as they were.");
+        UpdateChildren();
+        UpdateMenu();
+        return false;
+    }
+    CloseChildren();
+    target.FileList() = FDatabase->FileList();
+    if (other) {
+        FParked = std::move(FDatabase);
+        FDatabase = std::move(other);
+    } else {
+        FDatabase = std::move(FParked);
+    }
+    MakeCurrentDatabase(*FDatabase);
+    DatabaseSwapped();
+    FinishOpen(fileName, fileType, false, read);
+    UpdateMenu();
+    return true;
+}
+
+bool TKernoForm::OwnDatabaseReads(const std::string&, int) const { return true; }
+
+bool TKernoForm::OpenLater(const QString& fileName, int fileType, bool append) {
+    QTimer::singleShot(0, this, [this, fileName, fileType, append] {
+        OpenFile(fileName, fileType, append);
+        UpdateChildren();
+        UpdateMenu();
+    });
+    return true;
+}
+
+void TKernoForm::CloseChildren() {
+    // Freed at once, not later: they show the database that goes.
+    const QList<QMdiSubWindow*> subs = MdiArea->subWindowList();
+    for (QMdiSubWindow* sub : subs) delete sub;
+}
+
+bool TKernoForm::FinishOpen(const QString& fileName, int fileType, bool append, const TImportResult& result) {
+    const std::string name = StdStr(fileName);
+    if (!append && fileType != otSettings) FSourceFile = QFileInfo(fileName).absoluteFilePath();
     FDatabase->FileList().AddFile(name, fileType);
     if (!append && fileType != otSettings) {
         FUnnamed = false;
@@ -623,11 +745,26 @@ void TKernoForm::FileSave1Execute() {
 
 void TKernoForm::SaveToDataFile() { FDatabase->SaveData(FDatabase->StrucFileName(), false); }
 
+QString TKernoForm::SaveProposal() const {
+    // The name of the data open, in the folder of their file (or of the file
+    // the data came from: a delimited text, or the file open before New).
+    const QString data = QStr(FDatabase->StrucFileName());
+    const QString name = QFileInfo(data.isEmpty() ? FSourceFile : data).fileName();
+    const QString source = !data.isEmpty() && !FUnnamed ? data : FSourceFile;
+    QString folder = source.isEmpty() ? QDir::homePath() : QFileInfo(source).absolutePath();
+    // The folder of the program's own files is never proposed.
+    const QString program = QFileInfo(QStr(DataFolder())).canonicalFilePath();
+    if (!program.isEmpty() && QFileInfo(folder).canonicalFilePath() == program) folder = QStr(UserDataFolder());
+    return QDir(folder).absolutePath() + "/" + name;
+}
+
 bool TKernoForm::FileSaveAs1Execute() {
     if (!FDatabase) return false;
-    if (SaveFilters().indexOf(SaveDialog1->selectedNameFilter()) == 0)
-        SaveDialog1->selectFile(QFileInfo(QStr(FDatabase->StrucFileName())).fileName());
-    FTypedNames[SaveDialog1] = QFileInfo(QStr(FDatabase->StrucFileName())).fileName();
+    const QString proposal = SaveProposal();
+    SaveDialog1->setDirectory(QFileInfo(proposal).absolutePath());
+    const QString proposedName = FollowExtension(QFileInfo(proposal).fileName(), SaveDialog1->selectedNameFilter());
+    if (SaveFilters().indexOf(SaveDialog1->selectedNameFilter()) == 0) SaveDialog1->selectFile(proposedName);
+    FTypedNames[SaveDialog1] = proposedName;
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return false;
     const bool saved =
         SaveFile(SaveDialog1->selectedFiles().first(), SaveFilters().indexOf(SaveDialog1->selectedNameFilter()) + 1);

@@ -45,6 +45,10 @@ QString FollowExtension(const QString& fileName, const QString& description);
 // ".ker", tab-delimited text for ".txt" and ".tab", comma-delimited for
 // ".csv", else (".dat" too) the data file.
 TSaveType SaveTypeOfName(const QString& fileName);
+// What "All files" opens as, by the extension of the name: comma-delimited
+// text for ".csv", tab-delimited for ".txt", ".tab" and ".tsv", FOLIO for
+// ".bin", the settings for ".ker", else the data file.
+TOpenType OpenTypeOfName(const QString& fileName);
 
 class TKernoForm : public QMainWindow, public TChildHost {
     Q_OBJECT
@@ -109,6 +113,8 @@ public:
     // Appends the pages that choose the model's variables.
     virtual void AddSelDialogs(TWhizard& Whizard, bool MustBeFilled);
 
+    // The database open: the window's own, or the one that holds another
+    // kind of data (see OwnDatabaseReads).
     TKernoModelBase* Database() const { return FDatabase.get(); }
     TFileList& FileList() { return FDatabase->FileList(); }
     TMyFont* SharedFont() override { return FTheFont.get(); }
@@ -186,6 +192,15 @@ public:
 protected:
     // Base: none; a program window creates its database here.
     virtual std::unique_ptr<TKernoModelBase> CreateDatabase() { return nullptr; }
+    // Whether the window's own database (CreateDatabase's) reads the file,
+    // opened as that type in place of the data. Base: always.
+    virtual bool OwnDatabaseReads(const std::string& fileName, int fileType) const;
+    // The database for data the own one cannot hold; null keeps the own.
+    virtual std::unique_ptr<TKernoModelBase> CreateOtherDatabase() { return nullptr; }
+    // Called after the database open changed to the other kind or back.
+    virtual void DatabaseSwapped() {}
+    // The menu items of the derived window, after UpdateMenu.
+    virtual void UpdateOwnMenus() {}
     // When the configuration brought no data: the database's own data file.
     virtual void ReadDefaultData();
     // "Save": the data file under the database's name, after the question
@@ -201,9 +216,29 @@ private:
     void RebuildRecentFiles();
     void OpenDialogTypeChange(QFileDialog* dialog, const QString& filter);
     void ShowError(const QString& fileName, const std::exception& e, const QString& after = {});
+    // Opens the file in place of the data, into the database of the other
+    // kind: `other` when it is new, else the own one parked. False, with the
+    // user told why, when it failed: what is open then stays as it was.
+    bool OpenSwapping(std::unique_ptr<TKernoModelBase> other, const QString& fileName, int fileType);
+    // OpenFile once the child window's command running has returned.
+    bool OpenLater(const QString& fileName, int fileType, bool append);
+    // The end of a successful open: the recent files, the data file's name,
+    // the import's warnings.
+    bool FinishOpen(const QString& fileName, int fileType, bool append, const TImportResult& result);
+    void CloseChildren();
+    // Where Save As starts: the folder and name of the file open.
+    QString SaveProposal() const;
 
     std::unique_ptr<TKernoModelBase> FDatabase;
     TDataUndo FUndo;
+    // The window's own database while one of the other kind is open: it
+    // keeps its settings for the configuration and for its return.
+    std::unique_ptr<TKernoModelBase> FParked;
+    // The file the data open came from (a delimited text too), whose folder
+    // and name Save As proposes.
+    QString FSourceFile;
+    // A child window's command runs: the children must not close under it.
+    bool FInChildCommand = false;
     std::unique_ptr<TMemBitmap> FMemBitmap;
     std::unique_ptr<TMyFont> FTheFont;
     QList<QAction*> FRecentItems;

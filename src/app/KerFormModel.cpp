@@ -97,7 +97,9 @@ TModelChild* TKernoForm::ShowModelWindow() {
     commands.NewModel = [this] { RunPredictActionExecute(); };
     commands.Open = [this] {
         OpenDialog1->selectNameFilter(OpenFilters().value(otSettings - 1));
+        FInChildCommand = true;
         FileOpen1Execute();
+        FInChildCommand = false;
     };
     commands.Save = [this] {
         SaveDialog1->selectNameFilter(SaveFilters().value(stSettings - 1));

@@ -1,6 +1,7 @@
 #include "cbr/KerSettings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -196,6 +197,47 @@ void CheckSettingsText(std::string_view text, const std::string& aFileName) {
         fail(LineAt(text, end), "the file ends within its first lines: " + std::string(cutShort));
 }
 
+namespace {
+
+// Every line of a settings file outside its comments starts with a name and
+// a comma ("titl,..."); the first line that does not tells that the file is
+// something else, a spreadsheet's text say. Returns that line's number, or 0.
+int FirstLineNoSetting(std::string_view text) {
+    int number = 0;
+    bool inComment = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (inComment) {
+            const std::size_t close = line.find('}');
+            if (close == std::string_view::npos) continue;
+            inComment = false;
+            line.remove_prefix(close + 1);
+        }
+        const std::string trimmed = TrimText(line);
+        if (trimmed.empty() || trimmed.starts_with("***") || trimmed.starts_with("\x1a")) continue;
+        if (trimmed.front() == '{') {
+            inComment = trimmed.find('}') == std::string::npos;
+            continue;
+        }
+        const std::size_t comma = trimmed.find(',');
+        const std::string_view key = std::string_view(trimmed).substr(0, comma);
+        const bool named = comma != std::string::npos && !key.empty() &&
+                           std::isalpha(static_cast<unsigned char>(key.front())) &&
+                           std::all_of(key.begin(), key.end(), [](char c) {
+                               return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ' ';
+                           });
+        if (!named) return number;
+    }
+    return 0;
+}
+
+}  // namespace
+
 TFileContent ReadSettingsFile(const std::string& aFileName) {
     std::error_code ec;
     if (aFileName.empty() || !std::filesystem::exists(aFileName, ec)) return TFileContent();
@@ -203,7 +245,32 @@ TFileContent ReadSettingsFile(const std::string& aFileName) {
         throw EFileError("Cannot read \"" + aFileName + "\": not a file");
     const std::string text = ReadTextFile(aFileName);
     CheckSettingsText(text, aFileName);
+    if (const int line = FirstLineNoSetting(text))
+        throw EKernoError("\"" + aFileName + "\" is not a settings file: line " + std::to_string(line) +
+                          " is no setting (a settings line starts with a name and a comma, as \"titl,...\"). "
+                          "Data open as a data file or as tab or comma delimited text");
     return TFileContent::FromText(text, aFileName);
+}
+
+std::string SettingsDataFile(const std::string& settingsFile, int& type) {
+    // A file cut short could name a data file that is not the one meant.
+    const TFileContent content = ReadSettingsFile(settingsFile);
+    std::string path;
+    type = 1;
+    for (int i = 0; i < content.Count(); ++i) {
+        const std::string& line = content.Line(i);
+        if (line.size() < 5 || !SameText(line.substr(0, 5), "file,")) continue;
+        std::string value = line.substr(5);
+        auto tab = value.find('\t');
+        type = 1;
+        if (tab != std::string::npos) {
+            auto t = ParseNumber(value.substr(0, tab));
+            if (t && *t >= 1 && *t <= 4) type = static_cast<int>(*t);
+            value = value.substr(tab + 1);
+        }
+        path = TrimText(value);
+    }
+    return path;
 }
 
 namespace {

@@ -56,6 +56,9 @@ void CheckSettingsText(std::string_view text, const std::string& aFileName);
 // The file's lines for ReadModel, after CheckSettingsText. A missing file
 // gives an empty content.
 TFileContent ReadSettingsFile(const std::string& aFileName);
+// The data file a settings file refers to (its last "file" line), or empty;
+// `type` gets the file type the line gives (1, the data file, without one).
+std::string SettingsDataFile(const std::string& settingsFile, int& type);
 
 // Reads the lines of one model from the content's cursor up to (not
 // including) line `endLine`, as TKernoModel::ReadModel does, and leaves the

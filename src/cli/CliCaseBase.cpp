@@ -44,11 +44,6 @@ void TCaseBase::ReadSettingsKey(const std::string& key, const std::string& value
     TAquarix::ReadSettingsKey(key, value);
 }
 
-bool IsCaseBaseFile(const std::string& path) {
-    // The mark is on the first line: the rest is read once, by the database.
-    return kerno::UpperCase(kerno::FirstContentLine(path)).find("AQUARIX") != std::string::npos;
-}
-
 void KeepUntilExit(std::unique_ptr<TCaseBase> db) {
     // Never destroyed, on purpose: see the header.
     static auto* kept = new std::vector<TCaseBase*>;

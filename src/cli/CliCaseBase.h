@@ -33,8 +33,6 @@ private:
     std::optional<int> FListedCases;
 };
 
-// True when the file's first line marks the domain's data file.
-bool IsCaseBaseFile(const std::string& path);
 // Hands a case base whose command has finished to the end of the process:
 // the process ends right after the command, and the operating system takes
 // its memory back at once, where freeing the many small objects of the data

@@ -12,7 +12,6 @@
 #include "core/KerFile.h"
 #include "core/KerStr.h"
 #include "core/KerTable.h"
-#include "expr/ParseExpr.h"
 #include "optim/RegComp2.h"
 
 namespace aquarix::cli {
@@ -33,42 +32,15 @@ TFileType FileTypeOf(const std::string& path, const std::string& given) {
     return ftData;
 }
 
-TDataSet::TDataSet() {
-    SetParserFactory([] { return kerno::NewExpressionParser(); });
-}
-
-void TDataSet::CreateTables() {
-    auto cases = std::make_unique<kerno::TKernoTable>("Cases");
-    cases->AddUniqueField("Case", "Case", "String");
-    kerno::TKernoTable* t = AddTable(std::move(cases));
-    Records()->AddUniqueField("Case", "Case", "String", t);
-}
-
-void TDataSet::WriteFileHeader(std::ostream& F) { F << "#001 KERNO data file\r\n"; }
-
 void TDataSet::ReadSettingsKey(const std::string& key, const std::string& value) {
     if (KeepData && kerno::SameText(key, "file")) return;
-    kerno::TKernoOptimBase::ReadSettingsKey(key, value);
+    TPlainDataSet::ReadSettingsKey(key, value);
 }
 
 std::string SettingsDataFile(const std::string& settingsFile, TFileType& type) {
-    // A file cut short could name a data file that is not the one meant.
-    const kerno::TFileContent content = kerno::ReadSettingsFile(settingsFile);
-    std::string path;
-    type = ftData;
-    for (int i = 0; i < content.Count(); ++i) {
-        const std::string& line = content.Line(i);
-        if (line.size() < 5 || !kerno::SameText(line.substr(0, 5), "file,")) continue;
-        std::string value = line.substr(5);
-        auto tab = value.find('\t');
-        type = ftData;
-        if (tab != std::string::npos) {
-            auto t = kerno::ParseNumber(value.substr(0, tab));
-            if (t && *t >= 1 && *t <= 4) type = static_cast<TFileType>(static_cast<int>(*t));
-            value = value.substr(tab + 1);
-        }
-        path = kerno::TrimText(value);
-    }
+    int read = ftData;
+    std::string path = kerno::SettingsDataFile(settingsFile, read);
+    type = static_cast<TFileType>(read);
     return path;
 }
 
@@ -90,7 +62,7 @@ void ReadSettings(kerno::TKernoModelBase& db, const std::string& settingsFile, b
 namespace {
 
 std::unique_ptr<kerno::TKernoModelBase> NewDatabase(const std::string& path, TFileType type) {
-    if (type == ftData && IsCaseBaseFile(path)) return kerno::MakeDatabase<TCaseBase>();
+    if (OpensAsCaseBase(path, type)) return kerno::MakeDatabase<TCaseBase>();
     return kerno::MakeDatabase<TDataSet>();
 }
 

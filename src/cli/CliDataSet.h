@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cbr/KerModelBase.h"
+#include "domain/AquDataSet.h"
 #include "optim/KerOptimBase.h"
 
 namespace kerno {
@@ -29,17 +30,11 @@ public:
     bool KeepData = false;
 };
 
-// A plain database for any data set: each case is one record keyed by the
-// text "Case".
-class TDataSet : public kerno::TKernoOptimBase, public TDataReference {
+// The plain data set as the command line uses it: a settings file may keep
+// the data the user named.
+class TDataSet : public TPlainDataSet, public TDataReference {
 public:
-    TDataSet();
-    void CreateTables() override;
-    // Without a header line the reader would take the first section for one.
-    void WriteFileHeader(std::ostream& F) override;
     void ReadSettingsKey(const std::string& key, const std::string& value) override;
-    // A spreadsheet's rows are the cases, whatever their first column holds.
-    bool NumbersImportRows() const override { return true; }
 
 protected:
     // The optimised model as a model file, variables included.

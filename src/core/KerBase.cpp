@@ -1,4 +1,5 @@
 #include "core/KerBase.h"
+#include "core/KerCurrent.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -45,6 +46,8 @@ TKerno::~TKerno() {
     FTables.FreeAll();
     if (CurrentDatabase() == this) CurrentDatabase() = nullptr;
 }
+
+void MakeCurrentDatabase(TKerno& db) { CurrentDatabase() = &db; }
 
 void TKerno::Build() {
     if (FBuilt) throw EKernoError("The database is already built");

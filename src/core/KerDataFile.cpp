@@ -243,6 +243,7 @@ TImportResult TKerno::ReadDataFile(const std::string& aFileName, bool emptyKeeps
     std::vector<std::pair<std::string, int>> skipped;
     std::vector<TRefusedCell> refused;
     content.ReadString();  // the header, whatever it says
+    bool anySection = false;
     while (!content.Eof()) {
         std::string line = content.ReadString();
         if (line.find('[') == std::string::npos) continue;
@@ -253,6 +254,7 @@ TImportResult TKerno::ReadDataFile(const std::string& aFileName, bool emptyKeeps
         std::string name = lower.substr(q1 + 1, q2 - q1 - 1);
         bool variables = lower.find(" variable") != std::string::npos;
         if (!variables && lower.find(" data") == std::string::npos) continue;
+        anySection = true;
         TKernoTable* table = FindSectionTable(name);
         if (!table) continue;
         if (variables)
@@ -263,6 +265,11 @@ TImportResult TKerno::ReadDataFile(const std::string& aFileName, bool emptyKeeps
             for (auto& cell : read.Refused) refused.push_back(std::move(cell));
         }
     }
+    // Anything else (a spreadsheet's text, say) would read as no data at all.
+    if (!anySection)
+        throw EKernoError("\"" + aFileName +
+                          "\" is not a data file: it has no section such as [\"Records\" data]. Delimited text "
+                          "opens as a tab or comma delimited file");
     TImportResult result;
     if (!refused.empty()) result.Lost.push_back(RefusedCellsText(refused, aFileName));
     if (!skipped.empty()) result.Lost.push_back(SkippedLinesWarning(skipped, aFileName));

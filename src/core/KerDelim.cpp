@@ -532,7 +532,9 @@ bool IsKnownColumn(const TKerno& db, const std::string& name, const std::vector<
 void CheckHeader(TKerno& db, std::vector<TDelimRow>& rows, const std::string& missingValue) {
     TDelimRow& header = rows[0];
     const size_t columns = HeaderColumns(header);
-    bool addAll = false, skipAll = false;
+    // A plain data set that holds nothing yet takes every column as it
+    // stands: each one is new, and asking would only repeat "Add".
+    bool addAll = db.NumbersImportRows() && db.Records()->Records().Count() == 0, skipAll = false;
     std::vector<std::string> added;
     for (size_t c = 0; c < columns; ++c) {
         std::string& name = header.Cells[c];
@@ -961,6 +963,10 @@ void TKernoTable::ReKey(std::int32_t AID, std::span<const std::string> values, i
 TImportResult TKerno::ReadDelimData(const std::string& aFileName, char Delimiter, const TImportOptions& options) {
     std::string encoding;
     std::vector<std::string> lines = ReadDelimFile(aFileName, options.Encoding, encoding);
+    // A data file's sections would become columns of nonsense.
+    if (!lines.empty() && lines[0].size() > 4 && lines[0].starts_with("#00") &&
+        std::isdigit(static_cast<unsigned char>(lines[0][3])))
+        throw EKernoError("\"" + aFileName + "\" is a data file, not delimited text: open it as a data file (*.dat)");
     return ImportDelimited(*this, lines, Delimiter, aFileName, options, encoding);
 }
 

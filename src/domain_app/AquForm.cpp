@@ -8,6 +8,7 @@
 #include "app/MyDlg.h"
 #include "app/QtPlatform.h"
 #include "domain/AquBase.h"
+#include "domain/AquDataSet.h"
 #include "domain/AquFiles.h"
 #include "domain_app/AquCasesDlg.h"
 #include "domain_app/AquOptions.h"
@@ -38,6 +39,27 @@ TAquarixForm::TAquarixForm(QWidget* parent) : TKernoForm(parent) {
 TAquarixForm::~TAquarixForm() = default;
 
 std::unique_ptr<kerno::TKernoModelBase> TAquarixForm::CreateDatabase() { return kerno::MakeDatabase<TAquarix>(); }
+
+bool TAquarixForm::OwnDatabaseReads(const std::string& fileName, int fileType) const {
+    return OpensAsCaseBase(fileName, fileType);
+}
+
+std::unique_ptr<kerno::TKernoModelBase> TAquarixForm::CreateOtherDatabase() {
+    return kerno::MakeDatabase<TPlainDataSet>();
+}
+
+void TAquarixForm::DatabaseSwapped() {
+    if (auto* db = dynamic_cast<TAquarix*>(Database())) db->SetisMultiple(false);
+}
+
+void TAquarixForm::UpdateOwnMenus() {
+    // The predictions need the case base; another data set has the
+    // framework's commands only.
+    auto* db = dynamic_cast<TAquarix*>(Database());
+    const bool caseBase = db && db->HoldsCaseBase();
+    for (QAction* a : {EffecSubstAction, EffectMultSubstAction})
+        if (a) a->setEnabled(caseBase);
+}
 
 void TAquarixForm::ReadDefaultData() {
     const std::string path = DefaultCaseBase();
@@ -110,7 +132,10 @@ void TAquarixForm::EffectMultSubstActionExecute() {
 
 void TAquarixForm::OptionsActionExecute() {
     auto* db = dynamic_cast<TAquarix*>(Database());
-    if (!db) return;
+    if (!db) {
+        TKernoForm::OptionsActionExecute();
+        return;
+    }
     ShowDialog(new TAquOptionsDialog(*db, this));
     UpdateMenu();
 }

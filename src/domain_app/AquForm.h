@@ -37,6 +37,12 @@ public:
 
 protected:
     std::unique_ptr<kerno::TKernoModelBase> CreateDatabase() override;
+    // The case base only; any other data go into a plain data set.
+    bool OwnDatabaseReads(const std::string& fileName, int fileType) const override;
+    std::unique_ptr<kerno::TKernoModelBase> CreateOtherDatabase() override;
+    void DatabaseSwapped() override;
+    // The predictions are there for the case base only.
+    void UpdateOwnMenus() override;
     // The user's copy of the case base, else the one installed with the program.
     void ReadDefaultData() override;
     QString ApplicationTitle() const override { return "AQUARIX"; }

@@ -42,6 +42,13 @@ TEST(CliErrors, ClearMessageAndExitStatus) {
          "the value of nboo must lie between 0 and 10000000, not 20000000"},
         {"settings missing", "model predict --data " + small + " --settings /nonexistent/m.ker", 1,
          "/nonexistent/m.ker"},
+        // A file read as another type than it is says what was expected.
+        {"text as data file", "convert '" + Fixture("r_write_csv.csv") + "' '" + TempPath("t.csv") + "' --from dat", 1,
+         "r_write_csv.csv\" is not a data file"},
+        {"data file as text", "convert " + small + " '" + TempPath("d.dat") + "' --from csv", 1,
+         "small.dat\" is a data file, not delimited text"},
+        {"text as settings", "model predict --data " + small + " --settings '" + Fixture("r_write_csv.csv") + "'", 1,
+         "r_write_csv.csv\" is not a settings file: line 1 is no setting"},
     });
 }
 

@@ -377,7 +377,7 @@ TEST_F(DelimImport, PlainDataSetGivesOneCasePerRowKeepingEveryColumn) {
         const auto log = ui->Log.size();
         auto result = data->ReadDelimData(File("samples.csv", c.text), c.delimiter, options);
         EXPECT_TRUE(result.Warnings.empty());
-        EXPECT_EQ(ui->Log.size(), log + 8) << "no missing-value question; two for each new column";
+        EXPECT_EQ(ui->Log.size(), log) << "no missing-value question; none for the columns of a new data set";
         ASSERT_EQ(data->Records()->UniqueRecIDs().Count(), 4);
         const char* expected[4][4] = {{"S1", "1", "0.5", "none"},
                                       {"S1", "2", "-", "slight"},
@@ -398,8 +398,12 @@ TEST_F(DelimImport, PlainDataSetRowsAddedLaterGetNewNumbers) {
     auto data = MakeDatabase<TPlainDataSet>();
     TImportOptions options;
     options.MissingValues = std::vector<std::string>{};
+    auto log = ui->Log.size();
     data->ReadDelimData(File("a.csv", "x\n1\n2\n"), ',', options);
-    data->ReadDelimData(File("b.csv", "x\n3\n"), ',', options);
+    EXPECT_EQ(ui->Log.size(), log) << "the columns of a new data set are taken without a question";
+    log = ui->Log.size();
+    data->ReadDelimData(File("b.csv", "x,y\n3,4\n"), ',', options);
+    EXPECT_EQ(ui->Log.size(), log + 2) << "a column new to the data held is asked about: add, and its name";
     EXPECT_EQ(data->Records()->UniqueRecIDs().Count(), 3);
     EXPECT_EQ(data->Value("3", "x"), "3");
     EXPECT_EQ(data->Value("1", "x"), "1") << "the earlier rows keep their values";
