@@ -5,8 +5,11 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTableWidget>
 #include <exception>
+
+#include "platform/Folders.h"
 
 namespace kerno {
 
@@ -53,7 +56,13 @@ void TQtPlatform::SetClipboardText(const std::string& text) {
     QGuiApplication::clipboard()->setText(QStr(text));
 }
 
-TKernoApplication::TKernoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+void KeepQtSettingsWithOurs() {
+    const QString folder = QString::fromStdString(UserConfigFolder());
+    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, folder);
+}
+
+TKernoApplication::TKernoApplication(int& argc, char** argv) : QApplication(argc, argv) { KeepQtSettingsWithOurs(); }
 
 bool TKernoApplication::notify(QObject* receiver, QEvent* event) {
     try {

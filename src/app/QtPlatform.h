@@ -25,6 +25,12 @@ public:
     void SetClipboardText(const std::string& text) override;
 };
 
+// Qt keeps what its file dialogs remember (folders visited, the view) in a
+// settings file of its own, "QtProject"; this puts it in the program's
+// folder of settings, beside the program's other settings, instead of among
+// every other program's. The application calls it at start.
+void KeepQtSettingsWithOurs();
+
 class TKernoApplication : public QApplication {
 public:
     TKernoApplication(int& argc, char** argv);

@@ -1,4 +1,6 @@
 #include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -8,6 +10,7 @@
 
 #include "GuiTestTools.h"
 #include "app/MyChld.h"
+#include "app/QtPlatform.h"
 #include "plot/QtCanvas.h"
 #include "plot/WndTool.h"
 
@@ -136,6 +139,22 @@ private slots:
         auto* fourth = new TSquareChild(&main);
         fourth->SetNumberedCaption("Relation: Y against X");
         QCOMPARE(fourth->windowTitle(), QString("Relation: Y against X (2)"));
+    }
+
+    // What Qt's file dialogs remember goes to the program's own settings
+    // folder, not to a file of Qt's beside every other program's.
+    void fileDialogsRememberInOurSettingsFolder() {
+        QTemporaryDir config;
+        const QByteArray was = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        KeepQtSettingsWithOurs();
+        {
+            QFileDialog dialog;
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+        }
+        QVERIFY(QFile::exists(config.filePath("aquarix/QtProject.conf")));
+        QVERIFY(!QFile::exists(config.filePath("QtProject.conf")));
+        qputenv("XDG_CONFIG_HOME", was);
     }
 };
 
