@@ -57,7 +57,7 @@ gunzip -c "$work/usr/share/man/man1/aquarix.1.gz" | grep -q "^\.TH AQUARIX" || f
 suppress=()
 if [[ "$(dpkg-deb -f "$deb" Maintainer)" == *@localhost* ]]; then
     echo "build-deb: the maintainer has no real address; set AQUARIX_MAINTAINER before publishing the package" >&2
-    suppress=(--suppress-tags bogus-mail-host)
+    suppress=(--suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog)
 fi
 lintian --fail-on error,warning "${suppress[@]}" "$deb" || fail "lintian found faults in $deb"
 echo "lintian accepts the package."
