@@ -54,10 +54,15 @@ TEntreeDialog::TEntreeDialog(bool multipleAvailable, QWidget* parent) : TMyDialo
 
     Button3 = new QPushButton("Info", this);
     ButtonRow->insertWidget(0, Button3);
+    // The framework's windows (tables, models, plots on any data set): a
+    // button in view, besides Ctrl+M and the pop-up menu.
+    MenuModeButton = new QPushButton("Menu mode", this);
+    MenuModeButton->setToolTip("The main window with its menus, for any data set (Ctrl+M)");
+    ButtonRow->insertWidget(1, MenuModeButton);
     CancelBtn->setText("Close");
     // Enter presses the button that has the focus, the first prediction
     // when none has.
-    for (auto* b : {OKBtn, Button2, Button3, CancelBtn, Button1}) b->setAutoDefault(true);
+    for (auto* b : {OKBtn, Button2, Button3, MenuModeButton, CancelBtn, Button1}) b->setAutoDefault(true);
 
     disconnect(CancelBtn, nullptr, this, nullptr);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(erClose); });
@@ -71,6 +76,7 @@ TEntreeDialog::TEntreeDialog(bool multipleAvailable, QWidget* parent) : TMyDialo
     MenuMode->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     MenuMode->setShortcutContext(Qt::WindowShortcut);
     connect(MenuMode, &QAction::triggered, this, [this] { done(erMenuMode); });
+    connect(MenuModeButton, &QPushButton::clicked, MenuMode, &QAction::trigger);
     addAction(MenuMode);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     setToolTip("Right-click or Ctrl+M for the menu mode");

@@ -41,6 +41,7 @@ public:
     QPushButton* Button2 = nullptr;  // multiple substances
     QPushButton* Button3 = nullptr;  // Info
     QAction* MenuMode = nullptr;
+    QPushButton* MenuModeButton = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -22,6 +22,7 @@ private slots:
         QTest::newRow("Enter, one substance only") << false << "enter" << int(erSubstance);
         QTest::newRow("Enter on the multiple-substances button") << true << "tab, enter" << int(erMultiple);
         QTest::newRow("Ctrl+M") << false << "ctrl+m" << int(erMenuMode);
+        QTest::newRow("Menu mode button") << false << "menu mode" << int(erMenuMode);
         QTest::newRow("Close") << false << "close" << int(erClose);
         QTest::newRow("window closed") << false << "system close" << int(QDialog::Rejected);
         QTest::newRow("Escape does not end the program") << true << "escape, close" << int(erClose);
@@ -44,6 +45,7 @@ private slots:
             }
             if (action == "ctrl+m") QTest::keyClick(d, Qt::Key_M, Qt::ControlModifier);
             if (action == "close") dlg.CancelBtn->click();
+            if (action == "menu mode") dlg.MenuModeButton->click();
             if (action == "system close") d->close();
             if (action == "escape, close") {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
